@@ -1,0 +1,233 @@
+#include "internal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include <unistd.h>
+
+namespace dbaccess {
+
+Firebird::IMaster *master()
+{
+    static Firebird::IMaster *m = [] {
+        ensureLockDirectory();
+        return Firebird::fb_get_master_interface();
+    }();
+    return m;
+}
+
+DbError makeError(Firebird::IStatus *status)
+{
+    char buf[2048];
+    master()->getUtilInterface()->formatStatus(buf, sizeof(buf), status);
+    QString text = QString::fromUtf8(buf).trimmed();
+    char state[6] = {0};
+    const intptr_t *vec = status->getErrors();
+    fb_sqlstate(state, vec);
+    const int code = isc_sqlcode(vec);
+    return DbError(text, QString::fromLatin1(state, 5), code);
+}
+
+void ensureLockDirectory()
+{
+    if (qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
+        return;
+    const QByteArray std = "/tmp/firebird";
+    QFileInfo fi(QString::fromLatin1(std));
+    const bool usable = fi.exists() ? ::access(std.constData(), W_OK | X_OK) == 0
+                                    : ::access("/tmp", W_OK | X_OK) == 0;
+    if (usable)
+        return;
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath() + QString("/vesk-%1").arg(::getuid());
+    dir += "/firebird";
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
+}
+
+static QByteArray tpb(Isolation iso, bool wait)
+{
+    QByteArray b;
+    b.append(char(isc_tpb_version3));
+    b.append(char(isc_tpb_write));
+    if (iso == Isolation::ReadCommitted) {
+        b.append(char(isc_tpb_read_committed));
+        b.append(char(isc_tpb_rec_version));
+    } else {
+        b.append(char(isc_tpb_concurrency));
+    }
+    b.append(char(wait ? isc_tpb_wait : isc_tpb_nowait));
+    return b;
+}
+
+Firebird::ITransaction *ConnectionPrivate::begin(Isolation iso)
+{
+    if (!att)
+        throw DbError("Konekcija sa bazom nije otvorena.");
+    const QByteArray b = tpb(iso, cfg.waitOnLocks);
+    return fbCall([&](Firebird::ThrowStatusWrapper *st) {
+        return att->startTransaction(st, unsigned(b.size()), reinterpret_cast<const unsigned char *>(b.constData()));
+    });
+}
+
+Connection::Connection() : m_d(std::make_unique<ConnectionPrivate>()) {}
+
+Connection::~Connection()
+{
+    try {
+        disconnect();
+    } catch (...) {
+        // Destructors must not throw; the engine releases what is left when the process ends.
+    }
+}
+
+static QByteArray buildDpb(const ConnectionConfig &cfg, bool create, int pageSize)
+{
+    return fbCall([&](Firebird::ThrowStatusWrapper *st) {
+        Firebird::IXpbBuilder *b = master()->getUtilInterface()->getXpbBuilder(st, Firebird::IXpbBuilder::DPB, nullptr, 0);
+        if (!cfg.userName.isEmpty())
+            b->insertString(st, isc_dpb_user_name, cfg.userName.toUtf8().constData());
+        if (!cfg.password.isEmpty())
+            b->insertString(st, isc_dpb_password, cfg.password.toUtf8().constData());
+        if (!cfg.roleName.isEmpty())
+            b->insertString(st, isc_dpb_sql_role_name, cfg.roleName.toUtf8().constData());
+        const QByteArray cs = cfg.serverCharSet.isEmpty() ? QByteArray("UTF8") : cfg.serverCharSet.toUtf8();
+        b->insertString(st, isc_dpb_lc_ctype, cs.constData());
+        b->insertInt(st, isc_dpb_sql_dialect, cfg.sqlDialect > 0 ? cfg.sqlDialect : 3);
+        if (create) {
+            b->insertInt(st, isc_dpb_page_size, pageSize);
+            b->insertString(st, isc_dpb_set_db_charset, cs.constData());
+        }
+        QByteArray out(reinterpret_cast<const char *>(b->getBuffer(st)), int(b->getBufferLength(st)));
+        b->dispose();
+        return out;
+    });
+}
+
+void Connection::connect(const ConnectionConfig &cfg)
+{
+    disconnect();
+    m_d->cfg = cfg;
+    const QByteArray dpb = buildDpb(cfg, false, 0);
+    Firebird::IProvider *prov = master()->getDispatcher();
+    try {
+        m_d->att = fbCall([&](Firebird::ThrowStatusWrapper *st) {
+            return prov->attachDatabase(st, cfg.database.toUtf8().constData(), unsigned(dpb.size()),
+                                        reinterpret_cast<const unsigned char *>(dpb.constData()));
+        });
+    } catch (...) {
+        prov->release();
+        throw;
+    }
+    prov->release();
+}
+
+void Connection::createDatabase(const ConnectionConfig &cfg, int pageSize)
+{
+    disconnect();
+    m_d->cfg = cfg;
+    const QByteArray dpb = buildDpb(cfg, true, pageSize);
+    Firebird::IProvider *prov = master()->getDispatcher();
+    try {
+        m_d->att = fbCall([&](Firebird::ThrowStatusWrapper *st) {
+            return prov->createDatabase(st, cfg.database.toUtf8().constData(), unsigned(dpb.size()),
+                                        reinterpret_cast<const unsigned char *>(dpb.constData()));
+        });
+    } catch (...) {
+        prov->release();
+        throw;
+    }
+    prov->release();
+}
+
+void Connection::disconnect()
+{
+    if (!m_d->att)
+        return;
+    m_d->releaseQueries();
+    if (m_d->tra) {
+        try {
+            fbCall([&](Firebird::ThrowStatusWrapper *st) { m_d->tra->rollback(st); });
+        } catch (const DbError &) {
+            m_d->tra->release();
+        }
+        m_d->tra = nullptr;
+    }
+    try {
+        fbCall([&](Firebird::ThrowStatusWrapper *st) { m_d->att->detach(st); });
+    } catch (const DbError &) {
+        m_d->att->release();
+    }
+    m_d->att = nullptr;
+}
+
+bool Connection::isConnected() const { return m_d->att != nullptr; }
+const ConnectionConfig &Connection::config() const { return m_d->cfg; }
+
+void Connection::startTransaction(Isolation iso)
+{
+    if (m_d->tra)
+        throw DbError("Transakcija je vec otvorena.");
+    m_d->tra = m_d->begin(iso);
+}
+
+void Connection::commit()
+{
+    if (!m_d->tra)
+        throw DbError("Nema otvorene transakcije.");
+    Firebird::ITransaction *t = m_d->tra;
+    try {
+        fbCall([&](Firebird::ThrowStatusWrapper *st) { t->commit(st); });
+    } catch (const DbError &) {
+        // A refused commit leaves nothing pending: roll back and report.
+        try {
+            fbCall([&](Firebird::ThrowStatusWrapper *st) { t->rollback(st); });
+        } catch (const DbError &) {
+            t->release();
+        }
+        m_d->tra = nullptr;
+        throw;
+    }
+    m_d->tra = nullptr;
+}
+
+void Connection::rollback()
+{
+    if (!m_d->tra)
+        return;
+    Firebird::ITransaction *t = m_d->tra;
+    m_d->tra = nullptr;
+    try {
+        fbCall([&](Firebird::ThrowStatusWrapper *st) { t->rollback(st); });
+    } catch (const DbError &) {
+        t->release();
+        throw;
+    }
+}
+
+bool Connection::inTransaction() const { return m_d->tra != nullptr; }
+
+void Connection::execute(const QString &sql)
+{
+    Query q(*this, sql);
+    q.exec();
+}
+
+int Connection::generateId(const QString &procedure)
+{
+    for (QChar c : procedure)
+        if (!(c.isLetterOrNumber() || c == '_'))
+            throw DbError(QString("Neispravno ime procedure: %1").arg(procedure));
+    Query q(*this, "execute procedure " + procedure);
+    q.exec();
+    return q.value("ID").toInt();
+}
+
+} // namespace dbaccess

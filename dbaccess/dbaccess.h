@@ -1,0 +1,259 @@
+#pragma once
+// Firebird access over the client's object-oriented API.
+//
+//   auto cfg = dbaccess::ConnectionConfig::load("T_QUOZ");
+//   dbaccess::Connection con;
+//   con.connect(cfg);
+//   dbaccess::Query q(con, "select ID, NAZIV from OD_LIST where ID > :id");
+//   q.setParam("id", 10);
+//   q.open();
+//   while (q.next()) { int id = q.value(0).toInt(); QString n = q.value("NAZIV").toString(); }
+//
+// Statements run outside an explicit transaction commit on their own (read committed, wait).
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <QVariant>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace dbaccess {
+
+class DbError : public std::runtime_error
+{
+public:
+    explicit DbError(const QString &text, const QString &sqlState = {}, int sqlCode = 0);
+    // The server's own text, as the user should see it.
+    QString text() const { return m_text; }
+    QString sqlState() const { return m_sqlState; }
+    int sqlCode() const { return m_sqlCode; }
+
+private:
+    QString m_text;
+    QString m_sqlState;
+    int m_sqlCode = 0;
+};
+
+// Exact fixed-point number: units * 10^-scale (numeric(15,2) holds 12345 with scale 2 for 123.45).
+struct Decimal
+{
+    qint64 units = 0;
+    int scale = 0;
+
+    static Decimal fromString(const QString &text, int scale, bool *ok = nullptr);
+    static Decimal fromDouble(double v, int scale);
+    Decimal rescaled(int newScale) const; // rounds half away from zero when shortening
+    double toDouble() const;
+    QString toString() const; // "123.45", always '.' as separator, exactly `scale` decimals
+    bool operator==(const Decimal &o) const;
+    bool operator!=(const Decimal &o) const { return !(*this == o); }
+};
+
+enum class Type {
+    Null,
+    SmallInt,
+    Integer,
+    BigInt,
+    Decimal,
+    Double,
+    Text,
+    Date,
+    Time,
+    Timestamp,
+    Blob,
+    Boolean,
+};
+
+QString typeName(Type t);
+
+class Value
+{
+public:
+    Value() = default; // null
+    Value(int v);
+    Value(qint64 v);
+    Value(double v);
+    Value(const Decimal &v);
+    Value(const QString &v);
+    Value(const char *v);
+    Value(const QDate &v);
+    Value(const QTime &v);
+    Value(const QDateTime &v);
+    Value(const QByteArray &blob);
+    Value(bool v);
+    static Value null() { return Value(); }
+    static Value smallInt(int v);
+    static Value fromVariant(const QVariant &v);
+
+    Type type() const { return m_type; }
+    bool isNull() const { return m_type == Type::Null; }
+    int decimalScale() const { return m_scale; } // for Decimal values
+
+    // Conversions are lenient the way a grid needs them: text "12" gives 12, a decimal gives a double.
+    // A null gives 0 / empty / invalid.
+    int toInt() const;
+    qint64 toInt64() const;
+    double toDouble() const;
+    Decimal toDecimal(int scale) const;
+    QString toString() const;
+    QDate toDate() const;
+    QTime toTime() const;
+    QDateTime toDateTime() const;
+    QByteArray toBlob() const;
+    bool toBool() const;
+    QVariant toVariant() const; // Decimal becomes double; null an invalid QVariant
+
+    bool operator==(const Value &o) const;
+    bool operator!=(const Value &o) const { return !(*this == o); }
+
+private:
+    Type m_type = Type::Null;
+    qint64 m_int = 0;     // SmallInt, Integer, BigInt, Decimal units, Boolean
+    int m_scale = 0;      // Decimal
+    double m_double = 0;  // Double
+    QString m_text;       // Text
+    QDateTime m_dt;       // Date, Time, Timestamp (date part / time part used as fits)
+    QByteArray m_blob;    // Blob
+};
+
+struct ColumnInfo
+{
+    QString name;     // alias as the query names it (upper-case unless quoted)
+    QString field;    // the table's column, empty for expressions
+    QString relation; // the table, empty for expressions
+    Type type = Type::Null;
+    int size = 0;     // characters for text, else bytes
+    int scale = 0;    // decimals for Decimal
+    bool nullable = true;
+};
+
+// Named connection settings as the program and the scale library read them.
+struct ConnectionConfig
+{
+    QString name;
+    QString database;
+    QString userName;
+    QString password;
+    QString roleName;
+    int sqlDialect = 3;
+    QString isolationLevel = "ReadCommitted";
+    bool waitOnLocks = true;
+    bool commitRetain = false;
+    QString serverCharSet = "UTF8";
+    QHash<int, QString> serialPorts; // [SerialPorts] 1=/dev/ttyUSB0
+
+    // The file searched: the user's config location, then the system one. VESK_CONNECTIONS overrides
+    // both (used by tests and by the start script).
+    static QString settingsFilePath();
+    // Throws DbError when the file is missing, unreadable or lacks the section.
+    static ConnectionConfig load(const QString &name = "T_QUOZ", const QString &file = {});
+    // Writes (or rewrites) one section; the file gets mode 0600.
+    static void save(const ConnectionConfig &cfg, const QString &file);
+    // PORT number of a scale to a device path.
+    QString serialDevice(int port) const;
+};
+
+enum class Isolation { ReadCommitted, RepeatableRead };
+
+class Query;
+struct ConnectionPrivate;
+
+class Connection
+{
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    void connect(const ConnectionConfig &cfg); // throws DbError
+    // Creates a new database file (embedded or on a server) and stays attached to it.
+    void createDatabase(const ConnectionConfig &cfg, int pageSize = 8192);
+    void disconnect();
+    bool isConnected() const;
+    const ConnectionConfig &config() const;
+
+    void startTransaction(Isolation iso = Isolation::ReadCommitted);
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    // Runs one statement without parameters (DDL included).
+    void execute(const QString &sql);
+    // Calls a generator procedure (SP_GEN_..._ID) and returns its ID.
+    int generateId(const QString &procedure);
+
+    ConnectionPrivate *d() const { return m_d.get(); }
+
+private:
+    std::unique_ptr<ConnectionPrivate> m_d;
+};
+
+// Splits ":name" parameters out of a statement; quotes, quoted identifiers and comments are left alone.
+struct ParsedSql
+{
+    QString sql;          // with '?' in place of each parameter
+    QStringList names;    // one per '?', upper-cased, repeated names repeat
+};
+ParsedSql parseNamedParams(const QString &sql);
+
+struct QueryPrivate;
+
+class Query
+{
+public:
+    Query(Connection &con, const QString &sql = {});
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    void setSql(const QString &sql);
+    QString sql() const;
+    QStringList paramNames() const; // distinct, upper-case, in order of first use
+    bool hasParam(const QString &name) const;
+    void setParam(const QString &name, const Value &v); // name case-insensitive, throws on unknown
+    Value param(const QString &name) const;
+    void clearParams();
+
+    void prepare();                // optional, done by open/exec
+    void open();                   // runs a select (or a selectable procedure)
+    bool next();                   // moves to the next row; false at the end (the cursor closes)
+    void close();
+    bool isOpen() const;
+    void exec();                   // runs a statement; for "execute procedure" the outputs become row 0
+    int rowsAffected() const;
+
+    int columnCount() const;
+    const std::vector<ColumnInfo> &columns() const; // valid after prepare
+    int columnIndex(const QString &name) const;     // -1 when absent, case-insensitive
+    Value value(int column) const;
+    Value value(const QString &column) const;       // throws DbError for an unknown column
+
+    // Row access without building Values, for bulk readers: fills `out` with the current row.
+    void fetchRow(std::vector<Value> &out) const;
+
+private:
+    std::unique_ptr<QueryPrivate> m_d;
+};
+
+// A tiny Result for calls where failure is expected rather than exceptional.
+template<typename T>
+struct Result
+{
+    T value{};
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+
+// When /tmp/firebird is not writable, points FIREBIRD_LOCK at a per-user directory. Called by connect().
+void ensureLockDirectory();
+
+} // namespace dbaccess

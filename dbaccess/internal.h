@@ -1,0 +1,50 @@
+#pragma once
+// Shared internals of the Firebird layer; not for other layers.
+
+#include "dbaccess.h"
+
+#include <firebird/Interface.h>
+
+#include <set>
+
+namespace dbaccess {
+
+Firebird::IMaster *master();
+
+// Runs a Firebird call and turns its failure into a DbError with the server's text.
+DbError makeError(Firebird::IStatus *status);
+
+struct StatusHolder
+{
+    Firebird::IStatus *raw;
+    Firebird::ThrowStatusWrapper st;
+    StatusHolder() : raw(master()->getStatus()), st(raw) {}
+    ~StatusHolder() { raw->dispose(); }
+    Firebird::ThrowStatusWrapper *operator&() { return &st; }
+};
+
+template<typename F>
+auto fbCall(F &&f)
+{
+    StatusHolder s;
+    try {
+        return f(&s.st);
+    } catch (const Firebird::FbException &e) {
+        throw makeError(e.getStatus());
+    }
+}
+
+struct QueryPrivate;
+
+struct ConnectionPrivate
+{
+    ConnectionConfig cfg;
+    Firebird::IAttachment *att = nullptr;
+    Firebird::ITransaction *tra = nullptr; // explicit transaction, when one is open
+    std::set<QueryPrivate *> queries;
+
+    Firebird::ITransaction *begin(Isolation iso);
+    void releaseQueries();
+};
+
+} // namespace dbaccess

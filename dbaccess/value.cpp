@@ -1,0 +1,391 @@
+#include "dbaccess.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+namespace dbaccess {
+
+DbError::DbError(const QString &text, const QString &sqlState, int sqlCode)
+    : std::runtime_error(text.toStdString()), m_text(text), m_sqlState(sqlState), m_sqlCode(sqlCode)
+{
+}
+
+static qint64 pow10i(int n)
+{
+    qint64 r = 1;
+    while (n-- > 0)
+        r *= 10;
+    return r;
+}
+
+Decimal Decimal::fromString(const QString &text, int scale, bool *ok)
+{
+    QString s = text.trimmed();
+    s.replace(',', '.');
+    bool neg = false;
+    if (s.startsWith('-') || s.startsWith('+')) {
+        neg = s.startsWith('-');
+        s.remove(0, 1);
+    }
+    const int dot = s.indexOf('.');
+    QString ip = dot < 0 ? s : s.left(dot);
+    QString fp = dot < 0 ? QString() : s.mid(dot + 1);
+    bool good = !s.isEmpty() && (ip.size() + fp.size()) > 0 && ip.size() <= 18;
+    for (QChar c : ip + fp)
+        if (!c.isDigit())
+            good = false;
+    Decimal d;
+    d.scale = scale;
+    if (good) {
+        qint64 units = ip.isEmpty() ? 0 : ip.toLongLong();
+        units *= pow10i(scale);
+        // Digits beyond the scale round half away from zero.
+        QString frac = fp.left(scale).leftJustified(scale, '0');
+        if (scale > 0)
+            units += frac.toLongLong();
+        if (fp.size() > scale && fp.at(scale) >= '5')
+            units += 1;
+        d.units = neg ? -units : units;
+    }
+    if (ok)
+        *ok = good;
+    return d;
+}
+
+Decimal Decimal::fromDouble(double v, int scale)
+{
+    Decimal d;
+    d.scale = scale;
+    d.units = qint64(std::llround(v * double(pow10i(scale))));
+    return d;
+}
+
+Decimal Decimal::rescaled(int newScale) const
+{
+    Decimal d;
+    d.scale = newScale;
+    if (newScale >= scale) {
+        d.units = units * pow10i(newScale - scale);
+    } else {
+        const qint64 div = pow10i(scale - newScale);
+        qint64 q = units / div;
+        const qint64 r = units % div;
+        if (std::llabs(r) * 2 >= div)
+            q += units < 0 ? -1 : 1;
+        d.units = q;
+    }
+    return d;
+}
+
+double Decimal::toDouble() const { return double(units) / double(pow10i(scale)); }
+
+QString Decimal::toString() const
+{
+    const qint64 p = pow10i(scale);
+    const quint64 a = units < 0 ? quint64(-(units + 1)) + 1 : quint64(units);
+    QString s = QString::number(a / quint64(p));
+    if (scale > 0)
+        s += '.' + QString::number(a % quint64(p)).rightJustified(scale, '0');
+    return units < 0 ? '-' + s : s;
+}
+
+bool Decimal::operator==(const Decimal &o) const
+{
+    const int s = std::max(scale, o.scale);
+    return rescaled(s).units == o.rescaled(s).units;
+}
+
+QString typeName(Type t)
+{
+    switch (t) {
+    case Type::Null: return "null";
+    case Type::SmallInt: return "smallint";
+    case Type::Integer: return "integer";
+    case Type::BigInt: return "bigint";
+    case Type::Decimal: return "numeric";
+    case Type::Double: return "double";
+    case Type::Text: return "varchar";
+    case Type::Date: return "date";
+    case Type::Time: return "time";
+    case Type::Timestamp: return "timestamp";
+    case Type::Blob: return "blob";
+    case Type::Boolean: return "boolean";
+    }
+    return {};
+}
+
+Value::Value(int v) : m_type(Type::Integer), m_int(v) {}
+Value::Value(qint64 v) : m_type(Type::BigInt), m_int(v) {}
+Value::Value(double v) : m_type(Type::Double), m_double(v) {}
+Value::Value(const Decimal &v) : m_type(Type::Decimal), m_int(v.units), m_scale(v.scale) {}
+Value::Value(const QString &v) : m_type(v.isNull() ? Type::Null : Type::Text), m_text(v) {}
+Value::Value(const char *v) : Value(v ? QString::fromUtf8(v) : QString()) {}
+Value::Value(const QDate &v) : m_type(v.isValid() ? Type::Date : Type::Null), m_dt(v.startOfDay()) {}
+Value::Value(const QTime &v) : m_type(v.isValid() ? Type::Time : Type::Null), m_dt(QDate(2000, 1, 1), v) {}
+Value::Value(const QDateTime &v) : m_type(v.isValid() ? Type::Timestamp : Type::Null), m_dt(v) {}
+Value::Value(const QByteArray &blob) : m_type(blob.isNull() ? Type::Null : Type::Blob), m_blob(blob) {}
+Value::Value(bool v) : m_type(Type::Boolean), m_int(v ? 1 : 0) {}
+
+Value Value::smallInt(int v)
+{
+    Value r(v);
+    r.m_type = Type::SmallInt;
+    return r;
+}
+
+Value Value::fromVariant(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return Value(v.toInt());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return Value(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Value(v.toDouble());
+    case QMetaType::Bool:
+        return Value(v.toBool());
+    case QMetaType::QDate:
+        return Value(v.toDate());
+    case QMetaType::QTime:
+        return Value(v.toTime());
+    case QMetaType::QDateTime:
+        return Value(v.toDateTime());
+    case QMetaType::QByteArray:
+        return Value(v.toByteArray());
+    default:
+        return Value(v.toString());
+    }
+}
+
+int Value::toInt() const { return int(toInt64()); }
+
+qint64 Value::toInt64() const
+{
+    switch (m_type) {
+    case Type::SmallInt:
+    case Type::Integer:
+    case Type::BigInt:
+    case Type::Boolean:
+        return m_int;
+    case Type::Decimal:
+        return Decimal{m_int, m_scale}.rescaled(0).units;
+    case Type::Double:
+        return qint64(std::llround(m_double));
+    case Type::Text: {
+        bool ok = false;
+        const qint64 v = m_text.trimmed().toLongLong(&ok);
+        if (ok)
+            return v;
+        return qint64(std::llround(toDouble()));
+    }
+    default:
+        return 0;
+    }
+}
+
+double Value::toDouble() const
+{
+    switch (m_type) {
+    case Type::SmallInt:
+    case Type::Integer:
+    case Type::BigInt:
+    case Type::Boolean:
+        return double(m_int);
+    case Type::Decimal:
+        return Decimal{m_int, m_scale}.toDouble();
+    case Type::Double:
+        return m_double;
+    case Type::Text: {
+        QString s = m_text.trimmed();
+        s.replace(',', '.');
+        return s.toDouble();
+    }
+    default:
+        return 0;
+    }
+}
+
+Decimal Value::toDecimal(int scale) const
+{
+    switch (m_type) {
+    case Type::Decimal:
+        return Decimal{m_int, m_scale}.rescaled(scale);
+    case Type::SmallInt:
+    case Type::Integer:
+    case Type::BigInt:
+    case Type::Boolean:
+        return Decimal{m_int, 0}.rescaled(scale);
+    case Type::Double:
+        return Decimal::fromDouble(m_double, scale);
+    case Type::Text:
+        return Decimal::fromString(m_text, scale);
+    default:
+        return Decimal{0, scale};
+    }
+}
+
+QString Value::toString() const
+{
+    switch (m_type) {
+    case Type::Null:
+        return {};
+    case Type::SmallInt:
+    case Type::Integer:
+    case Type::BigInt:
+        return QString::number(m_int);
+    case Type::Boolean:
+        return m_int ? "1" : "0";
+    case Type::Decimal:
+        return Decimal{m_int, m_scale}.toString();
+    case Type::Double:
+        return QString::number(m_double, 'g', 15);
+    case Type::Text:
+        return m_text;
+    case Type::Date:
+        return m_dt.date().toString(Qt::ISODate);
+    case Type::Time:
+        return m_dt.time().toString("HH:mm:ss.zzz");
+    case Type::Timestamp:
+        return m_dt.toString("yyyy-MM-dd HH:mm:ss.zzz");
+    case Type::Blob:
+        return QString::fromUtf8(m_blob);
+    }
+    return {};
+}
+
+QDate Value::toDate() const
+{
+    if (m_type == Type::Date || m_type == Type::Timestamp)
+        return m_dt.date();
+    if (m_type == Type::Text)
+        return toDateTime().date();
+    return {};
+}
+
+QTime Value::toTime() const
+{
+    if (m_type == Type::Time || m_type == Type::Timestamp)
+        return m_dt.time();
+    if (m_type == Type::Text) {
+        QTime t = QTime::fromString(m_text.trimmed(), Qt::ISODateWithMs);
+        return t.isValid() ? t : QTime::fromString(m_text.trimmed(), "H:mm");
+    }
+    return {};
+}
+
+QDateTime Value::toDateTime() const
+{
+    if (m_type == Type::Date || m_type == Type::Timestamp || m_type == Type::Time)
+        return m_dt;
+    if (m_type == Type::Text) {
+        const QString s = m_text.trimmed();
+        QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+        if (!dt.isValid())
+            dt = QDateTime::fromString(s, "yyyy-MM-dd HH:mm:ss.zzz");
+        if (!dt.isValid())
+            dt = QDateTime::fromString(s, "yyyy-MM-dd HH:mm:ss");
+        if (!dt.isValid()) {
+            QDate d = QDate::fromString(s, "dd.MM.yyyy");
+            if (!d.isValid())
+                d = QDate::fromString(s, Qt::ISODate);
+            if (d.isValid())
+                dt = d.startOfDay();
+        }
+        return dt;
+    }
+    return {};
+}
+
+QByteArray Value::toBlob() const
+{
+    if (m_type == Type::Blob)
+        return m_blob;
+    if (m_type == Type::Null)
+        return {};
+    return toString().toUtf8();
+}
+
+bool Value::toBool() const
+{
+    if (m_type == Type::Text)
+        return !m_text.isEmpty() && m_text != "0" && m_text.compare("false", Qt::CaseInsensitive) != 0;
+    return toInt64() != 0 || (m_type == Type::Double && m_double != 0);
+}
+
+QVariant Value::toVariant() const
+{
+    switch (m_type) {
+    case Type::Null:
+        return {};
+    case Type::SmallInt:
+    case Type::Integer:
+        return QVariant(int(m_int));
+    case Type::BigInt:
+        return QVariant(qlonglong(m_int));
+    case Type::Boolean:
+        return QVariant(m_int != 0);
+    case Type::Decimal:
+        return QVariant(Decimal{m_int, m_scale}.toDouble());
+    case Type::Double:
+        return QVariant(m_double);
+    case Type::Text:
+        return QVariant(m_text);
+    case Type::Date:
+        return QVariant(m_dt.date());
+    case Type::Time:
+        return QVariant(m_dt.time());
+    case Type::Timestamp:
+        return QVariant(m_dt);
+    case Type::Blob:
+        return QVariant(m_blob);
+    }
+    return {};
+}
+
+static bool isIntegral(Type t)
+{
+    return t == Type::SmallInt || t == Type::Integer || t == Type::BigInt || t == Type::Boolean;
+}
+
+bool Value::operator==(const Value &o) const
+{
+    if (m_type == Type::Null || o.m_type == Type::Null)
+        return m_type == o.m_type;
+    if (isIntegral(m_type) && isIntegral(o.m_type))
+        return m_int == o.m_int;
+    if ((m_type == Type::Decimal || isIntegral(m_type)) && (o.m_type == Type::Decimal || isIntegral(o.m_type)))
+        return toDecimal(std::max(m_scale, o.m_scale)) == o.toDecimal(std::max(m_scale, o.m_scale));
+    const bool num = isIntegral(m_type) || m_type == Type::Decimal || m_type == Type::Double;
+    const bool onum = isIntegral(o.m_type) || o.m_type == Type::Decimal || o.m_type == Type::Double;
+    if (num && onum)
+        return toDouble() == o.toDouble();
+    if (m_type != o.m_type) {
+        if (m_type == Type::Text || o.m_type == Type::Text)
+            return toString() == o.toString();
+        return false;
+    }
+    switch (m_type) {
+    case Type::Text: return m_text == o.m_text;
+    case Type::Date: return m_dt.date() == o.m_dt.date();
+    case Type::Time: return m_dt.time() == o.m_dt.time();
+    case Type::Timestamp: return m_dt == o.m_dt;
+    case Type::Blob: return m_blob == o.m_blob;
+    default: return false;
+    }
+}
+
+} // namespace dbaccess

@@ -1,0 +1,132 @@
+#!/bin/sh
+# Vesk: set up, build, test and run on Debian 12.
+#   ./vesk.sh run     install what is missing, build, make the demo database on first use, start Vesk
+#   ./vesk.sh test    install what is missing, build, run every test
+#   ./vesk.sh bench   build and run the benchmarks
+#   ./vesk.sh build   install what is missing and build only
+set -eu
+
+ROOT=$(cd "$(dirname "$0")" && pwd)
+BUILD="${VESK_BUILD_DIR:-$ROOT/build}"
+
+PACKAGES="build-essential cmake ninja-build pkg-config
+  qt6-base-dev libqt6serialport6-dev libqt6charts6-dev libqt6svg6-dev libgl-dev
+  qt6-qpa-plugins
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+  libzint-dev libxlsxwriter-dev
+  fonts-liberation fonts-dejavu-core
+  socat poppler-utils zbar-tools xvfb xdotool python3-openpyxl"
+
+say() { printf '%s\n' "$*" >&2; }
+
+install_packages() {
+    missing=""
+    for p in $PACKAGES; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing="$missing $p"
+        fi
+    done
+    [ -z "$missing" ] && return 0
+    say "Installing:$missing"
+    SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1; then SUDO=sudo; else
+            say "Packages are missing ($missing) and this is not root: run as root once."; exit 1
+        fi
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update
+    $SUDO apt-get install -y $missing
+}
+
+build() {
+    if [ ! -f "$BUILD/build.ninja" ]; then
+        cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    fi
+    cmake --build "$BUILD" -j "$(nproc)"
+}
+
+data_dir() { printf '%s\n' "${XDG_DATA_HOME:-$HOME/.local/share}/vesk"; }
+config_file() { printf '%s\n' "${XDG_CONFIG_HOME:-$HOME/.config}/vesk/connections.ini"; }
+
+run() {
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then
+        say "Vesk needs a graphical display (DISPLAY or WAYLAND_DISPLAY is not set)."
+        exit 2
+    fi
+    data=$(data_dir)
+    cfg=$(config_file)
+    mkdir -p "$data"
+    # First use: the embedded demo database and the settings that point at it.
+    if [ ! -f "$cfg" ]; then
+        if [ ! -f "$data/vesk.fdb" ]; then
+            "$BUILD/tools/initdb/vesk-initdb" --demo "$data/vesk.fdb"
+        fi
+        mkdir -p "$(dirname "$cfg")"
+        umask 077
+        cat > "$cfg" <<INI
+[T_QUOZ]
+Database=$data/vesk.fdb
+User_Name=SYSDBA
+Password=
+RoleName=
+SQLDialect=3
+IsolationLevel=ReadCommitted
+WaitOnLocks=True
+CommitRetain=False
+ServerCharSet=UTF8
+
+[SerialPorts]
+1=$data/scale
+INI
+        chmod 600 "$cfg"
+        say "Connection settings written to $cfg"
+    fi
+    # The program reads its templates below the directory it starts in.
+    workdir="$data/run"
+    mkdir -p "$workdir"
+    cp -r "$ROOT/templates/." "$workdir/"
+    # A simulated scale on port 1, unless a real device is configured there.
+    sim=""
+    if [ -x "$BUILD/tools/scalesim/vesk-scale-sim" ] && grep -q "^1=$data/scale\$" "$cfg"; then
+        "$BUILD/tools/scalesim/vesk-scale-sim" --link "$data/scale" --settle >/dev/null 2>&1 &
+        sim=$!
+    fi
+    cd "$workdir"
+    rc=0
+    "$BUILD/Vesk" || rc=$?
+    [ -n "$sim" ] && kill "$sim" 2>/dev/null || true
+    exit $rc
+}
+
+cmd="${1:-}"
+case "$cmd" in
+    run)
+        install_packages
+        build
+        run
+        ;;
+    test)
+        install_packages
+        build
+        cd "$BUILD"
+        ctest --output-on-failure -j "$(nproc)" --timeout 600
+        ;;
+    bench)
+        install_packages
+        build
+        for b in "$BUILD"/bench/*/bench_*; do
+            [ -x "$b" ] || continue
+            say "== $(basename "$b")"
+            "$b"
+        done
+        ;;
+    build)
+        install_packages
+        build
+        ;;
+    *)
+        say "usage: ./vesk.sh run | test | bench | build"
+        exit 2
+        ;;
+esac
