@@ -1,0 +1,1528 @@
+#include "dataset_p.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dataset {
+
+// ---------------------------------------------------------------- values
+
+bool isNumeric(Type t)
+{
+    switch (t) {
+    case Type::SmallInt: case Type::Integer: case Type::BigInt: case Type::Decimal: case Type::Double:
+    case Type::Boolean:
+        return true;
+    default:
+        return false;
+    }
+}
+
+static bool isIntegral(Type t)
+{
+    return t == Type::SmallInt || t == Type::Integer || t == Type::BigInt || t == Type::Boolean;
+}
+
+static bool isTemporal(Type t) { return t == Type::Date || t == Type::Time || t == Type::Timestamp; }
+
+int compareValues(const Value &a, const Value &b, bool caseInsensitive)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    const Type ta = a.type(), tb = b.type();
+    if (isIntegral(ta) && isIntegral(tb)) {
+        const qint64 x = a.toInt64(), y = b.toInt64();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (isNumeric(ta) || isNumeric(tb)) {
+        bool okA = true, okB = true;
+        const double x = ta == Type::Text ? a.toString().trimmed().toDouble(&okA) : a.toDouble();
+        const double y = tb == Type::Text ? b.toString().trimmed().toDouble(&okB) : b.toDouble();
+        if (okA && okB)
+            return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (isTemporal(ta) && isTemporal(tb)) {
+        if (ta == Type::Time || tb == Type::Time) {
+            const QTime x = a.toTime(), y = b.toTime();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (ta == Type::Blob && tb == Type::Blob)
+        return a.toBlob() < b.toBlob() ? -1 : (a.toBlob() == b.toBlob() ? 0 : 1);
+    return QString::compare(a.toString(), b.toString(),
+                            caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+}
+
+bool sameValue(const Value &a, const Value &b) { return compareValues(a, b) == 0; }
+
+static QDateTime parseDateTime(const QString &text)
+{
+    const QString t = text.trimmed();
+    static const char *formats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",
+                                    "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd", "dd.MM.yyyy HH:mm:ss",
+                                    "dd.MM.yyyy HH:mm", "dd.MM.yyyy", "d.M.yyyy HH:mm:ss", "d.M.yyyy HH:mm",
+                                    "d.M.yyyy", "dd.MM.yyyy."};
+    for (const char *f : formats) {
+        const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f));
+        if (dt.isValid())
+            return dt;
+    }
+    return {};
+}
+
+static QTime parseTime(const QString &text)
+{
+    for (const char *f : {"HH:mm:ss.zzz", "HH:mm:ss", "HH:mm", "H:mm"}) {
+        const QTime t = QTime::fromString(text.trimmed(), QString::fromLatin1(f));
+        if (t.isValid())
+            return t;
+    }
+    return {};
+}
+
+static DataSetError badValue(const Value &v, const FieldDef &f)
+{
+    return DataSetError(QStringLiteral("'%1' nije ispravna vrednost za polje %2").arg(v.toString(), f.name));
+}
+
+Value coerce(const Value &v, const FieldDef &f)
+{
+    if (v.isNull() || v.type() == f.type || f.type == Type::Null)
+        return v;
+    const bool fromText = v.type() == Type::Text;
+    const QString text = fromText ? v.toString().trimmed() : QString();
+    if (fromText && text.isEmpty() && f.type != Type::Text)
+        return Value();
+    auto num = [&](bool *ok) {
+        QString t = text;
+        t.replace(',', '.');
+        return t.toDouble(ok);
+    };
+    switch (f.type) {
+    case Type::SmallInt:
+    case Type::Integer:
+    case Type::BigInt: {
+        qint64 i = 0;
+        if (fromText) {
+            bool ok = false;
+            i = text.toLongLong(&ok);
+            if (!ok) {
+                const double d = num(&ok);
+                if (!ok || d != std::floor(d))
+                    throw badValue(v, f);
+                i = qint64(d);
+            }
+        } else if (v.type() == Type::Double || v.type() == Type::Decimal) {
+            i = qint64(std::llround(v.toDouble()));
+        } else if (isNumeric(v.type())) {
+            i = v.toInt64();
+        } else {
+            throw badValue(v, f);
+        }
+        if (f.type == Type::SmallInt)
+            return Value::smallInt(int(i));
+        if (f.type == Type::Integer)
+            return Value(int(i));
+        return Value(i);
+    }
+    case Type::Double: {
+        if (fromText) {
+            bool ok = false;
+            const double d = num(&ok);
+            if (!ok)
+                throw badValue(v, f);
+            return Value(d);
+        }
+        if (!isNumeric(v.type()))
+            throw badValue(v, f);
+        return Value(v.toDouble());
+    }
+    case Type::Decimal: {
+        if (fromText) {
+            bool ok = false;
+            QString t = text;
+            t.replace(',', '.');
+            const dbaccess::Decimal d = dbaccess::Decimal::fromString(t, f.scale, &ok);
+            if (!ok)
+                throw badValue(v, f);
+            return Value(d);
+        }
+        if (!isNumeric(v.type()))
+            throw badValue(v, f);
+        return Value(v.toDecimal(f.scale));
+    }
+    case Type::Text:
+        return Value(v.toString());
+    case Type::Date:
+    case Type::Timestamp: {
+        QDateTime dt;
+        if (fromText)
+            dt = parseDateTime(text);
+        else if (isTemporal(v.type()))
+            dt = v.toDateTime();
+        if (!dt.isValid())
+            throw badValue(v, f);
+        return f.type == Type::Date ? Value(dt.date()) : Value(dt);
+    }
+    case Type::Time: {
+        QTime t = fromText ? parseTime(text) : (isTemporal(v.type()) ? v.toTime() : QTime());
+        if (!t.isValid())
+            throw badValue(v, f);
+        return Value(t);
+    }
+    case Type::Boolean:
+        if (fromText) {
+            const QString l = text.toLower();
+            if (l == "true" || l == "1" || l == "da")
+                return Value(true);
+            if (l == "false" || l == "0" || l == "ne")
+                return Value(false);
+            throw badValue(v, f);
+        }
+        return Value(v.toBool());
+    case Type::Blob:
+        return Value(v.toBlob());
+    case Type::Null:
+        break;
+    }
+    return v;
+}
+
+// ---------------------------------------------------------------- Field
+
+static DataSetPrivate *dp(DataSet *ds)
+{
+    if (!ds)
+        throw DataSetError(QStringLiteral("Polje nije vezano za skup podataka"));
+    return ds->d();
+}
+
+const FieldDef &Field::def() const
+{
+    DataSetPrivate *d = dp(m_ds);
+    if (m_index < 0 || m_index >= int(d->fields.size()))
+        throw DataSetError(QStringLiteral("Nepostojeće polje"));
+    return d->fields[size_t(m_index)];
+}
+
+static FieldDef &mdef(const Field &f) { return const_cast<FieldDef &>(f.def()); }
+
+QString Field::name() const { return def().name; }
+FieldKind Field::kind() const { return def().kind; }
+dbaccess::Type Field::type() const { return def().type; }
+int Field::size() const { return def().size; }
+int Field::scale() const { return def().scale; }
+bool Field::required() const { return def().required; }
+bool Field::readOnly() const { return def().readOnly; }
+bool Field::visible() const { return def().visible; }
+QString Field::displayLabel() const { return def().displayLabel.isEmpty() ? def().name : def().displayLabel; }
+QString Field::displayFormat() const { return def().displayFormat; }
+QString Field::origin() const { return def().origin; }
+QString Field::relation() const { return def().relation; }
+void Field::setRequired(bool on) { mdef(*this).required = on; }
+void Field::setReadOnly(bool on) { mdef(*this).readOnly = on; }
+void Field::setWriteBack(bool on) { mdef(*this).writeBack = on; }
+void Field::setVisible(bool on) { mdef(*this).visible = on; }
+void Field::setDisplayLabel(const QString &label) { mdef(*this).displayLabel = label; }
+void Field::setDisplayFormat(const QString &format) { mdef(*this).displayFormat = format; }
+void Field::setEditFormat(const QString &format) { mdef(*this).editFormat = format; }
+void Field::setOnChange(FieldHandler handler) { mdef(*this).onChange = std::move(handler); }
+
+Value Field::value() const
+{
+    def();
+    DataSetPrivate *d = m_ds->d();
+    const Value *row = d->currentValues();
+    return row ? row[m_index] : Value();
+}
+
+Value Field::oldValue() const
+{
+    const FieldDef &f = def();
+    DataSetPrivate *d = m_ds->d();
+    if (d->cur < 0 || f.kind != FieldKind::Data)
+        return value();
+    const int s = d->storageOf(d->cur);
+    if (d->state == State::Insert)
+        return Value();
+    const int log = d->meta[size_t(s)].log;
+    if (log >= 0) {
+        const LogEntry &e = d->log[size_t(log)];
+        if (e.kind == UpdateKind::Insert)
+            return Value();
+        return e.old[size_t(m_index)];
+    }
+    return d->rowPtr(s)[m_index];
+}
+
+void Field::setValue(const Value &v)
+{
+    const FieldDef &f = def();
+    DataSetPrivate *d = m_ds->d();
+    if (d->inCalc) {
+        if (f.kind != FieldKind::Calculated)
+            throw DataSetError(QStringLiteral("Polje %1 se ne može menjati pri računanju").arg(f.name));
+        d->ctx[m_index] = coerce(v, f);
+        return;
+    }
+    if (f.kind == FieldKind::Lookup)
+        throw DataSetError(QStringLiteral("Polje %1 se ne može menjati").arg(f.name));
+    if (d->state != State::Edit && d->state != State::Insert)
+        throw DataSetError(QStringLiteral("Podaci nisu u režimu izmene ili unosa (polje %1)").arg(f.name));
+    d->buffer[size_t(m_index)] = coerce(v, f);
+    d->modified = true;
+    d->calcRow(d->buffer.data());
+    // Handlers may reassign fields (even this one); copy the handler so a reset inside it is safe.
+    Field self(m_ds, m_index);
+    if (f.onChange) {
+        FieldHandler h = f.onChange;
+        h(self);
+    }
+    if (d->onFieldChange) {
+        FieldHandler h = d->onFieldChange;
+        h(self);
+    }
+    if (d->signalsOn()) {
+        emit m_ds->fieldChanged(d->fields[size_t(m_index)].name);
+        emit m_ds->rowChanged(d->cur);
+    }
+}
+
+// ---------------------------------------------------------------- Change
+
+static int changeField(const Change &c, const QString &field)
+{
+    const int i = c.dataSet ? c.dataSet->fieldIndex(field) : -1;
+    if (i < 0 || (c.dataSet && i >= c.dataSet->d()->dataCount))
+        throw DataSetError(QStringLiteral("Nepostojeće polje: %1").arg(field));
+    return i;
+}
+
+Value Change::oldValue(const QString &field) const
+{
+    const int i = changeField(*this, field);
+    return size_t(i) < oldValues.size() ? oldValues[size_t(i)] : Value();
+}
+
+Value Change::newValue(const QString &field) const
+{
+    const int i = changeField(*this, field);
+    return size_t(i) < newValues.size() ? newValues[size_t(i)] : Value();
+}
+
+Value Change::value(const QString &field) const
+{
+    return kind == UpdateKind::Delete ? oldValue(field) : newValue(field);
+}
+
+bool Change::isChanged(const QString &field) const
+{
+    if (kind == UpdateKind::Insert)
+        return !newValue(field).isNull();
+    if (kind == UpdateKind::Delete)
+        return false;
+    return !sameValue(oldValue(field), newValue(field));
+}
+
+// ---------------------------------------------------------------- private helpers
+
+int DataSetPrivate::visibleOf(int storage) const
+{
+    if (!useView)
+        return storage < rowCount() ? storage : -1;
+    auto it = std::lower_bound(view.begin(), view.end(), storage);
+    return it != view.end() && *it == storage ? int(it - view.begin()) : -1;
+}
+
+Value *DataSetPrivate::currentValues()
+{
+    if (ctx)
+        return ctx;
+    if (state == State::Edit || state == State::Insert)
+        return buffer.data();
+    if (cur >= 0 && cur < visibleCount())
+        return rowPtr(storageOf(cur));
+    return nullptr;
+}
+
+int DataSetPrivate::storageById(quint64 id) const
+{
+    for (int i = 0; i < rowCount(); ++i)
+        if (meta[size_t(i)].id == id)
+            return i;
+    return -1;
+}
+
+static FieldDef dataFieldFrom(const dbaccess::ColumnInfo &c)
+{
+    FieldDef f;
+    f.name = c.name;
+    f.kind = FieldKind::Data;
+    f.type = c.type;
+    f.size = c.size;
+    f.scale = c.scale;
+    f.origin = c.field;
+    f.relation = c.relation;
+    f.required = !c.nullable;
+    return f;
+}
+
+void DataSetPrivate::buildFields(const std::vector<dbaccess::ColumnInfo> &cols)
+{
+    std::vector<FieldDef> prev = std::move(fields);
+    fields.clear();
+    for (const auto &c : cols)
+        fields.push_back(dataFieldFrom(c));
+    dataCount = int(fields.size());
+
+    // The table: as set, else the relation of the first key field, else of the first column that has one.
+    effectiveTable = tableName;
+    if (effectiveTable.isEmpty()) {
+        for (const QString &k : keyFields)
+            for (const FieldDef &f : fields)
+                if (f.name.compare(k, Qt::CaseInsensitive) == 0 && !f.relation.isEmpty() &&
+                    effectiveTable.isEmpty())
+                    effectiveTable = f.relation;
+        for (const FieldDef &f : fields)
+            if (effectiveTable.isEmpty() && !f.relation.isEmpty())
+                effectiveTable = f.relation;
+    }
+    for (FieldDef &f : fields) {
+        const bool own = !f.relation.isEmpty() && !f.origin.isEmpty() &&
+                         f.relation.compare(effectiveTable, Qt::CaseInsensitive) == 0;
+        f.readOnly = !own;
+        f.required = f.required && own;
+    }
+
+    // What the screen set on these fields before (an earlier open, or declared data fields) stays.
+    auto carry = [](FieldDef &f, const FieldDef &o) {
+        f.required = o.required;
+        f.readOnly = o.readOnly;
+        f.writeBack = o.writeBack;
+        f.visible = o.visible;
+        f.displayLabel = o.displayLabel;
+        f.displayFormat = o.displayFormat;
+        f.editFormat = o.editFormat;
+        f.onChange = o.onChange;
+    };
+    for (FieldDef &f : fields) {
+        for (const FieldDef &o : prev)
+            if (o.kind == FieldKind::Data && o.name == f.name)
+                carry(f, o);
+        for (const FieldDef &o : declared)
+            if (o.kind == FieldKind::Data && o.name == f.name && prev.empty()) {
+                f.required = f.required || o.required;
+                f.visible = o.visible;
+                f.displayLabel = o.displayLabel;
+                f.displayFormat = o.displayFormat;
+                f.editFormat = o.editFormat;
+                f.onChange = o.onChange;
+                f.writeBack = o.writeBack;
+                if (o.readOnly)
+                    f.readOnly = true;
+            }
+    }
+    for (const FieldDef &o : declared) {
+        if (o.kind == FieldKind::Data)
+            continue;
+        FieldDef f = o;
+        for (const FieldDef &p : prev)
+            if (p.name == o.name && p.kind == o.kind) {
+                f.visible = p.visible;
+                f.displayLabel = p.displayLabel;
+                f.displayFormat = p.displayFormat;
+            }
+        fields.push_back(f);
+    }
+    finishFields();
+}
+
+void DataSetPrivate::finishFields()
+{
+    index.clear();
+    hasCalc = false;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const QString key = fields[i].name.toUpper();
+        if (!index.contains(key))
+            index.insert(key, int(i));
+        if (fields[i].kind != FieldKind::Data)
+            hasCalc = true;
+    }
+    stride = int(fields.size());
+}
+
+void DataSetPrivate::calcRow(Value *row)
+{
+    if (!hasCalc)
+        return;
+    for (int i = dataCount; i < stride; ++i) {
+        const FieldDef &f = fields[size_t(i)];
+        if (f.kind == FieldKind::Calculated) {
+            row[i] = Value();
+        } else if (f.kind == FieldKind::Lookup) {
+            std::vector<Value> keys;
+            const QStringList names = f.keyFields.split(';', Qt::SkipEmptyParts);
+            bool anyNull = false;
+            for (const QString &n : names) {
+                const int k = index.value(n.trimmed().toUpper(), -1);
+                keys.push_back(k >= 0 ? row[k] : Value());
+                anyNull = anyNull || keys.back().isNull();
+            }
+            row[i] = (!f.lookupDataSet || anyNull || keys.empty())
+                         ? Value()
+                         : f.lookupDataSet->lookup(f.lookupKeyFields, keys, f.lookupResultField);
+        }
+    }
+    if (onCalcFields) {
+        Value *saved = ctx;
+        const bool savedCalc = inCalc;
+        ctx = row;
+        inCalc = true;
+        try {
+            onCalcFields(*q);
+        } catch (...) {
+            ctx = saved;
+            inCalc = savedCalc;
+            throw;
+        }
+        ctx = saved;
+        inCalc = savedCalc;
+    }
+}
+
+bool DataSetPrivate::accepts(Value *row)
+{
+    if (!filtered)
+        return true;
+    if (filterExpr && !evalFilter(filterExpr.get(), row, filterCI))
+        return false;
+    if (filterFn) {
+        Value *saved = ctx;
+        ctx = row;
+        bool ok = false;
+        try {
+            ok = filterFn(*q);
+        } catch (...) {
+            ctx = saved;
+            throw;
+        }
+        ctx = saved;
+        return ok;
+    }
+    return true;
+}
+
+void DataSetPrivate::rebuildView()
+{
+    view.clear();
+    useView = filtered && (filterExpr || filterFn);
+    if (!useView)
+        return;
+    for (int i = 0; i < rowCount(); ++i)
+        if (accepts(rowPtr(i)))
+            view.push_back(i);
+}
+
+void DataSetPrivate::insertStorage(int pos, const std::vector<Value> &values, quint64 id, int logIdx)
+{
+    data.insert(data.begin() + ptrdiff_t(pos) * stride, values.begin(), values.begin() + stride);
+    meta.insert(meta.begin() + pos, RecMeta{id, logIdx});
+    if (useView) {
+        auto it = std::lower_bound(view.begin(), view.end(), pos);
+        for (auto j = it; j != view.end(); ++j)
+            ++*j;
+        view.insert(it, pos);
+    }
+    ++version;
+}
+
+void DataSetPrivate::eraseStorage(int pos)
+{
+    data.erase(data.begin() + ptrdiff_t(pos) * stride, data.begin() + ptrdiff_t(pos + 1) * stride);
+    meta.erase(meta.begin() + pos);
+    if (useView) {
+        auto it = std::lower_bound(view.begin(), view.end(), pos);
+        if (it != view.end() && *it == pos)
+            it = view.erase(it);
+        for (auto j = it; j != view.end(); ++j)
+            --*j;
+    }
+    ++version;
+}
+
+void DataSetPrivate::setState(State s)
+{
+    if (state == s)
+        return;
+    state = s;
+    if (signalsOn())
+        emit q->stateChanged(s);
+}
+
+void DataSetPrivate::setCurrent(int row)
+{
+    const int n = visibleCount();
+    if (n == 0)
+        row = -1;
+    else
+        row = std::clamp(row, 0, n - 1);
+    if (row != cur) {
+        cur = row;
+        if (signalsOn())
+            emit q->currentChanged(cur);
+    }
+}
+
+void DataSetPrivate::scrolled()
+{
+    if (afterScroll)
+        afterScroll(*q);
+}
+
+void DataSetPrivate::compileFilterNow()
+{
+    filterExpr.reset();
+    if (!filterText.trimmed().isEmpty())
+        filterExpr = compileFilter(filterText, fields, filterCI);
+}
+
+// ---------------------------------------------------------------- DataSet
+
+DataSet::DataSet(QObject *parent) : QObject(parent), m_d(std::make_unique<DataSetPrivate>())
+{
+    m_d->q = this;
+}
+
+DataSet::DataSet(dbaccess::Connection *con, const QString &sql, QObject *parent) : DataSet(parent)
+{
+    m_d->con = con;
+    m_d->sql = sql;
+}
+
+DataSet::~DataSet() = default;
+
+void DataSet::setConnection(dbaccess::Connection *con) { m_d->con = con; }
+dbaccess::Connection *DataSet::connection() const { return m_d->con; }
+void DataSet::setSql(const QString &sql) { m_d->sql = sql; }
+QString DataSet::sql() const { return m_d->sql; }
+Params &DataSet::params() { return m_d->params; }
+const Params &DataSet::params() const { return m_d->params; }
+
+void DataSet::setKeyFields(const QString &fields)
+{
+    m_d->keyFields.clear();
+    for (const QString &f : fields.split(';', Qt::SkipEmptyParts))
+        if (!f.trimmed().isEmpty())
+            m_d->keyFields << f.trimmed().toUpper();
+}
+
+QStringList DataSet::keyFields() const { return m_d->keyFields; }
+void DataSet::setTableName(const QString &table) { m_d->tableName = table; }
+
+QString DataSet::tableName() const
+{
+    return m_d->active ? m_d->effectiveTable : m_d->tableName;
+}
+
+static void checkInactive(DataSetPrivate *d, const QString &what)
+{
+    if (d->active)
+        throw DataSetError(QStringLiteral("Polje %1 se ne može dodati otvorenom skupu podataka").arg(what));
+}
+
+Field DataSet::addCalculatedField(const QString &name, dbaccess::Type type, int size)
+{
+    checkInactive(m_d.get(), name);
+    FieldDef f;
+    f.name = name.toUpper();
+    f.kind = FieldKind::Calculated;
+    f.type = type;
+    f.size = size;
+    f.readOnly = true;
+    f.writeBack = false;
+    m_d->declared.push_back(f);
+    m_d->fields.push_back(f);
+    m_d->finishFields();
+    return Field(this, int(m_d->fields.size()) - 1);
+}
+
+Field DataSet::addLookupField(const QString &name, dbaccess::Type type, int size, const QString &keyFields,
+                              DataSet *lookupDataSet, const QString &lookupKeyFields,
+                              const QString &lookupResultField)
+{
+    checkInactive(m_d.get(), name);
+    FieldDef f;
+    f.name = name.toUpper();
+    f.kind = FieldKind::Lookup;
+    f.type = type;
+    f.size = size;
+    f.readOnly = true;
+    f.writeBack = false;
+    f.keyFields = keyFields;
+    f.lookupDataSet = lookupDataSet;
+    f.lookupKeyFields = lookupKeyFields;
+    f.lookupResultField = lookupResultField;
+    m_d->declared.push_back(f);
+    m_d->fields.push_back(f);
+    m_d->finishFields();
+    return Field(this, int(m_d->fields.size()) - 1);
+}
+
+Field DataSet::addDataField(const QString &name, dbaccess::Type type, int size, bool required)
+{
+    checkInactive(m_d.get(), name);
+    FieldDef f;
+    f.name = name.toUpper();
+    f.kind = FieldKind::Data;
+    f.type = type;
+    f.size = size;
+    f.required = required;
+    // Declared data fields go before calculated ones, as a query's columns would.
+    auto it = std::find_if(m_d->declared.begin(), m_d->declared.end(),
+                           [](const FieldDef &x) { return x.kind != FieldKind::Data; });
+    const int pos = int(it - m_d->declared.begin());
+    m_d->declared.insert(it, f);
+    m_d->fields = m_d->declared;
+    m_d->finishFields();
+    return Field(this, pos);
+}
+
+void DataSet::createDataSet()
+{
+    close();
+    DataSetPrivate *d = m_d.get();
+    d->fields = d->declared;
+    d->dataCount = int(std::count_if(d->fields.begin(), d->fields.end(),
+                                     [](const FieldDef &f) { return f.kind == FieldKind::Data; }));
+    d->effectiveTable = d->tableName;
+    d->finishFields();
+    d->active = true;
+    d->compileFilterNow();
+    d->rebuildView();
+    d->state = State::Browse;
+    d->cur = -1;
+    d->bof = d->eof = true;
+    if (d->signalsOn()) {
+        emit activeChanged(true);
+        emit stateChanged(State::Browse);
+        emit rowsReset();
+    }
+    if (d->afterOpen)
+        d->afterOpen(*this);
+}
+
+void DataSet::open()
+{
+    DataSetPrivate *d = m_d.get();
+    if (d->active)
+        return;
+    if (!d->con)
+        throw DataSetError(QStringLiteral("Skup podataka nema vezu sa bazom"));
+    dbaccess::Query q(*d->con, d->sql);
+    for (const QString &name : q.paramNames())
+        q.setParam(name, d->params.value(name));
+    q.open();
+    loadFrom(q);
+}
+
+void DataSet::loadFrom(dbaccess::Query &q)
+{
+    DataSetPrivate *d = m_d.get();
+    if (d->active)
+        close();
+    d->buildFields(q.columns());
+    d->data.clear();
+    d->meta.clear();
+    d->log.clear();
+    d->liveChanges = 0;
+    const int n = d->dataCount;
+    const int extra = d->stride - n;
+    std::vector<Value> row;
+    row.reserve(size_t(n));
+    while (q.next()) {
+        q.fetchRow(row);
+        for (int i = 0; i < n; ++i)
+            d->data.push_back(std::move(row[size_t(i)]));
+        for (int i = 0; i < extra; ++i)
+            d->data.emplace_back();
+        d->meta.push_back(RecMeta{d->nextId++, -1});
+    }
+    if (d->hasCalc)
+        for (int i = 0; i < d->rowCount(); ++i)
+            d->calcRow(d->rowPtr(i));
+    ++d->version;
+    d->active = true;
+    d->state = State::Browse;
+    try {
+        d->compileFilterNow();
+    } catch (...) {
+        close();
+        throw;
+    }
+    d->rebuildView();
+    d->cur = d->visibleCount() > 0 ? 0 : -1;
+    d->bof = true;
+    d->eof = d->cur < 0;
+    if (d->signalsOn()) {
+        emit activeChanged(true);
+        emit stateChanged(State::Browse);
+        emit rowsReset();
+        emit currentChanged(d->cur);
+    }
+    if (d->afterOpen)
+        d->afterOpen(*this);
+    d->scrolled();
+}
+
+void DataSet::close()
+{
+    DataSetPrivate *d = m_d.get();
+    if (!d->active && d->state == State::Inactive)
+        return;
+    d->active = false;
+    d->data.clear();
+    d->data.shrink_to_fit();
+    d->meta.clear();
+    d->meta.shrink_to_fit();
+    d->log.clear();
+    d->liveChanges = 0;
+    d->view.clear();
+    d->useView = false;
+    d->buffer.clear();
+    d->cur = -1;
+    d->bof = d->eof = true;
+    d->state = State::Inactive;
+    ++d->version;
+    if (d->signalsOn()) {
+        emit stateChanged(State::Inactive);
+        emit activeChanged(false);
+        emit rowsReset();
+    }
+}
+
+bool DataSet::isActive() const { return m_d->active; }
+
+void DataSet::refresh()
+{
+    DataSetPrivate *d = m_d.get();
+    if (!d->active)
+        throw DataSetError(QStringLiteral("Skup podataka nije otvoren"));
+    if (isEditing() || d->liveChanges > 0)
+        throw DataSetError(QStringLiteral("Izmene moraju biti snimljene pre osvežavanja podataka"));
+    // Remember the current row by key (or its position when there is no key).
+    std::vector<Value> key;
+    const QString keys = d->keyFields.join(';');
+    const int oldRow = d->cur;
+    if (d->cur >= 0 && !d->keyFields.isEmpty())
+        for (const QString &k : d->keyFields)
+            key.push_back(field(k).value());
+    disableControls();
+    try {
+        DataSetHandler scroll = std::move(d->afterScroll);
+        d->afterScroll = nullptr;
+        try {
+            close();
+            open();
+        } catch (...) {
+            d->afterScroll = std::move(scroll);
+            throw;
+        }
+        d->afterScroll = std::move(scroll);
+        bool found = false;
+        if (!key.empty()) {
+            for (int r = 0; r < d->visibleCount() && !found; ++r) {
+                bool eq = true;
+                for (size_t i = 0; i < key.size() && eq; ++i)
+                    eq = sameValue(value(r, d->keyFields[int(i)]), key[i]);
+                if (eq) {
+                    d->cur = r;
+                    found = true;
+                }
+            }
+        }
+        if (!found && oldRow >= 0)
+            d->cur = std::min(oldRow, d->visibleCount() - 1);
+        d->bof = d->cur <= 0;
+        d->eof = d->cur < 0;
+        Q_UNUSED(keys);
+    } catch (...) {
+        enableControls();
+        throw;
+    }
+    enableControls();
+    d->scrolled();
+}
+
+int DataSet::fieldCount() const { return int(m_d->fields.size()); }
+
+const FieldDef &DataSet::fieldDef(int index) const
+{
+    if (index < 0 || index >= fieldCount())
+        throw DataSetError(QStringLiteral("Nepostojeće polje broj %1").arg(index));
+    return m_d->fields[size_t(index)];
+}
+
+QStringList DataSet::fieldNames() const
+{
+    QStringList out;
+    for (const FieldDef &f : m_d->fields)
+        out << f.name;
+    return out;
+}
+
+int DataSet::fieldIndex(const QString &name) const { return m_d->index.value(name.trimmed().toUpper(), -1); }
+
+Field DataSet::field(const QString &name)
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw DataSetError(QStringLiteral("Nepostojeće polje: %1").arg(name));
+    return Field(this, i);
+}
+
+Field DataSet::field(int index)
+{
+    fieldDef(index);
+    return Field(this, index);
+}
+
+Field DataSet::findField(const QString &name)
+{
+    const int i = fieldIndex(name);
+    return i < 0 ? Field() : Field(this, i);
+}
+
+int DataSet::recordCount() const { return m_d->active ? m_d->visibleCount() : 0; }
+int DataSet::currentRow() const { return m_d->cur; }
+bool DataSet::bof() const { return m_d->bof; }
+bool DataSet::eof() const { return m_d->eof; }
+
+static void checkActive(DataSetPrivate *d)
+{
+    if (!d->active)
+        throw DataSetError(QStringLiteral("Skup podataka nije otvoren"));
+}
+
+void DataSet::first()
+{
+    checkActive(m_d.get());
+    checkBrowseMode();
+    m_d->setCurrent(0);
+    m_d->bof = true;
+    m_d->eof = m_d->cur < 0;
+    m_d->scrolled();
+}
+
+void DataSet::last()
+{
+    checkActive(m_d.get());
+    checkBrowseMode();
+    m_d->setCurrent(m_d->visibleCount() - 1);
+    m_d->eof = true;
+    m_d->bof = m_d->cur < 0;
+    m_d->scrolled();
+}
+
+void DataSet::next()
+{
+    checkActive(m_d.get());
+    checkBrowseMode();
+    DataSetPrivate *d = m_d.get();
+    if (d->cur >= 0 && d->cur < d->visibleCount() - 1) {
+        d->setCurrent(d->cur + 1);
+        d->bof = d->eof = false;
+        d->scrolled();
+    } else {
+        d->eof = true;
+    }
+}
+
+void DataSet::prior()
+{
+    checkActive(m_d.get());
+    checkBrowseMode();
+    DataSetPrivate *d = m_d.get();
+    if (d->cur > 0) {
+        d->setCurrent(d->cur - 1);
+        d->bof = d->eof = false;
+        d->scrolled();
+    } else {
+        d->bof = true;
+    }
+}
+
+void DataSet::moveTo(int row)
+{
+    checkActive(m_d.get());
+    DataSetPrivate *d = m_d.get();
+    if (row < 0 || row >= d->visibleCount())
+        throw DataSetError(QStringLiteral("Nepostojeći red %1").arg(row));
+    if (row == d->cur && !isEditing())
+        return;
+    checkBrowseMode();
+    d->setCurrent(row);
+    d->bof = d->eof = false;
+    d->scrolled();
+}
+
+bool DataSet::locate(const QString &fields, const std::vector<Value> &values, bool caseInsensitive)
+{
+    checkActive(m_d.get());
+    const QStringList names = fields.split(';', Qt::SkipEmptyParts);
+    if (names.size() != int(values.size()))
+        throw DataSetError(QStringLiteral("Broj polja i vrednosti se ne slaže"));
+    std::vector<int> idx;
+    for (const QString &n : names)
+        idx.push_back(field(n.trimmed()).index());
+    checkBrowseMode();
+    DataSetPrivate *d = m_d.get();
+    for (int r = 0; r < d->visibleCount(); ++r) {
+        const Value *row = d->rowPtr(d->storageOf(r));
+        bool eq = true;
+        for (size_t i = 0; i < idx.size() && eq; ++i)
+            eq = !row[idx[i]].isNull() && !values[i].isNull()
+                     ? compareValues(row[idx[i]], values[i], caseInsensitive) == 0
+                     : row[idx[i]].isNull() && values[i].isNull();
+        if (eq) {
+            d->setCurrent(r);
+            d->bof = d->eof = false;
+            d->scrolled();
+            return true;
+        }
+    }
+    return false;
+}
+
+Value DataSet::lookup(const QString &keyFields, const std::vector<Value> &values,
+                      const QString &resultField) const
+{
+    const DataSetPrivate *d = m_d.get();
+    if (!d->active)
+        return Value();
+    const QStringList names = keyFields.split(';', Qt::SkipEmptyParts);
+    const int res = fieldIndex(resultField);
+    if (res < 0 || names.size() != int(values.size()))
+        throw DataSetError(QStringLiteral("Nepostojeće polje: %1").arg(res < 0 ? resultField : keyFields));
+    std::vector<int> idx;
+    for (const QString &n : names) {
+        const int i = fieldIndex(n);
+        if (i < 0)
+            throw DataSetError(QStringLiteral("Nepostojeće polje: %1").arg(n));
+        idx.push_back(i);
+    }
+    if (idx.size() == 1) {
+        // One key field: a hash of its values, rebuilt after any change of this dataset.
+        if (d->lookupVersion != d->version) {
+            d->lookupCache.clear();
+            d->lookupVersion = d->version;
+        }
+        const QString cacheKey = QString::number(idx[0]);
+        auto it = d->lookupCache.find(cacheKey);
+        if (it == d->lookupCache.end()) {
+            QHash<QString, int> h;
+            for (int r = d->rowCount() - 1; r >= 0; --r) {
+                const Value &v = d->rowPtr(r)[idx[0]];
+                if (!v.isNull())
+                    h.insert(v.toString(), r);
+            }
+            it = d->lookupCache.insert(cacheKey, h);
+        }
+        if (values[0].isNull())
+            return Value();
+        const Value probe = coerce(values[0], d->fields[size_t(idx[0])]);
+        const int r = it->value(probe.toString(), -1);
+        return r < 0 ? Value() : d->rowPtr(r)[res];
+    }
+    for (int r = 0; r < d->rowCount(); ++r) {
+        const Value *row = d->rowPtr(r);
+        bool eq = true;
+        for (size_t i = 0; i < idx.size() && eq; ++i)
+            eq = !row[idx[i]].isNull() && compareValues(row[idx[i]], values[i]) == 0;
+        if (eq)
+            return row[res];
+    }
+    return Value();
+}
+
+quint64 DataSet::bookmark() const
+{
+    const DataSetPrivate *d = m_d.get();
+    return d->cur >= 0 ? d->meta[size_t(d->storageOf(d->cur))].id : 0;
+}
+
+bool DataSet::gotoBookmark(quint64 bookmark)
+{
+    DataSetPrivate *d = m_d.get();
+    const int s = d->storageById(bookmark);
+    const int r = s < 0 ? -1 : d->visibleOf(s);
+    if (r < 0)
+        return false;
+    moveTo(r);
+    return true;
+}
+
+Value DataSet::value(int row, int fieldIndex) const
+{
+    const DataSetPrivate *d = m_d.get();
+    if (row < 0 || row >= recordCount() || fieldIndex < 0 || fieldIndex >= d->stride)
+        return Value();
+    if (row == d->cur && (d->state == State::Edit || d->state == State::Insert))
+        return d->buffer[size_t(fieldIndex)];
+    return d->rowPtr(d->storageOf(row))[fieldIndex];
+}
+
+Value DataSet::value(int row, const QString &field) const
+{
+    const int i = fieldIndex(field);
+    if (i < 0)
+        throw DataSetError(QStringLiteral("Nepostojeće polje: %1").arg(field));
+    return value(row, i);
+}
+
+UpdateKind DataSet::rowUpdateKind(int row) const
+{
+    const DataSetPrivate *d = m_d.get();
+    if (row < 0 || row >= recordCount())
+        return UpdateKind::Unmodified;
+    if (row == d->cur && d->state == State::Insert)
+        return UpdateKind::Insert;
+    const int log = d->meta[size_t(d->storageOf(row))].log;
+    return log < 0 ? UpdateKind::Unmodified : d->log[size_t(log)].kind;
+}
+
+State DataSet::state() const { return m_d->state; }
+
+void DataSet::edit()
+{
+    DataSetPrivate *d = m_d.get();
+    checkActive(d);
+    if (isEditing())
+        return;
+    if (d->cur < 0)
+        throw DataSetError(QStringLiteral("Nema zapisa za izmenu"));
+    if (d->beforeEdit)
+        d->beforeEdit(*this);
+    const Value *row = d->rowPtr(d->storageOf(d->cur));
+    d->buffer.assign(row, row + d->stride);
+    d->modified = false;
+    d->setState(State::Edit);
+}
+
+static void startInsert(DataSet *ds, DataSetPrivate *d, bool atEnd)
+{
+    checkActive(d);
+    ds->checkBrowseMode();
+    int pos;
+    if (atEnd || d->cur < 0)
+        pos = d->rowCount();
+    else
+        pos = d->storageOf(d->cur);
+    std::vector<Value> empty(size_t(d->stride));
+    const quint64 id = d->nextId++;
+    d->insertStorage(pos, empty, id, -1);
+    if (d->useView == false && d->filtered && (d->filterExpr || d->filterFn))
+        d->useView = true;
+    const int row = d->visibleOf(pos);
+    d->buffer = empty;
+    d->modified = false;
+    d->calcRow(d->buffer.data());
+    if (d->signalsOn())
+        emit ds->rowInserted(row);
+    d->cur = -2; // forces currentChanged
+    d->setCurrent(row);
+    d->bof = d->eof = false;
+    d->setState(State::Insert);
+    if (d->onNewRecord) {
+        try {
+            d->onNewRecord(*ds);
+        } catch (...) {
+            ds->cancel();
+            throw;
+        }
+    }
+    d->modified = false; // defaults alone do not make the row worth keeping on a move
+    d->scrolled();
+}
+
+void DataSet::append() { startInsert(this, m_d.get(), true); }
+void DataSet::insert() { startInsert(this, m_d.get(), false); }
+
+void DataSet::post()
+{
+    DataSetPrivate *d = m_d.get();
+    if (!isEditing())
+        return;
+    if (d->beforePost)
+        d->beforePost(*this);
+    for (int i = 0; i < d->dataCount; ++i) {
+        const FieldDef &f = d->fields[size_t(i)];
+        if (f.required && d->buffer[size_t(i)].isNull())
+            throw DataSetError(QStringLiteral("Polje '%1' mora imati vrednost.").arg(f.displayLabel.isEmpty()
+                                                                                       ? f.name
+                                                                                       : f.displayLabel));
+    }
+    const int s = d->storageOf(d->cur);
+    Value *row = d->rowPtr(s);
+    RecMeta &m = d->meta[size_t(s)];
+    if (d->state == State::Insert) {
+        LogEntry e;
+        e.kind = UpdateKind::Insert;
+        e.recId = m.id;
+        m.log = int(d->log.size());
+        d->log.push_back(std::move(e));
+        ++d->liveChanges;
+        std::move(d->buffer.begin(), d->buffer.end(), row);
+    } else if (d->modified) {
+        if (m.log < 0) {
+            LogEntry e;
+            e.kind = UpdateKind::Modify;
+            e.recId = m.id;
+            e.old.assign(row, row + d->stride);
+            m.log = int(d->log.size());
+            d->log.push_back(std::move(e));
+            ++d->liveChanges;
+        }
+        std::move(d->buffer.begin(), d->buffer.end(), row);
+    }
+    d->buffer.clear();
+    ++d->version;
+    d->setState(State::Browse);
+    if (d->signalsOn())
+        emit rowChanged(d->cur);
+    if (d->afterPost)
+        d->afterPost(*this);
+}
+
+void DataSet::cancel()
+{
+    DataSetPrivate *d = m_d.get();
+    if (!isEditing())
+        return;
+    const bool wasInsert = d->state == State::Insert;
+    d->buffer.clear();
+    if (wasInsert) {
+        const int row = d->cur;
+        d->eraseStorage(d->storageOf(row));
+        d->state = State::Browse;
+        if (d->signalsOn())
+            emit rowRemoved(row);
+        d->cur = -2;
+        d->setCurrent(row > 0 && row >= d->visibleCount() ? row - 1 : row);
+        d->bof = d->cur <= 0;
+        d->eof = d->cur < 0;
+        if (d->signalsOn())
+            emit stateChanged(State::Browse);
+    } else {
+        d->setState(State::Browse);
+        if (d->signalsOn())
+            emit rowChanged(d->cur);
+    }
+    if (d->onCancel)
+        d->onCancel(*this);
+    if (wasInsert)
+        d->scrolled();
+}
+
+void DataSet::deleteRecord()
+{
+    DataSetPrivate *d = m_d.get();
+    checkActive(d);
+    if (d->state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (d->state == State::Edit)
+        cancel();
+    if (d->cur < 0)
+        throw DataSetError(QStringLiteral("Nema zapisa za brisanje"));
+    if (d->beforeDelete)
+        d->beforeDelete(*this);
+    const int row = d->cur;
+    const int s = d->storageOf(row);
+    RecMeta m = d->meta[size_t(s)];
+    if (m.log >= 0) {
+        LogEntry &e = d->log[size_t(m.log)];
+        if (e.kind == UpdateKind::Insert) {
+            e.live = false;
+            --d->liveChanges;
+        } else {
+            e.kind = UpdateKind::Delete;
+            e.posHint = s;
+        }
+    } else {
+        LogEntry e;
+        e.kind = UpdateKind::Delete;
+        e.recId = m.id;
+        const Value *v = d->rowPtr(s);
+        e.old.assign(v, v + d->stride);
+        e.posHint = s;
+        d->log.push_back(std::move(e));
+        ++d->liveChanges;
+    }
+    d->eraseStorage(s);
+    if (d->signalsOn())
+        emit rowRemoved(row);
+    d->cur = -2;
+    d->setCurrent(row >= d->visibleCount() ? row - 1 : row);
+    d->bof = d->cur <= 0;
+    d->eof = d->cur < 0 || d->cur >= d->visibleCount() - 1;
+    if (d->afterDelete)
+        d->afterDelete(*this);
+    d->scrolled();
+}
+
+void DataSet::checkBrowseMode()
+{
+    if (!isEditing())
+        return;
+    // A new row nobody touched is dropped rather than posted.
+    if (m_d->state == State::Insert && !m_d->modified) {
+        cancel();
+        return;
+    }
+    post();
+}
+
+int DataSet::changeCount() const { return m_d->liveChanges; }
+
+void DataSet::cancelUpdates()
+{
+    DataSetPrivate *d = m_d.get();
+    if (!d->active)
+        return;
+    if (isEditing())
+        cancel();
+    QHash<quint64, int> pos;
+    for (int i = 0; i < d->rowCount(); ++i)
+        if (d->meta[size_t(i)].log >= 0)
+            pos.insert(d->meta[size_t(i)].id, i);
+    // Modified rows get their old values back; inserted rows go.
+    std::vector<int> drop;
+    for (const LogEntry &e : d->log) {
+        if (!e.live)
+            continue;
+        if (e.kind == UpdateKind::Modify) {
+            const int s = pos.value(e.recId, -1);
+            if (s >= 0)
+                std::copy(e.old.begin(), e.old.end(), d->rowPtr(s));
+        } else if (e.kind == UpdateKind::Insert) {
+            const int s = pos.value(e.recId, -1);
+            if (s >= 0)
+                drop.push_back(s);
+        }
+    }
+    std::sort(drop.begin(), drop.end());
+    for (auto it = drop.rbegin(); it != drop.rend(); ++it) {
+        d->data.erase(d->data.begin() + ptrdiff_t(*it) * d->stride,
+                      d->data.begin() + ptrdiff_t(*it + 1) * d->stride);
+        d->meta.erase(d->meta.begin() + *it);
+    }
+    // Deleted rows come back where they were, latest deletion undone first.
+    for (auto it = d->log.rbegin(); it != d->log.rend(); ++it) {
+        if (!it->live || it->kind != UpdateKind::Delete)
+            continue;
+        const int p = std::min(it->posHint, d->rowCount());
+        d->data.insert(d->data.begin() + ptrdiff_t(p) * d->stride, it->old.begin(), it->old.end());
+        d->meta.insert(d->meta.begin() + p, RecMeta{it->recId, -1});
+    }
+    for (RecMeta &m : d->meta)
+        m.log = -1;
+    d->log.clear();
+    d->liveChanges = 0;
+    ++d->version;
+    if (d->hasCalc)
+        for (int i = 0; i < d->rowCount(); ++i)
+            d->calcRow(d->rowPtr(i));
+    d->rebuildView();
+    const int row = std::min(std::max(d->cur, 0), d->visibleCount() - 1);
+    d->cur = row;
+    d->bof = d->cur <= 0;
+    d->eof = d->cur < 0;
+    if (d->signalsOn()) {
+        emit rowsReset();
+        emit currentChanged(d->cur);
+    }
+    d->scrolled();
+}
+
+void DataSet::revertRecord()
+{
+    DataSetPrivate *d = m_d.get();
+    checkActive(d);
+    if (isEditing())
+        cancel();
+    if (d->cur < 0)
+        return;
+    const int row = d->cur;
+    const int s = d->storageOf(row);
+    const int log = d->meta[size_t(s)].log;
+    if (log < 0)
+        return;
+    LogEntry &e = d->log[size_t(log)];
+    e.live = false;
+    --d->liveChanges;
+    d->meta[size_t(s)].log = -1;
+    if (e.kind == UpdateKind::Insert) {
+        d->eraseStorage(s);
+        if (d->signalsOn())
+            emit rowRemoved(row);
+        d->cur = -2;
+        d->setCurrent(row >= d->visibleCount() ? row - 1 : row);
+        d->scrolled();
+    } else {
+        std::copy(e.old.begin(), e.old.end(), d->rowPtr(s));
+        d->calcRow(d->rowPtr(s));
+        ++d->version;
+        if (d->signalsOn())
+            emit rowChanged(row);
+    }
+}
+
+void DataSet::mergeChangeLog()
+{
+    DataSetPrivate *d = m_d.get();
+    for (RecMeta &m : d->meta)
+        m.log = -1;
+    d->log.clear();
+    d->liveChanges = 0;
+}
+
+std::vector<Change> DataSet::changes() const
+{
+    const DataSetPrivate *d = m_d.get();
+    std::vector<Change> out;
+    std::vector<int> rowOf(d->log.size(), -1);
+    for (int i = 0; i < d->rowCount(); ++i)
+        if (d->meta[size_t(i)].log >= 0)
+            rowOf[size_t(d->meta[size_t(i)].log)] = i;
+    const size_t n = size_t(d->dataCount);
+    for (size_t li = 0; li < d->log.size(); ++li) {
+        const LogEntry &e = d->log[li];
+        if (!e.live)
+            continue;
+        Change c;
+        c.kind = e.kind;
+        c.logIndex = int(out.size());
+        c.dataSet = this;
+        if (e.kind != UpdateKind::Insert)
+            c.oldValues.assign(e.old.begin(), e.old.begin() + ptrdiff_t(std::min(n, e.old.size())));
+        if (e.kind != UpdateKind::Delete && rowOf[li] >= 0) {
+            const Value *v = d->rowPtr(rowOf[li]);
+            c.newValues.assign(v, v + n);
+        }
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+void DataSet::setFilter(const QString &expr)
+{
+    DataSetPrivate *d = m_d.get();
+    if (d->active) {
+        FilterPtr compiled;
+        if (!expr.trimmed().isEmpty())
+            compiled = compileFilter(expr, d->fields, d->filterCI); // throws, leaving the old filter
+        checkBrowseMode();
+        d->filterText = expr;
+        d->filterExpr = std::move(compiled);
+        if (d->filtered) {
+            d->rebuildView();
+            d->setCurrent(0);
+            d->cur = d->visibleCount() > 0 ? 0 : -1;
+            d->bof = true;
+            d->eof = d->cur < 0;
+            if (d->signalsOn()) {
+                emit rowsReset();
+                emit currentChanged(d->cur);
+            }
+            d->scrolled();
+        }
+    } else {
+        d->filterText = expr;
+        d->filterExpr.reset();
+    }
+}
+
+QString DataSet::filter() const { return m_d->filterText; }
+
+void DataSet::setFiltered(bool on)
+{
+    DataSetPrivate *d = m_d.get();
+    if (d->filtered == on)
+        return;
+    if (!d->active) {
+        d->filtered = on;
+        return;
+    }
+    if (on && !d->filterExpr && !d->filterText.trimmed().isEmpty())
+        d->compileFilterNow();
+    checkBrowseMode();
+    d->filtered = on;
+    d->rebuildView();
+    d->cur = d->visibleCount() > 0 ? 0 : -1;
+    d->bof = true;
+    d->eof = d->cur < 0;
+    if (d->signalsOn()) {
+        emit rowsReset();
+        emit currentChanged(d->cur);
+    }
+    d->scrolled();
+}
+
+bool DataSet::isFiltered() const { return m_d->filtered; }
+
+void DataSet::setFilterCaseInsensitive(bool on)
+{
+    m_d->filterCI = on;
+    if (m_d->active && !m_d->filterText.trimmed().isEmpty())
+        setFilter(m_d->filterText);
+}
+
+void DataSet::setFilterFunction(std::function<bool(DataSet &)> accept)
+{
+    DataSetPrivate *d = m_d.get();
+    d->filterFn = std::move(accept);
+    if (d->active && d->filtered) {
+        checkBrowseMode();
+        d->rebuildView();
+        d->cur = d->visibleCount() > 0 ? 0 : -1;
+        d->bof = true;
+        d->eof = d->cur < 0;
+        if (d->signalsOn()) {
+            emit rowsReset();
+            emit currentChanged(d->cur);
+        }
+        d->scrolled();
+    }
+}
+
+void DataSet::setOnNewRecord(DataSetHandler h) { m_d->onNewRecord = std::move(h); }
+void DataSet::setBeforePost(DataSetHandler h) { m_d->beforePost = std::move(h); }
+void DataSet::setAfterPost(DataSetHandler h) { m_d->afterPost = std::move(h); }
+void DataSet::setBeforeDelete(DataSetHandler h) { m_d->beforeDelete = std::move(h); }
+void DataSet::setAfterDelete(DataSetHandler h) { m_d->afterDelete = std::move(h); }
+void DataSet::setAfterScroll(DataSetHandler h) { m_d->afterScroll = std::move(h); }
+void DataSet::setAfterOpen(DataSetHandler h) { m_d->afterOpen = std::move(h); }
+void DataSet::setBeforeEdit(DataSetHandler h) { m_d->beforeEdit = std::move(h); }
+void DataSet::setOnCancel(DataSetHandler h) { m_d->onCancel = std::move(h); }
+void DataSet::setOnCalcFields(DataSetHandler h) { m_d->onCalcFields = std::move(h); }
+void DataSet::setOnFieldChange(FieldHandler h) { m_d->onFieldChange = std::move(h); }
+
+void DataSet::disableControls() { ++m_d->disabled; }
+
+void DataSet::enableControls()
+{
+    if (m_d->disabled == 0)
+        return;
+    if (--m_d->disabled == 0) {
+        emit stateChanged(m_d->state);
+        emit rowsReset();
+        emit currentChanged(m_d->cur);
+    }
+}
+
+bool DataSet::controlsDisabled() const { return m_d->disabled > 0; }
+
+} // namespace dataset

@@ -1,0 +1,118 @@
+#pragma once
+// Internals of DataSet, shared by the dataset, the filter and the provider sources.
+
+#include "dataset.h"
+
+#include <QRegularExpression>
+
+namespace dataset {
+
+using dbaccess::Type;
+using dbaccess::Value;
+
+// Value comparison the way the cache needs it: numbers by value whatever their type, texts as texts,
+// dates and times by instant. Nulls sort first; two nulls are equal.
+int compareValues(const Value &a, const Value &b, bool caseInsensitive = false);
+bool sameValue(const Value &a, const Value &b);
+// Brings a value to a field's type; throws DataSetError when a text cannot be read as that type.
+Value coerce(const Value &v, const FieldDef &f);
+bool isNumeric(Type t);
+
+struct FilterNode;
+struct FilterNodeDeleter { void operator()(FilterNode *n) const; };
+using FilterPtr = std::unique_ptr<FilterNode, FilterNodeDeleter>;
+// Parses a filter expression against the fields; throws DataSetError.
+FilterPtr compileFilter(const QString &expr, const std::vector<FieldDef> &fields, bool caseInsensitive);
+bool evalFilter(const FilterNode *n, const Value *row, bool caseInsensitive);
+
+struct LogEntry
+{
+    UpdateKind kind = UpdateKind::Unmodified;
+    quint64 recId = 0;
+    std::vector<Value> old; // the whole record as fetched or merged (empty for an insert)
+    int posHint = 0;        // storage position a deleted row had
+    bool live = true;       // false: inserted and deleted again, or reverted
+};
+
+struct RecMeta
+{
+    quint64 id = 0;
+    int log = -1; // index into the change log, -1 unmodified
+};
+
+struct DataSetPrivate
+{
+    DataSet *q = nullptr;
+    dbaccess::Connection *con = nullptr;
+    QString sql;
+    Params params;
+    QStringList keyFields;
+    QString tableName;         // as set
+    QString effectiveTable;    // as used
+
+    std::vector<FieldDef> declared; // calculated, lookup and declared data fields (persistent)
+    std::vector<FieldDef> fields;   // data fields first, then calculated and lookup ones
+    int dataCount = 0;
+    QHash<QString, int> index;      // upper-case name → field
+    bool hasCalc = false;
+    bool active = false;
+
+    // Rows: `stride` values each, in one block; meta beside it.
+    std::vector<Value> data;
+    std::vector<RecMeta> meta;
+    int stride = 0;
+    quint64 nextId = 1;
+    std::vector<LogEntry> log;
+    int liveChanges = 0;
+
+    // Visible rows when filtered: storage positions, ascending.
+    QString filterText;
+    FilterPtr filterExpr;
+    bool filtered = false;
+    bool filterCI = false;
+    std::function<bool(DataSet &)> filterFn;
+    bool useView = false;
+    std::vector<int> view;
+
+    int cur = -1;
+    bool bof = true;
+    bool eof = true;
+    State state = State::Inactive;
+    std::vector<Value> buffer;
+    bool modified = false;
+    Value *ctx = nullptr;   // row being calculated or filtered
+    bool inCalc = false;
+    quint64 version = 0;    // bumped on every change, for the lookup cache
+    mutable quint64 lookupVersion = ~0ull;
+    mutable QHash<QString, QHash<QString, int>> lookupCache;
+
+    DataSetHandler onNewRecord, beforePost, afterPost, beforeDelete, afterDelete, afterScroll, afterOpen,
+        beforeEdit, onCancel, onCalcFields;
+    FieldHandler onFieldChange;
+    int disabled = 0;
+
+    int rowCount() const { return int(meta.size()); }
+    int visibleCount() const { return useView ? int(view.size()) : rowCount(); }
+    int storageOf(int row) const { return useView ? view[size_t(row)] : row; }
+    int visibleOf(int storage) const; // -1 when filtered out
+    Value *rowPtr(int storage) { return data.data() + size_t(storage) * size_t(stride); }
+    const Value *rowPtr(int storage) const { return data.data() + size_t(storage) * size_t(stride); }
+    Value *currentValues();
+    int storageById(quint64 id) const;
+
+    void buildFields(const std::vector<dbaccess::ColumnInfo> &cols);
+    void finishFields();
+    void calcRow(Value *row);
+    bool accepts(Value *row);
+    void rebuildView();
+    void insertStorage(int pos, const std::vector<Value> &values, quint64 id, int log);
+    void eraseStorage(int pos);
+    void setState(State s);
+    void setCurrent(int row);
+    void scrolled();
+    void compileFilterNow();
+
+    bool signalsOn() const { return disabled == 0; }
+};
+
+} // namespace dataset
