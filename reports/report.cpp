@@ -1,0 +1,878 @@
+#include "reports/report.h"
+#include "reports/barcode.h"
+#include "reports/expression.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QDate>
+#include <QDateTime>
+#include <QFontDatabase>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+
+namespace reports {
+
+using namespace detail;
+
+namespace {
+
+constexpr double kPxPerMm = 96.0 / 25.4;
+const QString kTotalPagesMark = QStringLiteral("\x01TOTALPAGES\x01");
+
+Report::Hook &previewHook()
+{
+    static Report::Hook hook;
+    return hook;
+}
+
+Report::Hook &printHook()
+{
+    static Report::Hook hook;
+    return hook;
+}
+
+bool isSymbolFont(const QString &family)
+{
+    return family.startsWith(QLatin1String("Wingdings"), Qt::CaseInsensitive)
+           || family.compare(QLatin1String("Webdings"), Qt::CaseInsensitive) == 0;
+}
+
+// A symbol font that is not installed: draw its arrows and marks with standard characters.
+QString symbolFallback(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case 'p': out += QChar(0x25B2); break;   // up arrowhead
+        case 'q': out += QChar(0x25BC); break;
+        case 'r': out += QChar(0x25B3); break;
+        case 's': out += QChar(0x25BD); break;
+        case 't': out += QChar(0x25C0); break;
+        case 'u': out += QChar(0x25B6); break;
+        case ' ': case '\n': out += c; break;
+        default: out += QChar(0x25A0); break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString resolveFontFamily(const QString &family)
+{
+    static QHash<QString, QString> cache;
+    const QString key = family.toLower();
+    const auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    static const QStringList installed = QFontDatabase::families();
+    QString result;
+    for (const QString &f : installed)
+        if (f.compare(family, Qt::CaseInsensitive) == 0) {
+            result = f;
+            break;
+        }
+    if (result.isEmpty()) {
+        static const QHash<QString, QString> map = {
+            {QStringLiteral("arial"), QStringLiteral("Liberation Sans")},
+            {QStringLiteral("arial narrow"), QStringLiteral("Liberation Sans Narrow")},
+            {QStringLiteral("helvetica"), QStringLiteral("Liberation Sans")},
+            {QStringLiteral("ms sans serif"), QStringLiteral("Liberation Sans")},
+            {QStringLiteral("tahoma"), QStringLiteral("DejaVu Sans Condensed")},
+            {QStringLiteral("verdana"), QStringLiteral("DejaVu Sans")},
+            {QStringLiteral("times new roman"), QStringLiteral("Liberation Serif")},
+            {QStringLiteral("courier new"), QStringLiteral("Liberation Mono")},
+        };
+        result = map.value(key, QStringLiteral("Liberation Sans"));
+        if (isSymbolFont(family))
+            result = QStringLiteral("DejaVu Sans");
+        bool present = false;
+        for (const QString &f : installed)
+            if (f.compare(result, Qt::CaseInsensitive) == 0)
+                present = true;
+        if (!present)
+            result = QStringLiteral("Sans Serif");
+    }
+    cache.insert(key, result);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Preparing: bands over rows, groups, aggregates, pages.
+
+class Engine : public EvalContext
+{
+public:
+    explicit Engine(Report &r) : m_r(r), m_now(QDateTime::currentDateTime()) {}
+    void run();
+
+    QVariant field(const QString &dataSet, const QString &field) override;
+    QVariant variable(const QString &name) override;
+    QVariant aggregate(const QString &func, const Node *arg, const QString &band) override;
+
+private:
+    struct Section
+    {
+        ReportObject *header = nullptr;
+        std::vector<ReportObject *> groupHeaders;
+        ReportObject *master = nullptr;
+        std::vector<ReportObject *> groupFooters;   // in the order of Top: innermost first
+        ReportObject *footer = nullptr;
+    };
+
+    void compile(const ReportObject *o);
+    void runPage(const ReportPage &page);
+    void runSection(const Section &s);
+    void startPage();
+    void finishPage();
+    void printBand(const ReportObject *band, bool isPageBand = false);
+    void place(const ReportObject *o, double bandTop);
+    QString memoText(const ReportObject *o);
+    int rowsOf(const ReportObject *master) const;
+    void setRow(const ReportObject *master, int row);
+    QString groupKey(const ReportObject *header);
+
+    Report &m_r;
+    QDateTime m_now;
+    QHash<const ReportObject *, std::vector<TextPart>> m_texts;
+    QHash<const ReportObject *, std::shared_ptr<Node>> m_exprs;
+    QHash<QString, int> m_rows;                 // current row per data set (lower-case name)
+    QHash<QString, BarcodeBars> m_barcodeCache;
+    std::vector<PreparedPage> m_pages;
+    const ReportPage *m_page = nullptr;
+    const ReportObject *m_pageHeader = nullptr, *m_pageFooter = nullptr;
+    double m_y = 0, m_limit = 0, m_contentTop = 0;
+    bool m_pageOpen = false;
+    int m_line = 0, m_lineAll = 0;
+    const ReportObject *m_master = nullptr;     // the data band whose rows aggregates run over
+    int m_aggFrom = 0, m_aggTo = -1;            // row range of the footer being printed
+};
+
+void Engine::compile(const ReportObject *o)
+{
+    if (o->kind() == ReportObject::Memo) {
+        QString text = o->text();
+        if (text.isEmpty() && !o->dataField.isEmpty() && !o->dataSetName.isEmpty())
+            text = QStringLiteral("[%1.\"%2\"]").arg(o->dataSetName, o->dataField);
+        QString err;
+        m_texts.insert(o, compileText(text, &err));
+        if (!err.isEmpty())
+            m_r.m_warnings << QStringLiteral("%1: %2").arg(o->name(), err);
+    } else if (o->kind() == ReportObject::BarCode) {
+        const QString expr = o->text();
+        QString err;
+        if (!expr.isEmpty()) {
+            std::shared_ptr<Node> n(parseExpression(expr, &err));
+            if (n)
+                m_exprs.insert(o, n);
+            else
+                m_r.m_warnings << QStringLiteral("%1: %2").arg(o->name(), err);
+        }
+    } else if (o->kind() == ReportObject::Band && !o->condition.isEmpty()) {
+        QString err;
+        std::shared_ptr<Node> n(parseExpression(o->condition, &err));
+        if (n)
+            m_exprs.insert(o, n);
+        else
+            m_r.m_warnings << QStringLiteral("%1: %2").arg(o->name(), err);
+    }
+    for (const auto &c : o->children)
+        compile(c.get());
+}
+
+QVariant Engine::field(const QString &dataSet, const QString &field)
+{
+    DataSource *src = m_r.dataSource(dataSet);
+    if (!src)
+        return QVariant();
+    return src->value(m_rows.value(dataSet.toLower(), 0), field);
+}
+
+QVariant Engine::variable(const QString &name)
+{
+    const QString n = name.toLower();
+    if (n == QLatin1String("page") || n == QLatin1String("page#"))
+        return qint64(m_pages.size());
+    if (n == QLatin1String("totalpages") || n == QLatin1String("totalpages#"))
+        return kTotalPagesMark;
+    if (n == QLatin1String("date"))
+        return m_now.date();
+    if (n == QLatin1String("time"))
+        return m_now.time();
+    if (n == QLatin1String("now"))
+        return m_now;
+    if (n == QLatin1String("line"))
+        return qint64(m_line);
+    if (n == QLatin1String("line#"))
+        return qint64(m_lineAll);
+    return QVariant();
+}
+
+QVariant Engine::aggregate(const QString &func, const Node *arg, const QString &bandName)
+{
+    const ReportObject *master = m_master;
+    int from = m_aggFrom, to = m_aggTo;
+    if (!bandName.isEmpty()) {
+        const ReportObject *named = m_r.findObject(bandName);
+        if (named && named->bandType == BandType::MasterData && named != m_master) {
+            master = named;
+            from = 0;
+            to = rowsOf(named);
+        }
+    }
+    if (!master)
+        return QVariant();
+    if (to < 0)
+        to = rowsOf(master);
+    if (func == QLatin1String("COUNT"))
+        return qint64(qMax(0, to - from));
+    const QString ds = master->dataSetName.toLower();
+    const int saved = m_rows.value(ds, 0);
+    double sum = 0;
+    int count = 0;
+    QVariant best;
+    for (int i = from; i < to; ++i) {
+        m_rows.insert(ds, i);
+        const QVariant v = evaluate(arg, *this);
+        if (!v.isValid() || v.isNull())
+            continue;
+        double d = 0;
+        if (func == QLatin1String("SUM") || func == QLatin1String("AVG")) {
+            if (toNumber(v, &d)) {
+                sum += d;
+                ++count;
+            }
+            continue;
+        }
+        const bool temporal = v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime
+                              || v.typeId() == QMetaType::QTime;
+        if (!best.isValid()) {
+            best = v;
+            continue;
+        }
+        bool less;
+        if (temporal) {
+            less = v.toDateTime() < best.toDateTime() || (v.typeId() == QMetaType::QTime
+                                                          && v.toTime() < best.toTime());
+        } else {
+            double b = 0;
+            toNumber(v, &d);
+            toNumber(best, &b);
+            less = d < b;
+        }
+        if ((func == QLatin1String("MIN")) == less)
+            best = v;
+    }
+    m_rows.insert(ds, saved);
+    if (func == QLatin1String("SUM"))
+        return sum;
+    if (func == QLatin1String("AVG"))
+        return count ? QVariant(sum / count) : QVariant(0.0);
+    return best;
+}
+
+int Engine::rowsOf(const ReportObject *master) const
+{
+    if (master->dataSetName.isEmpty())
+        return master->rowCount;
+    DataSource *src = m_r.dataSource(master->dataSetName);
+    return src ? src->rowCount() : 0;
+}
+
+void Engine::setRow(const ReportObject *master, int row)
+{
+    if (!master->dataSetName.isEmpty())
+        m_rows.insert(master->dataSetName.toLower(), row);
+}
+
+QString Engine::groupKey(const ReportObject *header)
+{
+    const auto it = m_exprs.constFind(header);
+    if (it == m_exprs.constEnd())
+        return QString();
+    const QVariant v = evaluate(it->get(), *this);
+    return QString::number(v.typeId()) + QLatin1Char(':') + plainText(v);
+}
+
+QString Engine::memoText(const ReportObject *o)
+{
+    const auto it = m_texts.constFind(o);
+    if (it == m_texts.constEnd())
+        return QString();
+    DisplayFormat fmt;
+    fmt.kind = o->formatKind;
+    fmt.format = o->formatStr;
+    fmt.decimalSeparator = o->decimalSeparator;
+    fmt.thousandSeparator = o->thousandSeparator;
+    QString out;
+    for (const TextPart &p : *it) {
+        if (!p.expr) {
+            out += p.literal;
+            continue;
+        }
+        const QVariant v = evaluate(p.expr.get(), *this);
+        if (p.formatKind.isNull()) {
+            out += formatValue(v, fmt);
+        } else {
+            DisplayFormat inl = fmt;
+            inl.kind = p.formatKind == QLatin1Char('n') ? 1 : p.formatKind == QLatin1Char('d') ? 2 : 3;
+            inl.format = p.format;
+            out += formatValue(v, inl);
+        }
+    }
+    return out;
+}
+
+void Engine::place(const ReportObject *o, double bandTop)
+{
+    if (!o->isVisible())
+        return;
+    PreparedItem item;
+    item.source = o;
+    item.rect = QRectF(m_page->leftMargin * kPxPerMm + o->left, bandTop + o->top, o->width, o->height);
+    if (o->kind() == ReportObject::Memo) {
+        item.text = memoText(o);
+    } else if (o->kind() == ReportObject::BarCode) {
+        QString data;
+        const auto it = m_exprs.constFind(o);
+        if (it != m_exprs.constEnd())
+            data = plainText(evaluate(it->get(), *this));
+        const QString key = o->barType + QLatin1Char('\x1f') + data;
+        auto cached = m_barcodeCache.constFind(key);
+        if (cached == m_barcodeCache.constEnd()) {
+            if (m_barcodeCache.size() > 4096)
+                m_barcodeCache.clear();
+            cached = m_barcodeCache.insert(key, encodeBarcode(o->barType, data));
+        }
+        if (cached->ok) {
+            item.bars = cached->bars;
+            item.humanText = cached->text;
+            item.text = QString::number(cached->modules);
+        } else if (!data.isEmpty()) {
+            m_r.m_warnings << QStringLiteral("%1: %2").arg(o->name(), cached->error);
+        }
+    }
+    m_pages.back().items.push_back(std::move(item));
+}
+
+void Engine::printBand(const ReportObject *band, bool isPageBand)
+{
+    if (!band || !band->isVisible())
+        return;
+    if (!isPageBand) {
+        if (!m_pageOpen)
+            startPage();
+        if (band->startNewPage && m_y > m_contentTop + 0.01) {
+            finishPage();
+            startPage();
+        }
+        if (m_y + band->height > m_limit + 0.01 && m_y > m_contentTop + 0.01) {
+            finishPage();
+            startPage();
+        }
+    }
+    const double top = m_y;
+    for (const auto &c : band->children)
+        place(c.get(), top);
+    if (!isPageBand || band->bandType == BandType::PageHeader)
+        m_y += band->height;
+}
+
+void Engine::startPage()
+{
+    PreparedPage p;
+    p.widthMm = m_page->paperWidth;
+    p.heightMm = m_page->paperHeight;
+    p.landscape = m_page->landscape;
+    m_pages.push_back(std::move(p));
+    m_pageOpen = true;
+    m_y = m_page->topMargin * kPxPerMm;
+    const double bottom = m_page->paperHeight * kPxPerMm - m_page->bottomMargin * kPxPerMm;
+    m_limit = bottom - ((m_pageFooter && m_pageFooter->isVisible()) ? m_pageFooter->height : 0);
+    if (m_pageHeader)
+        printBand(m_pageHeader, true);
+    m_contentTop = m_y;
+}
+
+void Engine::finishPage()
+{
+    if (!m_pageOpen)
+        return;
+    if (m_pageFooter && m_pageFooter->isVisible()) {
+        m_y = m_limit;
+        printBand(m_pageFooter, true);
+    }
+    m_pageOpen = false;
+}
+
+void Engine::runSection(const Section &s)
+{
+    const int rows = rowsOf(s.master);
+    if (rows <= 0)
+        return;
+    const int levels = int(s.groupHeaders.size());
+    const auto footerOf = [&](int level) -> const ReportObject * {
+        const int idx = levels - 1 - level;
+        return idx >= 0 && idx < int(s.groupFooters.size()) ? s.groupFooters[idx] : nullptr;
+    };
+    m_master = s.master;
+    m_aggFrom = 0;
+    m_aggTo = rows;
+    setRow(s.master, 0);
+    printBand(s.header);
+    std::vector<QString> prev(levels);
+    std::vector<int> start(levels, 0);
+    m_lineAll = 0;
+    for (int i = 0; i < rows; ++i) {
+        setRow(s.master, i);
+        std::vector<QString> keys(levels);
+        for (int l = 0; l < levels; ++l)
+            keys[l] = groupKey(s.groupHeaders[l]);
+        int open = 0;
+        if (i > 0) {
+            open = levels;
+            for (int l = 0; l < levels; ++l)
+                if (keys[l] != prev[l]) {
+                    open = l;
+                    break;
+                }
+            if (open < levels) {
+                setRow(s.master, i - 1);
+                for (int l = levels - 1; l >= open; --l) {
+                    m_aggFrom = start[l];
+                    m_aggTo = i;
+                    printBand(footerOf(l));
+                }
+                setRow(s.master, i);
+            }
+        }
+        if (i == 0 || open < levels) {
+            m_aggFrom = i;
+            m_aggTo = rows;
+            for (int l = open; l < levels; ++l) {
+                start[l] = i;
+                printBand(s.groupHeaders[l]);
+            }
+            m_line = 0;
+        }
+        ++m_line;
+        ++m_lineAll;
+        printBand(s.master);
+        prev = keys;
+    }
+    setRow(s.master, rows - 1);
+    for (int l = levels - 1; l >= 0; --l) {
+        m_aggFrom = start[l];
+        m_aggTo = rows;
+        printBand(footerOf(l));
+    }
+    m_aggFrom = 0;
+    m_aggTo = rows;
+    printBand(s.footer);
+}
+
+void Engine::runPage(const ReportPage &page)
+{
+    m_page = &page;
+    std::vector<ReportObject *> bands;
+    for (const auto &b : page.bands)
+        bands.push_back(b.get());
+    std::stable_sort(bands.begin(), bands.end(),
+                     [](const ReportObject *a, const ReportObject *b) { return a->top < b->top; });
+    const ReportObject *title = nullptr, *summary = nullptr;
+    m_pageHeader = m_pageFooter = nullptr;
+    std::vector<Section> sections;
+    Section pending;
+    bool afterMaster = false;
+    for (ReportObject *b : bands) {
+        switch (b->bandType) {
+        case BandType::ReportTitle: if (!title) title = b; break;
+        case BandType::ReportSummary: if (!summary) summary = b; break;
+        case BandType::PageHeader: if (!m_pageHeader) m_pageHeader = b; break;
+        case BandType::PageFooter: if (!m_pageFooter) m_pageFooter = b; break;
+        case BandType::Header:
+            if (afterMaster) { pending = Section(); afterMaster = false; }
+            pending.header = b;
+            break;
+        case BandType::GroupHeader:
+            if (afterMaster) { pending = Section(); afterMaster = false; }
+            pending.groupHeaders.push_back(b);
+            break;
+        case BandType::MasterData:
+            if (afterMaster)
+                pending = Section();
+            pending.master = b;
+            sections.push_back(pending);
+            afterMaster = true;
+            break;
+        case BandType::GroupFooter:
+            if (afterMaster)
+                sections.back().groupFooters.push_back(b);
+            break;
+        case BandType::Footer:
+            if (afterMaster)
+                sections.back().footer = b;
+            break;
+        case BandType::None:
+            break;
+        }
+    }
+    startPage();
+    m_master = sections.empty() ? nullptr : sections.front().master;
+    m_aggFrom = 0;
+    m_aggTo = -1;
+    printBand(title);
+    for (const Section &s : sections)
+        runSection(s);
+    m_master = sections.empty() ? nullptr : sections.back().master;
+    m_aggFrom = 0;
+    m_aggTo = -1;
+    printBand(summary);
+    finishPage();
+}
+
+void Engine::run()
+{
+    m_r.m_warnings.erase(std::remove_if(m_r.m_warnings.begin(), m_r.m_warnings.end(),
+                                        [](const QString &w) { return !w.startsWith(QLatin1String("picture")); }),
+                         m_r.m_warnings.end());
+    for (const ReportPage &p : m_r.m_pages)
+        for (const auto &b : p.bands)
+            compile(b.get());
+    for (const ReportPage &p : m_r.m_pages)
+        if (p.visible)
+            runPage(p);
+    const QString total = QString::number(m_pages.size());
+    for (PreparedPage &p : m_pages)
+        for (PreparedItem &it : p.items)
+            if (it.text.contains(kTotalPagesMark))
+                it.text.replace(kTotalPagesMark, total);
+    m_r.m_prepared = std::move(m_pages);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+Report::Report() = default;
+Report::~Report() = default;
+
+void Report::clear()
+{
+    m_pages.clear();
+    m_byName.clear();
+    m_prepared.clear();
+    m_preparedValid = false;
+    m_fileName.clear();
+    m_baseDir.clear();
+    m_warnings.clear();
+}
+
+void Report::bind(const QString &dataSetName, std::shared_ptr<DataSource> source)
+{
+    m_sources.insert(dataSetName.toLower(), std::move(source));
+    m_preparedValid = false;
+}
+
+DataSource *Report::dataSource(const QString &dataSetName) const
+{
+    const auto it = m_sources.constFind(dataSetName.toLower());
+    return it == m_sources.constEnd() ? nullptr : it->get();
+}
+
+ReportObject *Report::findObject(const QString &name) const
+{
+    return m_byName.value(name.toLower(), nullptr);
+}
+
+bool Report::prepare(QString *error)
+{
+    if (!isLoaded()) {
+        if (error)
+            *error = QStringLiteral("no template loaded");
+        return false;
+    }
+    Engine engine(*this);
+    engine.run();
+    m_preparedValid = true;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Drawing
+
+namespace {
+
+void drawMemo(QPainter &p, const PreparedItem &it, const QRectF &r)
+{
+    const ReportObject *o = it.source;
+    if (o->fillColor.isValid())
+        p.fillRect(r, o->fillColor);
+    QString text = it.text;
+    QFont font(resolveFontFamily(o->fontName));
+    if (isSymbolFont(o->fontName) && font.family().compare(o->fontName, Qt::CaseInsensitive) != 0)
+        text = symbolFallback(text);
+    font.setPixelSize(qMax(1, qRound(o->fontHeight)));
+    font.setBold(o->fontStyle & 1);
+    font.setItalic(o->fontStyle & 2);
+    font.setUnderline(o->fontStyle & 4);
+    font.setStrikeOut(o->fontStyle & 8);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    p.setFont(font);
+    p.setPen(o->fontColor);
+    int flags = 0;
+    flags |= o->hAlign == 1 ? Qt::AlignHCenter : o->hAlign == 2 ? Qt::AlignRight
+           : o->hAlign == 3 ? Qt::AlignJustify : Qt::AlignLeft;
+    flags |= o->vAlign == 1 ? Qt::AlignVCenter : o->vAlign == 2 ? Qt::AlignBottom : Qt::AlignTop;
+    if (o->wordWrap)
+        flags |= Qt::TextWordWrap;
+    if (!text.isEmpty())
+        p.drawText(r.adjusted(2, 1, -2, -1), flags, text);
+}
+
+void drawBarcode(QPainter &p, const PreparedItem &it, const QRectF &r)
+{
+    const ReportObject *o = it.source;
+    if (it.bars.isEmpty())
+        return;
+    const double modules = it.text.toDouble();
+    double width = modules * o->zoom;            // one 96-dpi pixel per module at zoom 1
+    if (width <= 0 || width > r.width())
+        width = r.width();
+    const double textH = o->showText ? o->fontHeight * 1.25 : 0;
+    const QRectF bars(r.left(), r.top(), width, qMax(1.0, r.height() - textH));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    for (const QRectF &b : it.bars)
+        p.drawRect(QRectF(bars.left() + b.left() * bars.width(), bars.top() + b.top() * bars.height(),
+                          b.width() * bars.width(), b.height() * bars.height()));
+    if (o->showText) {
+        QFont font(resolveFontFamily(o->fontName));
+        font.setPixelSize(qMax(1, qRound(o->fontHeight)));
+        font.setHintingPreference(QFont::PreferNoHinting);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(bars.left(), bars.bottom(), width, textH), Qt::AlignCenter, it.humanText);
+    }
+}
+
+void drawFrame(QPainter &p, const ReportObject *o, const QRectF &r)
+{
+    if (!o->frameTyp)
+        return;
+    p.setPen(QPen(o->frameColor.isValid() ? o->frameColor : QColor(Qt::black), o->frameWidth));
+    if (o->frameTyp & 1) p.drawLine(r.topLeft(), r.bottomLeft());
+    if (o->frameTyp & 2) p.drawLine(r.topRight(), r.bottomRight());
+    if (o->frameTyp & 4) p.drawLine(r.topLeft(), r.topRight());
+    if (o->frameTyp & 8) p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+} // namespace
+
+void Report::renderPage(QPainter &p, int pageIndex, double deviceDpi) const
+{
+    if (pageIndex < 0 || pageIndex >= int(m_prepared.size()))
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.scale(deviceDpi / 96.0, deviceDpi / 96.0);
+    for (const PreparedItem &it : m_prepared[pageIndex].items) {
+        const ReportObject *o = it.source;
+        const QRectF full = it.rect;
+        if (o->kind() == ReportObject::Line) {
+            p.setPen(QPen(o->frameColor.isValid() ? o->frameColor : QColor(Qt::black), o->frameWidth));
+            p.drawLine(full.topLeft(), full.topLeft() + QPointF(full.width(), full.height()));
+            continue;
+        }
+        if (o->kind() == ReportObject::Shape) {
+            p.setPen(QPen(o->frameColor.isValid() ? o->frameColor : QColor(Qt::black), o->frameWidth));
+            p.setBrush(o->fillColor.isValid() ? QBrush(o->fillColor) : QBrush(Qt::NoBrush));
+            switch (o->shape) {
+            case 1: p.drawRoundedRect(full, 6, 6); break;
+            case 2: p.drawEllipse(full); break;
+            case 3: p.drawPolygon(QPolygonF({QPointF(full.center().x(), full.top()), full.bottomRight(),
+                                             full.bottomLeft()})); break;
+            case 4: p.drawPolygon(QPolygonF({QPointF(full.center().x(), full.top()),
+                                             QPointF(full.right(), full.center().y()),
+                                             QPointF(full.center().x(), full.bottom()),
+                                             QPointF(full.left(), full.center().y())})); break;
+            default: p.drawRect(full); break;
+            }
+            continue;
+        }
+        if (o->kind() == ReportObject::Picture) {
+            if (!o->picture.isNull()) {
+                QSizeF s = o->picture.size();
+                s.scale(full.size(), Qt::KeepAspectRatio);
+                const QRectF target(full.center().x() - s.width() / 2, full.center().y() - s.height() / 2,
+                                    s.width(), s.height());
+                p.drawImage(target, o->picture);
+            }
+            drawFrame(p, o, full);
+            continue;
+        }
+        // memos and barcodes may be turned; the frame stays on the object's box
+        p.save();
+        QRectF local = full;
+        if (o->rotation) {
+            p.translate(full.center());
+            p.rotate(-o->rotation);   // counter-clockwise, text reading upwards at 90
+            local = (o->rotation % 180) ? QRectF(-full.height() / 2, -full.width() / 2, full.height(),
+                                                 full.width())
+                                        : QRectF(-full.width() / 2, -full.height() / 2, full.width(),
+                                                 full.height());
+        }
+        if (o->kind() == ReportObject::Memo)
+            drawMemo(p, it, local);
+        else if (o->kind() == ReportObject::BarCode)
+            drawBarcode(p, it, local);
+        p.restore();
+        drawFrame(p, o, full);
+    }
+    p.restore();
+}
+
+namespace {
+
+QPageLayout layoutFor(const PreparedPage &page)
+{
+    // The page size is given as laid out (width across); the PDF page is exactly that box.
+    const QPageSize size(QSizeF(page.widthMm, page.heightMm), QPageSize::Millimeter, QString(),
+                         QPageSize::ExactMatch);
+    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+QPageLayout printerLayoutFor(const PreparedPage &page)
+{
+    const bool landscape = page.widthMm > page.heightMm;
+    const QSizeF portrait = landscape ? QSizeF(page.heightMm, page.widthMm)
+                                      : QSizeF(page.widthMm, page.heightMm);
+    const QPageSize size(portrait, QPageSize::Millimeter);
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+void paintOnPrinter(const Report &r, QPrinter *printer)
+{
+    const auto &pages = r.preparedPages();
+    if (pages.empty())
+        return;
+    printer->setFullPage(true);
+    printer->setPageLayout(printerLayoutFor(pages.front()));
+    QPainter p;
+    if (!p.begin(printer))
+        return;
+    for (int i = 0; i < int(pages.size()); ++i) {
+        if (i > 0) {
+            printer->setPageLayout(printerLayoutFor(pages[i]));
+            printer->newPage();
+        }
+        r.renderPage(p, i, printer->resolution());
+    }
+    p.end();
+}
+
+} // namespace
+
+bool Report::exportPdf(const QString &fileName, QString *error)
+{
+    if (!m_preparedValid && !prepare(error))
+        return false;
+    if (m_prepared.empty()) {
+        if (error)
+            *error = QStringLiteral("nothing to write");
+        return false;
+    }
+    QPdfWriter writer(fileName);
+    writer.setResolution(600);
+    writer.setCreator(QStringLiteral("Vesk"));
+    writer.setTitle(QFileInfo(m_fileName).completeBaseName());
+    writer.setPageLayout(layoutFor(m_prepared.front()));
+    QPainter p;
+    if (!p.begin(&writer)) {
+        if (error)
+            *error = QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(fileName));
+        return false;
+    }
+    for (int i = 0; i < int(m_prepared.size()); ++i) {
+        if (i > 0) {
+            writer.setPageLayout(layoutFor(m_prepared[i]));
+            writer.newPage();
+        }
+        renderPage(p, i, writer.resolution());
+    }
+    if (!p.end()) {
+        if (error)
+            *error = QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(fileName));
+        return false;
+    }
+    return true;
+}
+
+bool Report::print(QString *error)
+{
+    if (!m_preparedValid && !prepare(error))
+        return false;
+    if (printHook())
+        return printHook()(*this);
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no printer is installed");
+        return false;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setCopyCount(m_copies);
+    printer.setDocName(QFileInfo(m_fileName).completeBaseName());
+    if (m_showPrintDialog) {
+        QPrintDialog dialog(&printer, QApplication::activeWindow());
+        if (dialog.exec() != QDialog::Accepted) {
+            if (error)
+                *error = QStringLiteral("printing cancelled");
+            return false;
+        }
+    }
+    paintOnPrinter(*this, &printer);
+    return true;
+}
+
+void Report::showPreview(QWidget *parent)
+{
+    if (!m_preparedValid && !prepare())
+        return;
+    if (previewHook()) {
+        previewHook()(*this);
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setCopyCount(m_copies);
+    printer.setDocName(QFileInfo(m_fileName).completeBaseName());
+    if (!m_prepared.empty())
+        printer.setPageLayout(printerLayoutFor(m_prepared.front()));
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QFileInfo(m_fileName).fileName());
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [this](QPrinter *pr) { paintOnPrinter(*this, pr); });
+    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    dialog.exec();
+}
+
+void Report::setPreviewHook(Hook hook)
+{
+    previewHook() = std::move(hook);
+}
+
+void Report::setPrintHook(Hook hook)
+{
+    printHook() = std::move(hook);
+}
+
+} // namespace reports

@@ -1,0 +1,422 @@
+// Reading a template file: the .fr3 subset. Unknown elements and attributes are skipped; what the file
+// leaves out keeps its default.
+
+#include "reports/report.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QXmlStreamReader>
+
+namespace reports {
+
+namespace {
+
+constexpr double kPxPerMm = 96.0 / 25.4;
+constexpr qint64 kMaxTemplateBytes = 32 * 1024 * 1024;
+
+double toDouble(const QString &s, double def = 0)
+{
+    QString t = s.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    return ok ? d : def;
+}
+
+bool toBool(const QString &s, bool def)
+{
+    if (s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (s.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    return def;
+}
+
+// Colours are written as decimal BGR; 536870911 is "none"; negative values are system colours.
+QColor toColor(const QString &s, const QColor &systemDefault)
+{
+    bool ok = false;
+    const qint64 v = s.trimmed().toLongLong(&ok);
+    if (!ok)
+        return systemDefault;
+    if (v == 536870911)
+        return QColor();
+    if (v < 0) {
+        const qint64 sys = v & 0xff;
+        if (sys == 5 || sys == 15)   // clWindow, clBtnFace
+            return sys == 5 ? QColor(Qt::white) : QColor(240, 240, 240);
+        return systemDefault;
+    }
+    return QColor(int(v & 0xff), int((v >> 8) & 0xff), int((v >> 16) & 0xff));
+}
+
+// A bit set written as a number or as "[ftLeft,ftTop]".
+int toFrameTyp(const QString &s)
+{
+    bool ok = false;
+    const int v = s.trimmed().toInt(&ok);
+    if (ok)
+        return v;
+    int bits = 0;
+    if (s.contains(QLatin1String("ftLeft"), Qt::CaseInsensitive)) bits |= 1;
+    if (s.contains(QLatin1String("ftRight"), Qt::CaseInsensitive)) bits |= 2;
+    if (s.contains(QLatin1String("ftTop"), Qt::CaseInsensitive)) bits |= 4;
+    if (s.contains(QLatin1String("ftBottom"), Qt::CaseInsensitive)) bits |= 8;
+    return bits;
+}
+
+int toFontStyle(const QString &s)
+{
+    bool ok = false;
+    const int v = s.trimmed().toInt(&ok);
+    if (ok)
+        return v;
+    int bits = 0;
+    if (s.contains(QLatin1String("fsBold"), Qt::CaseInsensitive)) bits |= 1;
+    if (s.contains(QLatin1String("fsItalic"), Qt::CaseInsensitive)) bits |= 2;
+    if (s.contains(QLatin1String("fsUnderline"), Qt::CaseInsensitive)) bits |= 4;
+    if (s.contains(QLatin1String("fsStrikeOut"), Qt::CaseInsensitive)) bits |= 8;
+    return bits;
+}
+
+BandType bandTypeOf(const QString &cls)
+{
+    static const QHash<QString, BandType> types = {
+        {QStringLiteral("TfrxReportTitle"), BandType::ReportTitle},
+        {QStringLiteral("TfrxPageHeader"), BandType::PageHeader},
+        {QStringLiteral("TfrxHeader"), BandType::Header},
+        {QStringLiteral("TfrxGroupHeader"), BandType::GroupHeader},
+        {QStringLiteral("TfrxMasterData"), BandType::MasterData},
+        {QStringLiteral("TfrxGroupFooter"), BandType::GroupFooter},
+        {QStringLiteral("TfrxFooter"), BandType::Footer},
+        {QStringLiteral("TfrxReportSummary"), BandType::ReportSummary},
+        {QStringLiteral("TfrxPageFooter"), BandType::PageFooter},
+    };
+    return types.value(cls, BandType::None);
+}
+
+ReportObject::Kind objectKindOf(const QString &cls)
+{
+    if (cls == QLatin1String("TfrxMemoView") || cls == QLatin1String("TfrxSysMemoView"))
+        return ReportObject::Memo;
+    if (cls == QLatin1String("TfrxBarCodeView"))
+        return ReportObject::BarCode;
+    if (cls == QLatin1String("TfrxShapeView"))
+        return ReportObject::Shape;
+    if (cls == QLatin1String("TfrxLineView"))
+        return ReportObject::Line;
+    if (cls == QLatin1String("TfrxPictureView"))
+        return ReportObject::Picture;
+    return ReportObject::Other;
+}
+
+QString normalizeText(QString s)
+{
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+} // namespace
+
+class TemplateReader
+{
+public:
+    TemplateReader(Report &report) : m_report(report) {}
+    bool read(const QByteArray &data, QString *error);
+
+private:
+    void readPage(QXmlStreamReader &xml);
+    std::unique_ptr<ReportObject> readBand(QXmlStreamReader &xml, BandType type);
+    std::unique_ptr<ReportObject> readObject(QXmlStreamReader &xml, ReportObject::Kind kind);
+    void common(ReportObject &o, const QXmlStreamAttributes &a);
+    void loadPicture(ReportObject &o);
+    void registerName(ReportObject *o);
+    Report &m_report;
+};
+
+void TemplateReader::registerName(ReportObject *o)
+{
+    if (o->name().isEmpty())
+        return;
+    const QString key = o->name().toLower();
+    if (!m_report.m_byName.contains(key))
+        m_report.m_byName.insert(key, o);
+}
+
+void TemplateReader::common(ReportObject &o, const QXmlStreamAttributes &a)
+{
+    o.m_name = a.value(QLatin1String("Name")).toString();
+    o.left = toDouble(a.value(QLatin1String("Left")).toString());
+    o.top = toDouble(a.value(QLatin1String("Top")).toString());
+    o.width = toDouble(a.value(QLatin1String("Width")).toString());
+    o.height = toDouble(a.value(QLatin1String("Height")).toString());
+    o.m_visible = toBool(a.value(QLatin1String("Visible")).toString(), true);
+    o.dataSetName = a.value(QLatin1String("DataSetName")).toString();
+    if (o.dataSetName.isEmpty())
+        o.dataSetName = a.value(QLatin1String("DataSet")).toString();
+}
+
+bool TemplateReader::read(const QByteArray &data, QString *error)
+{
+    QXmlStreamReader xml(data);
+    bool sawRoot = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (!sawRoot) {
+            if (xml.name() != QLatin1String("TfrxReport")) {
+                if (error)
+                    *error = QStringLiteral("not a report template (root element %1)").arg(xml.name());
+                return false;
+            }
+            sawRoot = true;
+            const QXmlStreamAttributes a = xml.attributes();
+            const int copies = a.value(QLatin1String("PrintOptions.Copies")).toInt();
+            if (copies > 0)
+                m_report.setCopies(copies);
+            if (a.hasAttribute(QLatin1String("PrintOptions.ShowDialog")))
+                m_report.setShowPrintDialog(
+                    toBool(a.value(QLatin1String("PrintOptions.ShowDialog")).toString(), true));
+            continue;
+        }
+        if (xml.name() == QLatin1String("TfrxReportPage"))
+            readPage(xml);
+        else
+            xml.skipCurrentElement();   // Datasets, TfrxDataPage, variables, styles...
+    }
+    if (xml.hasError()) {
+        if (error)
+            *error = QStringLiteral("malformed template, line %1: %2").arg(xml.lineNumber())
+                         .arg(xml.errorString());
+        return false;
+    }
+    if (!sawRoot) {
+        if (error)
+            *error = QStringLiteral("empty template");
+        return false;
+    }
+    if (m_report.m_pages.empty()) {
+        if (error)
+            *error = QStringLiteral("the template has no report page");
+        return false;
+    }
+    return true;
+}
+
+void TemplateReader::readPage(QXmlStreamReader &xml)
+{
+    ReportPage page;
+    const QXmlStreamAttributes a = xml.attributes();
+    page.name = a.value(QLatin1String("Name")).toString();
+    page.paperWidth = toDouble(a.value(QLatin1String("PaperWidth")).toString(), 210);
+    page.paperHeight = toDouble(a.value(QLatin1String("PaperHeight")).toString(), 297);
+    page.landscape = a.value(QLatin1String("Orientation")) == QLatin1String("poLandscape");
+    // The paper is written as laid out; an older file may give portrait sizes with landscape.
+    if (page.landscape && page.paperWidth < page.paperHeight)
+        std::swap(page.paperWidth, page.paperHeight);
+    page.leftMargin = toDouble(a.value(QLatin1String("LeftMargin")).toString(), 10);
+    page.rightMargin = toDouble(a.value(QLatin1String("RightMargin")).toString(), 10);
+    page.topMargin = toDouble(a.value(QLatin1String("TopMargin")).toString(), 10);
+    page.bottomMargin = toDouble(a.value(QLatin1String("BottomMargin")).toString(), 10);
+    page.visible = toBool(a.value(QLatin1String("Visible")).toString(), true);
+    while (xml.readNextStartElement()) {
+        const BandType type = bandTypeOf(xml.name().toString());
+        if (type == BandType::None) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        page.bands.push_back(readBand(xml, type));
+    }
+    m_report.m_pages.push_back(std::move(page));
+}
+
+std::unique_ptr<ReportObject> TemplateReader::readBand(QXmlStreamReader &xml, BandType type)
+{
+    auto band = std::make_unique<ReportObject>();
+    band->m_kind = ReportObject::Band;
+    band->m_className = xml.name().toString();
+    band->bandType = type;
+    const QXmlStreamAttributes a = xml.attributes();
+    common(*band, a);
+    band->condition = a.value(QLatin1String("Condition")).toString();
+    band->startNewPage = toBool(a.value(QLatin1String("StartNewPage")).toString(), false);
+    band->rowCount = a.value(QLatin1String("RowCount")).toInt();
+    registerName(band.get());
+    while (xml.readNextStartElement()) {
+        const ReportObject::Kind kind = objectKindOf(xml.name().toString());
+        if (kind == ReportObject::Other) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        band->children.push_back(readObject(xml, kind));
+    }
+    return band;
+}
+
+std::unique_ptr<ReportObject> TemplateReader::readObject(QXmlStreamReader &xml, ReportObject::Kind kind)
+{
+    auto o = std::make_unique<ReportObject>();
+    o->m_kind = kind;
+    o->m_className = xml.name().toString();
+    const QXmlStreamAttributes a = xml.attributes();
+    common(*o, a);
+    const auto str = [&](const char *n) { return a.value(QLatin1String(n)).toString(); };
+    const auto has = [&](const char *n) { return a.hasAttribute(QLatin1String(n)); };
+
+    o->m_text = normalizeText(str("Text"));
+    o->dataField = str("DataField");
+    if (has("Font.Name"))
+        o->fontName = str("Font.Name");
+    if (has("Font.Height"))
+        o->fontHeight = qAbs(toDouble(str("Font.Height"), -13));
+    else if (has("Font.Size"))
+        o->fontHeight = toDouble(str("Font.Size"), 10) * 96.0 / 72.0;
+    if (o->fontHeight <= 0)
+        o->fontHeight = 13;
+    o->fontStyle = toFontStyle(str("Font.Style"));
+    if (has("Font.Color"))
+        o->fontColor = toColor(str("Font.Color"), Qt::black);
+    if (!o->fontColor.isValid())
+        o->fontColor = Qt::black;
+    o->frameTyp = toFrameTyp(str("Frame.Typ"));
+    o->frameWidth = toDouble(str("Frame.Width"), 1);
+    if (has("Frame.Color"))
+        o->frameColor = toColor(str("Frame.Color"), Qt::black);
+    if (has("Color"))
+        o->fillColor = toColor(str("Color"), QColor());
+    if (has("Fill.BackColor"))
+        o->fillColor = toColor(str("Fill.BackColor"), QColor());
+    o->wordWrap = toBool(str("WordWrap"), true);
+    o->rotation = ((str("Rotation").toInt() % 360) + 360) % 360;
+
+    const QString kindStr = str("DisplayFormat.Kind");
+    if (kindStr == QLatin1String("fkNumeric"))
+        o->formatKind = ReportObject::FormatNumeric;
+    else if (kindStr == QLatin1String("fkDateTime"))
+        o->formatKind = ReportObject::FormatDateTime;
+    else if (kindStr == QLatin1String("fkBoolean"))
+        o->formatKind = ReportObject::FormatBoolean;
+    o->formatStr = str("DisplayFormat.FormatStr");
+    o->decimalSeparator = str("DisplayFormat.DecimalSeparator");
+    o->thousandSeparator = str("DisplayFormat.ThousandSeparator");
+    if (!has("DisplayFormat.ThousandSeparator"))
+        o->thousandSeparator = o->decimalSeparator == QLatin1String(",") ? QStringLiteral(".")
+                                                                          : QStringLiteral(",");
+    if (o->decimalSeparator.isEmpty())
+        o->decimalSeparator = QStringLiteral(".");
+
+    const QString h = str("HAlign");
+    o->hAlign = h == QLatin1String("haCenter") ? 1 : h == QLatin1String("haRight") ? 2
+              : h == QLatin1String("haBlock") ? 3 : 0;
+    const QString v = str("VAlign");
+    o->vAlign = v == QLatin1String("vaCenter") ? 1 : v == QLatin1String("vaBottom") ? 2 : 0;
+
+    if (kind == ReportObject::BarCode) {
+        if (has("BarType"))
+            o->barType = str("BarType");
+        o->m_expression = str("Expression");
+        if (o->m_expression.isEmpty() && !o->dataField.isEmpty() && !o->dataSetName.isEmpty())
+            o->m_expression = QStringLiteral("<%1.\"%2\">").arg(o->dataSetName, o->dataField);
+        o->showText = toBool(str("ShowText"), true);
+        o->zoom = toDouble(str("Zoom"), 1);
+        if (o->zoom <= 0)
+            o->zoom = 1;
+        if (!has("Font.Height") && !has("Font.Size"))
+            o->fontHeight = 12;
+    } else if (kind == ReportObject::Shape) {
+        const QString s = str("Shape");
+        o->shape = s == QLatin1String("skRoundRectangle") ? 1 : s == QLatin1String("skEllipse") ? 2
+                 : s == QLatin1String("skTriangle") ? 3 : s == QLatin1String("skDiamond") ? 4 : 0;
+    } else if (kind == ReportObject::Line) {
+        o->diagonal = toBool(str("Diagonal"), false);
+    } else if (kind == ReportObject::Picture) {
+        o->fileLink = str("FileLink");
+        loadPicture(*o);
+    }
+    xml.skipCurrentElement();   // sub-elements (formats, highlights, PropData...) are not used
+    registerName(o.get());
+    return o;
+}
+
+// Pictures come only from the template's own folder: a relative path that stays inside it.
+void TemplateReader::loadPicture(ReportObject &o)
+{
+    QString link = o.fileLink.trimmed();
+    if (link.isEmpty())
+        return;
+    link.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const bool absolute = link.startsWith(QLatin1Char('/')) || (link.size() > 1 && link.at(1) == QLatin1Char(':'))
+                          || link.contains(QLatin1String("://"));
+    const QStringList parts = link.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (absolute || parts.contains(QLatin1String("..")) || link.contains(QLatin1Char('['))
+        || m_report.m_baseDir.isEmpty()) {
+        m_report.m_warnings << QStringLiteral("picture %1 refused: outside the template folder")
+                                   .arg(o.fileLink);
+        return;
+    }
+    const QString base = QFileInfo(m_report.m_baseDir).canonicalFilePath();
+    const QFileInfo target(QDir(base).filePath(link));
+    const QString canonical = target.canonicalFilePath();
+    if (base.isEmpty() || canonical.isEmpty() || !canonical.startsWith(base + QLatin1Char('/'))
+        || !target.isFile()) {
+        m_report.m_warnings << QStringLiteral("picture %1 refused or missing").arg(o.fileLink);
+        return;
+    }
+    QImageReader reader(canonical);
+    o.picture = reader.read();
+    if (o.picture.isNull())
+        m_report.m_warnings << QStringLiteral("picture %1: %2").arg(o.fileLink, reader.errorString());
+}
+
+void ReportObject::setText(const QString &text)
+{
+    if (m_kind == BarCode)
+        m_expression = text;
+    else
+        m_text = text;
+}
+
+bool Report::load(const QString &path, QString *error)
+{
+    clear();
+    QFile f(path);
+    if (!f.exists()) {
+        if (error)
+            *error = QStringLiteral("template %1 does not exist").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (f.size() > kMaxTemplateBytes) {
+        if (error)
+            *error = QStringLiteral("template %1 is too large").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(path),
+                                                              f.errorString());
+        return false;
+    }
+    const QByteArray data = f.read(kMaxTemplateBytes + 1);
+    if (!loadFromData(data, QFileInfo(path).absolutePath(), error))
+        return false;
+    m_fileName = path;
+    return true;
+}
+
+bool Report::loadFromData(const QByteArray &xml, const QString &baseDir, QString *error)
+{
+    clear();
+    m_baseDir = baseDir;
+    TemplateReader reader(*this);
+    if (!reader.read(xml, error)) {
+        clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace reports
