@@ -1,0 +1,483 @@
+// The scale library as the program uses it: linked at load time, its C entry points called against a
+// copy of the demo database and a pseudo-terminal playing the scale.
+#include "pondix.h"
+#include "scaledriver.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+const QString kPortMessage = QStringLiteral(
+        "Greska, ne postoji CommPort: %1 ili neki drugi program koristi definisani port !! \n\n"
+        " Pritisnite tastere Ctrl+F10 za definisanje parametara porta.\n\n");
+
+// The demo scale's telegram around a six-character weight text.
+QByteArray telegram(const QByteArray &weight6)
+{
+    return "ST,GS,+" + weight6.rightJustified(6, ' ') + "kg\r\n";
+}
+
+int openFileDescriptors()
+{
+    return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                       .size());
+}
+
+// A demo database whose scale "VAGA_OD" (PORT 1) is pseudo-terminal `a`, plus a scale "VAGA_TEST"
+// (PORT 2) on `b`. Port 9 names a device that does not exist.
+struct Rig
+{
+    testsupport::TestDb db;
+    Pty a;
+    Pty b;
+
+    Rig()
+    {
+        mapPorts({{1, a.device()}, {2, b.device()}, {9, QStringLiteral("/nonexistent/ttyVESK9")}});
+        db.exec("insert into MER_DEF_PORT (ID, VAGA, PORT, DATA_BITS, BRZINA, STOP_BIT, PARITET, "
+                "START_STR, END_STR, PACKET_SIZE, MIN_VALUE, MAX_VALUE) values (2, 'VAGA_TEST', 2, 8, "
+                "9600, 1, 'None', 'ST', ascii_char(13) || ascii_char(10), 30, 1, 2000)");
+    }
+    void mapPorts(const QHash<int, QString> &ports)
+    {
+        dbaccess::ConnectionConfig cfg = db.config();
+        cfg.serialPorts = ports;
+        dbaccess::ConnectionConfig::save(cfg, db.connectionsFile());
+    }
+};
+
+double readVagaOd() { return MerenjeTezine(1, nullptr); }
+
+void click(QDialog *w)
+{
+    QTest::mouseClick(w->findChild<QPushButton *>("cxButton1"), Qt::LeftButton);
+}
+
+// Sends `t` and waits until the window shows `shown`; the window must still be open then.
+void sendAndSee(Pty &pty, QDialog *w, const QByteArray &t, const QString &shown)
+{
+    pty.send(t);
+    QTRY_COMPARE_WITH_TIMEOUT(ScaleDriver::edit(w)->text(), shown, 3000);
+    QVERIFY(w->isVisible());
+}
+
+} // namespace
+
+class TstPondix : public QObject
+{
+    Q_OBJECT
+private slots:
+    void exportsExactlyThreeSymbols();
+    void acceptedReadingEndsTheWait_data();
+    void acceptedReadingEndsTheWait();
+    void readingOutsideRangeStaysShown_data();
+    void readingOutsideRangeStaysShown();
+    void stopBeforeAnyTelegram_data();
+    void stopBeforeAnyTelegram();
+    void shortTelegram();
+    void typedWeightFollowsSeparator_data();
+    void typedWeightFollowsSeparator();
+    void closeBoxReturnsZero_data();
+    void closeBoxReturnsZero();
+    void anyArgumentsReadVagaOd_data();
+    void anyArgumentsReadVagaOd();
+    void otherScaleByName();
+    void portMissing();
+    void portBusy();
+    void noRowForScale();
+    void maxValueEmpty();
+    void portDisappearsWhileWaiting();
+    void settingsUnreadable();
+    void setCommPort();
+    void hundredCallsLeaveNothingOpen();
+    void simulatorOnDemoRow();
+};
+
+void TstPondix::exportsExactlyThreeSymbols()
+{
+    QProcess nm;
+    nm.start("nm", {"-D", "--defined-only", QStringLiteral(PONDIX_LIBRARY_FILE)});
+    QVERIFY(nm.waitForFinished(10000));
+    QCOMPARE(nm.exitCode(), 0);
+    QSet<QString> names;
+    for (const QByteArray &line : nm.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() >= 3)
+            names << QString::fromLatin1(parts.last());
+    }
+    QCOMPARE(names, (QSet<QString>{"MerenjeTezine", "MerenjeTezineVaga", "SetCommPort"}));
+}
+
+void TstPondix::acceptedReadingEndsTheWait_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<double>("weight");
+    QTest::newRow("demo telegram") << telegram("123.4") << 123.4;
+    QTest::newRow("just above MIN_VALUE") << telegram("1.0001") << 1.0001;
+    QTest::newRow("just below MAX_VALUE") << telegram("1999.9") << 1999.9;
+    QTest::newRow("noise and start string in another case")
+            << QByteArray("\r\n?x") + telegram("45.5").replace("ST", "sT") << 45.5;
+    QTest::newRow("one byte less than a telegram, then the rest")
+            << telegram("  12.5") << 12.5;
+}
+
+void TstPondix::acceptedReadingEndsTheWait()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(double, weight);
+    Rig rig;
+    ScaleDriver d;
+    const double got = d.run(readVagaOd, [&](QDialog *) {
+        if (QByteArray(QTest::currentDataTag()).startsWith("one byte less")) {
+            rig.a.send(bytes.left(bytes.size() - 1));
+            QTest::qWait(30);
+            rig.a.send(bytes.right(1));
+        } else {
+            rig.a.send(bytes);
+        }
+    });
+    QVERIFY(d.windowSeen);
+    QVERIFY(!d.lingered);
+    QCOMPARE(d.messages, QStringList());
+    QCOMPARE(got, weight);
+}
+
+void TstPondix::readingOutsideRangeStaysShown_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<double>("weight");
+    QTest::newRow("equal to MIN_VALUE") << telegram("1.0") << "   1.0" << 1.0;
+    QTest::newRow("equal to MAX_VALUE") << telegram("2000") << "  2000" << 2000.0;
+    QTest::newRow("below") << telegram("0.5") << "   0.5" << 0.5;
+    QTest::newRow("above") << telegram("2500.5") << "2500.5" << 2500.5;
+    QTest::newRow("negative") << telegram("-12.5") << " -12.5" << -12.5;
+    QTest::newRow("garbage") << QByteArray("ST,GS,+??#!xykg\r\n") << "??#!xy" << 0.0;
+}
+
+void TstPondix::readingOutsideRangeStaysShown()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QFETCH(double, weight);
+    Rig rig;
+    ScaleDriver d;
+    const double got = d.run(readVagaOd, [&](QDialog *w) {
+        sendAndSee(rig.a, w, bytes, shown);
+        click(w);
+    });
+    QCOMPARE(d.messages, QStringList());
+    QCOMPARE(got, weight);
+}
+
+void TstPondix::stopBeforeAnyTelegram_data()
+{
+    QTest::addColumn<bool>("enterKey");
+    QTest::newRow("button") << false;
+    QTest::newRow("Enter in the box") << true;
+}
+
+void TstPondix::stopBeforeAnyTelegram()
+{
+    QFETCH(bool, enterKey);
+    Rig rig;
+    ScaleDriver d;
+    const double got = d.run(readVagaOd, [&](QDialog *w) {
+        QCOMPARE(w->windowTitle(), QString("Merenje tezine"));
+        QCOMPARE(ScaleDriver::edit(w)->text(), QString("0"));
+        // Escape does not end the reading.
+        QTest::keyClick(ScaleDriver::edit(w), Qt::Key_Escape);
+        QVERIFY(w->isVisible());
+        if (enterKey)
+            QTest::keyClick(ScaleDriver::edit(w), Qt::Key_Return);
+        else
+            click(w);
+    });
+    QVERIFY(d.windowSeen);
+    QCOMPARE(d.messages, QStringList());
+    QCOMPARE(got, 0.0);
+}
+
+void TstPondix::shortTelegram()
+{
+    Rig rig;
+    // A scale whose telegram is eight characters: a sign opens it, the size closes it.
+    rig.db.exec("update MER_DEF_PORT set START_STR = '+', END_STR = null, PACKET_SIZE = 8 "
+                "where VAGA = 'VAGA_TEST'");
+    ScaleDriver d;
+    const double got = d.run([] { return MerenjeTezineVaga(0, "VAGA_TEST", nullptr); },
+                             [&](QDialog *) { rig.b.send("xx+12.50kg+99"); });
+    QVERIFY(!d.lingered);
+    QCOMPARE(d.messages, QStringList());
+    QCOMPARE(got, 12.5);
+}
+
+void TstPondix::typedWeightFollowsSeparator_data()
+{
+    QTest::addColumn<bool>("telegramFirst");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("weight");
+    QTest::newRow("comma, no telegram") << false << "12,5" << 12.5;
+    QTest::newRow("point, no telegram") << false << "12.5" << 0.0;
+    QTest::newRow("point after a telegram") << true << "12.5" << 12.5;
+    QTest::newRow("comma after a telegram") << true << "12,5" << 0.0;
+    QTest::newRow("not a number") << false << "abc" << 0.0;
+    QTest::newRow("empty box") << false << "" << 0.0;
+}
+
+void TstPondix::typedWeightFollowsSeparator()
+{
+    QFETCH(bool, telegramFirst);
+    QFETCH(QString, typed);
+    QFETCH(double, weight);
+    Rig rig;
+    ScaleDriver d;
+    // An earlier call that accepted a telegram: '.' was in force during it, ',' after it.
+    QCOMPARE(d.run(readVagaOd, [&](QDialog *) { rig.a.send(telegram("5.5")); }), 5.5);
+    const double got = d.run(readVagaOd, [&](QDialog *w) {
+        if (telegramFirst)
+            sendAndSee(rig.a, w, telegram("0.0"), "   0.0");
+        QLineEdit *e = ScaleDriver::edit(w);
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, typed);
+        click(w);
+    });
+    QCOMPARE(d.messages, QStringList());
+    QCOMPARE(got, weight);
+}
+
+void TstPondix::closeBoxReturnsZero_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::newRow("untouched") << 0;
+    QTest::newRow("after a reading outside the range") << 1;
+    QTest::newRow("after typing a weight") << 2;
+}
+
+void TstPondix::closeBoxReturnsZero()
+{
+    QFETCH(int, before);
+    Rig rig;
+    ScaleDriver d;
+    const double got = d.run(readVagaOd, [&](QDialog *w) {
+        if (before == 1)
+            sendAndSee(rig.a, w, telegram("0.5"), "   0.5");
+        if (before == 2)
+            QTest::keyClicks(ScaleDriver::edit(w), "7");
+        w->close();
+    });
+    QVERIFY(d.windowSeen);
+    QCOMPARE(d.messages, QStringList());
+    QCOMPARE(got, 0.0);
+}
+
+void TstPondix::anyArgumentsReadVagaOd_data()
+{
+    QTest::addColumn<int>("sifra");
+    QTest::addColumn<quintptr>("connection");
+    QTest::newRow("as the program calls it") << 1 << quintptr(0);
+    QTest::newRow("other number, bogus pointer") << 42 << quintptr(0xdeadbeef);
+    QTest::newRow("negative") << -7 << quintptr(1);
+}
+
+void TstPondix::anyArgumentsReadVagaOd()
+{
+    QFETCH(int, sifra);
+    QFETCH(quintptr, connection);
+    Rig rig;
+    ScaleDriver d;
+    const double got = d.run([&] { return MerenjeTezine(sifra, reinterpret_cast<void *>(connection)); },
+                             [&](QDialog *) {
+                                 rig.b.send(telegram("99.9")); // the other scale: not listened to
+                                 rig.a.send(telegram("12.5"));
+                             });
+    QCOMPARE(d.messages, QStringList());
+    QCOMPARE(got, 12.5);
+}
+
+void TstPondix::otherScaleByName()
+{
+    Rig rig;
+    ScaleDriver d;
+    const double got = d.run([] { return MerenjeTezineVaga(0, "VAGA_TEST", nullptr); },
+                             [&](QDialog *) {
+                                 rig.a.send(telegram("12.5"));
+                                 rig.b.send(telegram("77.7"));
+                             });
+    QCOMPARE(d.messages, QStringList());
+    QCOMPARE(got, 77.7);
+}
+
+void TstPondix::portMissing()
+{
+    Rig rig;
+    rig.db.exec("update MER_DEF_PORT set PORT = 9 where VAGA = 'VAGA_OD'");
+    ScaleDriver d;
+    const double got = d.run(readVagaOd, [&](QDialog *w) {
+        QTest::keyClicks(ScaleDriver::edit(w), ",25"); // "0,25": manual entry still works
+        click(w);
+    });
+    QCOMPARE(d.messages.size(), 1);
+    QVERIFY2(d.messages[0].startsWith(kPortMessage.arg(9)), qPrintable(d.messages[0]));
+    QVERIFY(d.messages[0].size() > kPortMessage.arg(9).size()); // the reason follows
+    QVERIFY(d.windowSeen);
+    QCOMPARE(got, 0.25);
+}
+
+void TstPondix::portBusy()
+{
+    Rig rig;
+    QSerialPort other;
+    other.setPortName(rig.a.device());
+    QVERIFY(other.open(QIODevice::ReadOnly));
+    ScaleDriver d;
+    const double got = d.run(readVagaOd, [&](QDialog *w) {
+        rig.a.send(telegram("12.5")); // goes to the program that holds the port
+        QTest::keyClicks(ScaleDriver::edit(w), "9");
+        QTest::keyClick(ScaleDriver::edit(w), Qt::Key_Enter);
+    });
+    QCOMPARE(d.messages.size(), 1);
+    QVERIFY2(d.messages[0].startsWith(kPortMessage.arg(1)), qPrintable(d.messages[0]));
+    QCOMPARE(got, 9.0); // "09"
+}
+
+void TstPondix::noRowForScale()
+{
+    Rig rig;
+    ScaleDriver d;
+    const double got = d.run([] { return MerenjeTezineVaga(0, "NEMA_VAGE", nullptr); },
+                             [&](QDialog *w) {
+                                 QTest::keyClicks(ScaleDriver::edit(w), "3");
+                                 click(w);
+                             });
+    QCOMPARE(d.messages.size(), 1);
+    QVERIFY2(d.messages[0].startsWith(kPortMessage.arg(QString())), qPrintable(d.messages[0]));
+    QCOMPARE(got, 3.0);
+}
+
+void TstPondix::maxValueEmpty()
+{
+    Rig rig;
+    rig.db.exec("update MER_DEF_PORT set MAX_VALUE = null where VAGA = 'VAGA_OD'");
+    ScaleDriver d;
+    const double got = d.run(readVagaOd, [&](QDialog *w) {
+        sendAndSee(rig.a, w, telegram("12.5"), "  12.5");
+        click(w);
+    });
+    QCOMPARE(d.messages, QStringList());
+    QCOMPARE(got, 12.5);
+}
+
+void TstPondix::portDisappearsWhileWaiting()
+{
+    Rig rig;
+    ScaleDriver d;
+    const double got = d.run(readVagaOd, [&](QDialog *w) {
+        sendAndSee(rig.a, w, telegram("0.5"), "   0.5");
+        rig.a.close();
+        QTRY_COMPARE_WITH_TIMEOUT(d.messages.size(), 1, 3000);
+        QVERIFY(w->isVisible());
+        QLineEdit *e = ScaleDriver::edit(w);
+        e->selectAll();
+        QTest::keyClicks(e, "4.5"); // a telegram came: the point is in force
+        click(w);
+    });
+    QCOMPARE(d.messages.size(), 1);
+    QVERIFY2(d.messages[0].contains(rig.a.device()), qPrintable(d.messages[0]));
+    QCOMPARE(got, 4.5);
+}
+
+void TstPondix::settingsUnreadable()
+{
+    Rig rig;
+    const QByteArray saved = qgetenv("VESK_CONNECTIONS");
+    qputenv("VESK_CONNECTIONS", (rig.db.connectionsFile() + ".missing").toLocal8Bit());
+    ScaleDriver d;
+    const double got = d.run(readVagaOd, [&](QDialog *w) {
+        QTest::keyClicks(ScaleDriver::edit(w), ",5");
+        click(w);
+    });
+    qputenv("VESK_CONNECTIONS", saved);
+    QCOMPARE(d.messages.size(), 2);
+    QVERIFY2(d.messages[0].startsWith("Greska!! ") && d.messages[0].size() > 9,
+             qPrintable(d.messages[0]));
+    QVERIFY2(d.messages[1].startsWith(kPortMessage.arg(QString())), qPrintable(d.messages[1]));
+    QCOMPARE(got, 0.5);
+}
+
+void TstPondix::setCommPort()
+{
+    Rig rig;
+    const int fds = openFileDescriptors();
+    QCOMPARE(SetCommPort(1, 9600, 0, 8), true);
+    QCOMPARE(SetCommPort(0, 9600, 12345, 8), true);
+    QCOMPARE(SetCommPort(-1, 0, 0, 0), true);
+    QCOMPARE(SetCommPort(9, 9600, 0, 8), false); // no such device
+    QCOMPARE(openFileDescriptors(), fds);
+    // The port was closed again: another program can take it.
+    QSerialPort other;
+    other.setPortName(rig.a.device());
+    QVERIFY(other.open(QIODevice::ReadOnly));
+}
+
+void TstPondix::hundredCallsLeaveNothingOpen()
+{
+    Rig rig;
+    auto attachments = [&] {
+        return rig.db.scalar("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0")
+                .toInt();
+    };
+    ScaleDriver d;
+    auto oneCall = [&] { return d.run(readVagaOd, [&](QDialog *) { rig.a.send(telegram("12.5")); }); };
+    QCOMPARE(oneCall(), 12.5); // the engine's own files are open from here on
+    const int fds = openFileDescriptors();
+    const int cons = attachments();
+    for (int i = 0; i < 100; ++i) {
+        if (oneCall() != 12.5)
+            QFAIL(qPrintable(QString("call %1 did not read the weight").arg(i + 1)));
+    }
+    QCOMPARE(d.messages, QStringList());
+    QCOMPARE(openFileDescriptors(), fds);
+    QCOMPARE(attachments(), cons);
+    QCOMPARE(QApplication::topLevelWidgets().size(), 0);
+}
+
+void TstPondix::simulatorOnDemoRow()
+{
+#ifndef SCALE_SIM_FILE
+    QSKIP("vesk-scale-sim is not built");
+#else
+    Rig rig;
+    QTemporaryDir dir;
+    const QString link = dir.path() + "/vaga";
+    QProcess sim;
+    sim.start(QStringLiteral(SCALE_SIM_FILE),
+              {"--link", link, "--weight", "123.4", "--settle", "--interval", "20", "--quiet"});
+    QVERIFY(sim.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), 3000);
+    rig.mapPorts({{1, link}});
+    QStringList shown;
+    ScaleDriver d;
+    const double got = d.run(readVagaOd, [&](QDialog *w) {
+        connect(ScaleDriver::edit(w), &QLineEdit::textChanged, w, [&](const QString &t) { shown << t; });
+    });
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(3000));
+    QCOMPARE(d.messages, QStringList());
+    QCOMPARE(got, 123.4);
+    // The settling readings were shown, then the stable one was taken.
+    QCOMPARE(shown.value(shown.size() - 1), QString(" 123.4"));
+#endif
+}
+
+QTEST_MAIN(TstPondix)
+#include "tst_pondix.moc"
