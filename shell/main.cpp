@@ -1,7 +1,39 @@
+// Vesk: the desktop client of the plant database.
+#include "OD_glavna.h"
+#include "Od_funkcije.h"
+
 #include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+// Each screen library registers its screens with the main menu.
+void registerVeskScreens();
+
+static bool haveDisplay()
+{
+    const char *platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform)
+        return true;
+    const char *x = std::getenv("DISPLAY");
+    const char *w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
 
 int main(int argc, char **argv)
 {
+    if (!haveDisplay()) {
+        std::fprintf(stderr, "Vesk needs a graphical display (DISPLAY or WAYLAND_DISPLAY is not set).\n");
+        return 2;
+    }
+    RadniDir = QDir::currentPath();
+    Korisnik = new TKorisnik;
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName("Vesk");
+    QApplication::setApplicationDisplayName("Vesk");
+    registerVeskScreens();
+    const int rc = runVesk();
+    delete Korisnik;
+    return rc;
 }

@@ -1,0 +1,58 @@
+#pragma once
+// The one door for dialogs: message boxes, pop-ups, questions, file dialogs, beeps and modal screens.
+// The program installs the real one; tests install a scripted one.
+
+#include <QColor>
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+class Interaction
+{
+public:
+    enum class Icon { Information, Warning, Error };
+
+    virtual ~Interaction() = default;
+
+    // A standard message box with one OK button.
+    virtual void message(Icon icon, const QString &caption, const QString &text) = 0;
+    // A Yes/No question; true for Yes.
+    virtual bool question(const QString &caption, const QString &text) = 0;
+    // The coloured pop-up of the screens (PrikaziPoruku).
+    virtual void popup(const QString &text, const QColor &colour) = 0;
+    // A save-file dialog; empty when cancelled.
+    virtual QString saveFileName(const QString &title, const QString &filter, const QString &defaultSuffix) = 0;
+    virtual void beep() = 0;
+    // Shows a screen modally and returns its result code.
+    virtual int execModal(QDialog *dialog) = 0;
+
+    void information(const QString &text, const QString &caption = QString()) { message(Icon::Information, caption, text); }
+    void warning(const QString &text, const QString &caption = QString()) { message(Icon::Warning, caption, text); }
+    void error(const QString &text, const QString &caption = QString()) { message(Icon::Error, caption, text); }
+};
+
+// The Qt dialogs.
+class WidgetInteraction : public Interaction
+{
+public:
+    void message(Icon icon, const QString &caption, const QString &text) override;
+    bool question(const QString &caption, const QString &text) override;
+    void popup(const QString &text, const QColor &colour) override;
+    QString saveFileName(const QString &title, const QString &filter, const QString &defaultSuffix) override;
+    void beep() override;
+    int execModal(QDialog *dialog) override;
+};
+
+// The installed interaction (a WidgetInteraction until something else is installed).
+Interaction &interaction();
+// Installs another one (tests); nullptr goes back to the real dialogs. The caller keeps ownership.
+void setInteraction(Interaction *i);
+// Replaces the pop-up drawing of the real interaction (the shell's pop-up form installs itself).
+using PopupFunction = void (*)(const QString &text, const QColor &colour);
+void setPopupFunction(PopupFunction f);
+
+// Pop-up colours the screens use (BGR integers as the plant's settings store them).
+inline QColor colourFromBgr(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+inline const QColor kRefusalColour = colourFromBgr(16768511); // light pink
+inline const QColor kNoticeColour = colourFromBgr(13433081);  // pale yellow

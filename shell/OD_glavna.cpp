@@ -1,0 +1,283 @@
+#include "OD_glavna.h"
+
+#include "Interaction.h"
+#include "OD_DM.h"
+#include "Od_funkcije.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHash>
+#include <QKeySequence>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+
+#include <exception>
+
+TfmGlavna *fmGlavna = nullptr;
+
+namespace {
+
+QHash<QString, ScreenFactory> &registry()
+{
+    static QHash<QString, ScreenFactory> r;
+    return r;
+}
+
+const QString kDef = "Definisanje podataka";
+const QString kObrada = "     Obrada     ";
+const QString kLab = "     Laboratorija     ";
+const QString kIzv = "     Izvestaji     ";
+const QString kOstalo = "     Ostalo     ";
+const QString kLabIzv = "Laboratorijski izvestaj";
+const QString kObrade = "Obrade";
+
+const QString kNoRight = "Nemate prava da vidite podatke!";
+
+int rightValue(dataset::DataSet &ds, const char *field)
+{
+    if (!ds.isActive() || ds.isEmpty())
+        return 0;
+    dataset::Field f = ds.findField(field);
+    return f.isValid() ? f.asInt() : 0;
+}
+
+} // namespace
+
+void registerScreen(const QString &screenClass, ScreenFactory factory) { registry().insert(screenClass, factory); }
+bool isScreenRegistered(const QString &screenClass) { return registry().contains(screenClass); }
+
+const std::vector<MenuEntry> &TfmGlavna::menuEntries()
+{
+    using M = OpenMode;
+    static const std::vector<MenuEntry> entries = {
+        {kDef, "", "Parametri merenja", "SetupParametriClick", "fmSetupParametri", "TfmSetupParametri", M::MdiChild, "", false},
+        {kDef, "", "Mesta uzorkovanja", "MestaUzorkovanjaClick", "OD_SetupMestaUzorkovanja", "TOD_SetupMestaUzorkovanja", M::MdiChild, "", false},
+        {kDef, "", "Grade - gotov proizvod", "KlaseDuvanaClick", "OD_SetupGrade", "TOD_SetupGrade", M::MdiChild, "", true},
+        {kDef, "", "Setup etikete bale", "DefinisanjeEtiketeClick", "fmSetupEtikete", "TfmSetupEtikete", M::Modal, "", false},
+        {kDef, "", "Kreiranje oznake blenda", "dxBlendClick", "fmSetupBlend", "TfmSetupBlend", M::Modal, "", false},
+        {kDef, "", "Podesavanja", "dxBarLargeButton8Click", "", "TfmSystem", M::Modal, "", true},
+        {kObrada, "", "Obrada - vaga RS1", "UlazUProizvodnjuClick", "ODObradaVagaI", "TODObradaVagaI", M::MdiMaximized, "F4", false},
+        {kObrada, "", "Obrada - presa RS2", "ObradaPressa2Click", "ODObradaPressa2", "TODObradaPressa2", M::Modal, "F5", false},
+        {kObrada, "", "Picking", "dxBarLargeButton6Click", "", "TfmUnosBalaMg", M::Modal, "", false},
+        {kObrada, "", "Otvaranje batch-a", "OtvaranjeBatchaClick", "fmOtvaranjeBatcha", "TfmOtvaranjeBatcha", M::MdiChild, "", true},
+        {kObrada, "", "Promena statusa batch-a", "dxBarLargeButton4Click", "fmPromenaStatusaBatcha", "TfmPromenaStatusaBatcha", M::Modal, "", false},
+        {kObrada, "", "Receptura blenda", "RecepturaBlendaClick", "OD_DefinisanjeReceptureBlenda", "TOD_DefinisanjeReceptureBlenda", M::MdiChild, "", true},
+        {kObrada, "", "Obrada duvana TP", "Obrada_TPClick", "fmPrijemBalaUObradu_TP", "TfmPrijemBalaUObradu_TP", M::MdiMaximized, "", true},
+        {kLab, "", "Evidencija vlage", "PracenjeVlageClick", "OD_dnevno_pracenje_vlage", "TOD_dnevno_pracenje_vlage", M::MdiChild, "", false},
+        {kLab, "", "Nikotin i secer", "NikotinSecerClick", "OD_NikotinSecer", "TOD_NikotinSecer", M::MdiChild, "", false},
+        {kLab, "", "Ostatak rebra u listu", "RebroUStripsuClick", "OD_Rebro_u_stripsu", "TOD_Rebro_u_stripsu", M::MdiChild, "", false},
+        {kLab, "", "Hearson - Mettler merenje vlage", "dxBarButton2Click", "frmHearson", "TfrmHearson", M::MdiMaximized, "", true},
+        {kLab, "", "Strane primese", "StranePrimeseClick", "OD_EvidencijaPrimesa", "TOD_EvidencijaPrimesa", M::MdiChild, "", false},
+        {kLab, "", "Vlaga prasine", "VlagaPrasinaClick", "OD_EvidencijaVlagePrasine", "TOD_EvidencijaVlagePrasine", M::MdiChild, "", false},
+        {kLab, "", "Degradacija lista", "DegradacijaClick", "OD_Degradacija", "TOD_Degradacija", M::MdiChild, "", false},
+        {kLab, "", "Deblokiranje kutija", "dxBarLargeButton5Click", "frmPregledKutijaDuvana", "TfrmPregledKutijaDuvana", M::MdiMaximized, "", true},
+        {kIzv, kLabIzv, "Degradacija lista", "DegradacijaListaClick", "OD_IzvDegradacijaLista", "TOD_IzvDegradacijaLista", M::MdiMaximized, "", false},
+        {kIzv, kLabIzv, "Ostatak rebra u listu", "OstatakRebraClick", "OD_IzvRebroUListu", "TOD_IzvRebroUListu", M::MdiMaximized, "", false},
+        {kIzv, kLabIzv, "Nikotin i secer u listu", "NikotinSecerListaClick", "Od_IzvNikotinSecer", "TOd_IzvNikotinSecer", M::MdiMaximized, "", false},
+        {kIzv, kLabIzv, "Hearson-Mettler", "dxBarButton3Click", "frmIzvHerason", "TfrmIzvHerason", M::MdiMaximized, "", false},
+        {kIzv, kLabIzv, "Pregled primesa za period", "IzvPrimeseClick", "", "TfrmIzvPrimese", M::MdiMaximized, "", false},
+        {kIzv, kObrade, "Ulaz u obradu", "dxBarLargeButton2Click", "fmObradaPregledUlaza", "TfmObradaPregledUlaza", M::MdiMaximized, "", false},
+        {kIzv, kObrade, "Izlaz iz obrade", "dxBarLargeButton3Click", "fmObradaPregledIzlaza", "TfmObradaPregledIzlaza", M::MdiMaximized, "", false},
+        {kIzv, kObrade, "Reklasirane bale", "dxBarButton4Click", "frmReklasiraneBale", "TfrmReklasiraneBale", M::MdiMaximized, "", true},
+        {kIzv, kObrade, "Vakumirane bale", "dxBarButton5Click", "frmVakumiraneBale", "TfrmVakumiraneBale", M::MdiMaximized, "", false},
+        {kOstalo, "", "Izmena prava", "bbIzmenaPravaClick", "frmSetupPrava", "TfrmSetupPrava", M::MdiMaximized, "", false},
+    };
+    return entries;
+}
+
+TfmGlavna::TfmGlavna(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName("fmGlavna");
+    setWindowTitle("Vesk - tobacco processing");
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName("mdiArea");
+    setCentralWidget(m_mdi);
+    buildMenu();
+    // Creation handler.
+    Softver = "VESK";
+}
+
+void TfmGlavna::buildMenu()
+{
+    QMenuBar *bar = menuBar();
+    QHash<QString, QMenu *> menus;
+    QHash<QString, QMenu *> subMenus;
+    for (const QString &top : {kDef, kObrada, kLab, kIzv, kOstalo}) {
+        QMenu *m = bar->addMenu(top);
+        m->setObjectName(top.trimmed());
+        menus.insert(top, m);
+    }
+    for (const MenuEntry &e : menuEntries()) {
+        QMenu *target = menus.value(e.menu);
+        if (!e.subMenu.isEmpty()) {
+            const QString key = e.menu + "/" + e.subMenu;
+            if (!subMenus.contains(key)) {
+                QMenu *sub = target->addMenu(e.subMenu);
+                sub->setObjectName(e.subMenu);
+                subMenus.insert(key, sub);
+            }
+            target = subMenus.value(key);
+        }
+        if (e.separatorBefore)
+            target->addSeparator();
+        QAction *a = target->addAction(e.caption);
+        QString name = e.handler;
+        name.chop(5); // "...Click"
+        a->setObjectName(name);
+        a->setToolTip(e.caption);
+        a->setStatusTip(e.caption);
+        if (!e.shortcut.isEmpty()) {
+            a->setShortcut(QKeySequence(e.shortcut));
+            a->setShortcutContext(Qt::ApplicationShortcut);
+        }
+        const MenuEntry entry = e;
+        connect(a, &QAction::triggered, this, [this, entry] {
+            try {
+                runEntry(entry);
+            } catch (const std::exception &ex) {
+                QApplication::restoreOverrideCursor();
+                interaction().error(QString::fromUtf8(ex.what()));
+            }
+        });
+    }
+}
+
+QAction *TfmGlavna::action(const QString &handler) const
+{
+    QString name = handler;
+    if (name.endsWith("Click"))
+        name.chop(5);
+    for (QAction *a : findChildren<QAction *>())
+        if (a->objectName() == name)
+            return a;
+    return nullptr;
+}
+
+void TfmGlavna::UcitajPrava(const QString &programName)
+{
+    dataset::DataSet &sel = DM_OD->cdsProveraSelect;
+    dataset::DataSet &role = DM_OD->cdsProveraRole;
+    sel.close();
+    sel.setParam("formName", programName);
+    int rola = 0;
+    if (role.isActive() && !role.isEmpty())
+        rola = role.field("ID_ROLE").asInt();
+    sel.setParam("rola", rola);
+    sel.open();
+}
+
+QWidget *TfmGlavna::createScreen(const MenuEntry &entry)
+{
+    const auto it = registry().constFind(entry.screenClass);
+    if (it == registry().constEnd())
+        return nullptr; // the screen is not part of this build yet
+    return it.value()(this);
+}
+
+void TfmGlavna::runEntry(const MenuEntry &entry)
+{
+    dataset::DataSet &sel = DM_OD->cdsProveraSelect;
+    if (!entry.programName.isEmpty()) {
+        UcitajPrava(entry.programName);
+        const int see = rightValue(sel, "PRAVO_SELECT");
+        bool allowed = see != 0;
+        if (entry.programName == "frmSetupPrava") {
+            // The rights editor asks for exactly 1 and a role of this very software.
+            dataset::DataSet &role = DM_OD->cdsProveraRole;
+            const QString softver = role.isActive() && !role.isEmpty() ? role.field("SOFTVER").asString() : QString();
+            allowed = see == 1 && softver == Softver;
+        }
+        if (!allowed) {
+            interaction().information(kNoRight);
+            return;
+        }
+    }
+    if (!isScreenRegistered(entry.screenClass))
+        return;
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QWidget *w = nullptr;
+    try {
+        w = createScreen(entry);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    if (!w) {
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    if (entry.mode == OpenMode::Modal) {
+        if (auto *r = dynamic_cast<ScreenRights *>(w); r && !entry.programName.isEmpty()) {
+            r->PravoDelete = rightValue(sel, "PRAVO_DELETE") != 0;
+            r->PravoInsert = rightValue(sel, "PRAVO_INSERT") != 0;
+            r->PravoUpdate = rightValue(sel, "PRAVO_UPDATE") != 0;
+        }
+        auto *dlg = qobject_cast<QDialog *>(w);
+        QApplication::restoreOverrideCursor();
+        if (dlg)
+            interaction().execModal(dlg);
+        delete w;
+        return;
+    }
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *sub = m_mdi->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    if (entry.mode == OpenMode::MdiMaximized)
+        sub->showMaximized();
+    else
+        sub->show();
+    QApplication::restoreOverrideCursor();
+}
+
+void TfmGlavna::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    try {
+        FormShow();
+    } catch (const std::exception &ex) {
+        interaction().error(QString::fromUtf8(ex.what()));
+    }
+}
+
+void TfmGlavna::FormShow()
+{
+    if (!DM_OD || !DM_OD->SC_OD.isConnected())
+        return;
+    dataset::DataSet &role = DM_OD->cdsProveraRole;
+    dataset::DataSet &radnik = DM_OD->cdsRadnik;
+    role.close();
+    const bool haveUser = radnik.isActive() && !radnik.isEmpty();
+    role.setParam("username", haveUser ? radnik.field("KORISNICKO_IME").value() : dbaccess::Value(QString()));
+    role.setParam("password", haveUser ? radnik.field("LOZINKA").value() : dbaccess::Value(QString()));
+    role.setParam("softver", Softver);
+    role.open();
+}
+
+int runVesk()
+{
+    try {
+        fmGlavna = new TfmGlavna;
+        DM_OD = new TDM_OD;
+        try {
+            DM_OD->load();
+        } catch (const dbaccess::DbError &e) {
+            interaction().error(e.text());
+            delete DM_OD;
+            delete fmGlavna;
+            fmGlavna = nullptr;
+            return 1;
+        }
+        fmGlavna->showMaximized();
+        const int rc = QApplication::exec();
+        delete fmGlavna;
+        fmGlavna = nullptr;
+        delete DM_OD;
+        return rc;
+    } catch (const std::exception &e) {
+        interaction().error(QString::fromUtf8(e.what()));
+        return 1;
+    }
+}

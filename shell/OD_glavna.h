@@ -1,0 +1,69 @@
+#pragma once
+// The main window: MDI parent with the menu that opens every screen after its right is tested.
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QMdiArea;
+class QMenu;
+class QAction;
+class TfmGlavna;
+
+enum class OpenMode { MdiChild, MdiMaximized, Modal };
+
+// One entry of the main menu.
+struct MenuEntry
+{
+    QString menu;        // top-level caption
+    QString subMenu;     // caption of a sub-menu, empty for none
+    QString caption;
+    QString handler;     // name of the click handler, e.g. "SetupParametriClick"
+    QString programName; // right tested before opening; empty for none
+    QString screenClass;
+    OpenMode mode = OpenMode::MdiChild;
+    QString shortcut;    // e.g. "F4"
+    bool separatorBefore = false;
+};
+
+// Screens are created by factories that the screen libraries register under their class names.
+using ScreenFactory = std::function<QWidget *(TfmGlavna *owner)>;
+void registerScreen(const QString &screenClass, ScreenFactory factory);
+bool isScreenRegistered(const QString &screenClass);
+
+class TfmGlavna : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TfmGlavna(QWidget *parent = nullptr);
+
+    static const std::vector<MenuEntry> &menuEntries();
+
+    // Loads the current role's rights for one program name into DM_OD->cdsProveraSelect.
+    void UcitajPrava(const QString &programName);
+    // Runs the handler of one menu entry (as its click does).
+    void runEntry(const MenuEntry &entry);
+    QAction *action(const QString &handler) const;
+    QMdiArea *mdiArea() const { return m_mdi; }
+
+    QString Softver;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void FormShow();
+    void buildMenu();
+    QWidget *createScreen(const MenuEntry &entry);
+
+    QMdiArea *m_mdi = nullptr;
+};
+
+extern TfmGlavna *fmGlavna;
+
+// The program's start-up after the application object exists: main window, data module, the window
+// shown maximised, the message loop. Returns the process's exit code.
+int runVesk();

@@ -1,0 +1,77 @@
+#include "scriptedinteraction.h"
+
+#include <QDialog>
+#include <QTest>
+
+ScriptedInteraction::ScriptedInteraction() { setInteraction(this); }
+ScriptedInteraction::~ScriptedInteraction() { setInteraction(nullptr); }
+
+void ScriptedInteraction::message(Icon icon, const QString &caption, const QString &text)
+{
+    const char *kind = icon == Icon::Information ? "information" : icon == Icon::Warning ? "warning" : "error";
+    m_calls.push_back({kind, caption, text, {}});
+}
+
+bool ScriptedInteraction::question(const QString &caption, const QString &text)
+{
+    m_calls.push_back({"question", caption, text, {}});
+    if (m_answers.empty()) {
+        m_problems << "unexpected question: " + text;
+        QTest::qFail(qPrintable("unexpected question: " + text), __FILE__, __LINE__);
+        return false;
+    }
+    const bool a = m_answers.front();
+    m_answers.pop_front();
+    return a;
+}
+
+void ScriptedInteraction::popup(const QString &text, const QColor &colour)
+{
+    m_calls.push_back({"popup", {}, text, colour});
+}
+
+QString ScriptedInteraction::saveFileName(const QString &title, const QString &, const QString &)
+{
+    m_calls.push_back({"save", title, {}, {}});
+    if (m_files.empty()) {
+        m_problems << "unexpected save dialog: " + title;
+        QTest::qFail(qPrintable("unexpected save dialog: " + title), __FILE__, __LINE__);
+        return {};
+    }
+    const QString f = m_files.front();
+    m_files.pop_front();
+    return f;
+}
+
+void ScriptedInteraction::beep() { m_calls.push_back({"beep", {}, {}, {}}); }
+
+int ScriptedInteraction::execModal(QDialog *dialog)
+{
+    m_calls.push_back({"modal", dialog->objectName(), dialog->windowTitle(), {}});
+    if (m_modals.empty()) {
+        m_problems << "unexpected modal screen: " + dialog->objectName();
+        QTest::qFail(qPrintable("unexpected modal screen: " + dialog->objectName()), __FILE__, __LINE__);
+        return QDialog::Rejected;
+    }
+    auto driver = std::move(m_modals.front());
+    m_modals.pop_front();
+    dialog->show();
+    return driver(dialog);
+}
+
+QStringList ScriptedInteraction::texts() const
+{
+    QStringList out;
+    for (const Call &c : m_calls)
+        out << c.text;
+    return out;
+}
+
+QStringList ScriptedInteraction::texts(const QString &kind) const
+{
+    QStringList out;
+    for (const Call &c : m_calls)
+        if (c.kind == kind)
+            out << c.text;
+    return out;
+}
