@@ -25,7 +25,12 @@ public:
         if (!QCoreApplication::instance())
             m_own = std::make_unique<QApplication>(m_argc, m_argv);
     }
-    bool usable() const { return qobject_cast<QApplication *>(QCoreApplication::instance()); }
+    // Widgets need a QApplication, and only its own thread may create them.
+    bool usable() const
+    {
+        auto app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        return app && app->thread() == QThread::currentThread();
+    }
 
 private:
     int m_argc = 1;

@@ -5,6 +5,8 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QThreadPool>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QSerialPort>
@@ -25,10 +27,15 @@ QByteArray telegram(const QByteArray &weight6)
     return "ST,GS,+" + weight6.rightJustified(6, ' ') + "kg\r\n";
 }
 
-int openFileDescriptors()
+// What this process has open, by file descriptor target.
+QStringList openFiles()
 {
-    return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
-                       .size());
+    QStringList targets;
+    const QDir fd("/proc/self/fd");
+    for (const QString &n : fd.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+        targets << QFileInfo(fd.filePath(n)).symLinkTarget();
+    targets.sort();
+    return targets;
 }
 
 // A demo database whose scale "VAGA_OD" (PORT 1) is pseudo-terminal `a`, plus a scale "VAGA_TEST"
@@ -192,6 +199,18 @@ void TstPondix::stopBeforeAnyTelegram()
     ScaleDriver d;
     const double got = d.run(readVagaOd, [&](QDialog *w) {
         QCOMPARE(w->windowTitle(), QString("Merenje tezine"));
+        QCOMPARE(w->size(), QSize(386, 160));
+        auto label = w->findChild<QLabel *>("Label1");
+        QVERIFY(label);
+        QCOMPARE(label->text(), QString("Ocitavanje tezine sa vage ...."));
+        QCOMPARE(label->palette().color(QPalette::Window), QColor(0xFF, 0x80, 0x40));
+        QCOMPARE(label->font().pixelSize(), 19);
+        QCOMPARE(ScaleDriver::edit(w)->font().pixelSize(), 64);
+        QCOMPARE(ScaleDriver::edit(w)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        auto button = w->findChild<QPushButton *>("cxButton1");
+        QCOMPARE(button->text(), QString("Prekini ocitavanje"));
+        QCOMPARE(button->height(), 49);
+        QCOMPARE(button->font().pixelSize(), 29);
         QCOMPARE(ScaleDriver::edit(w)->text(), QString("0"));
         // Escape does not end the reading.
         QTest::keyClick(ScaleDriver::edit(w), Qt::Key_Escape);
@@ -417,12 +436,14 @@ void TstPondix::settingsUnreadable()
 void TstPondix::setCommPort()
 {
     Rig rig;
-    const int fds = openFileDescriptors();
+    QThreadPool::globalInstance()->waitForDone();
+    const QStringList fds = openFiles();
     QCOMPARE(SetCommPort(1, 9600, 0, 8), true);
     QCOMPARE(SetCommPort(0, 9600, 12345, 8), true);
     QCOMPARE(SetCommPort(-1, 0, 0, 0), true);
     QCOMPARE(SetCommPort(9, 9600, 0, 8), false); // no such device
-    QCOMPARE(openFileDescriptors(), fds);
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(openFiles(), fds);
     // The port was closed again: another program can take it.
     QSerialPort other;
     other.setPortName(rig.a.device());
@@ -439,14 +460,21 @@ void TstPondix::hundredCallsLeaveNothingOpen()
     ScaleDriver d;
     auto oneCall = [&] { return d.run(readVagaOd, [&](QDialog *) { rig.a.send(telegram("12.5")); }); };
     QCOMPARE(oneCall(), 12.5); // the engine's own files are open from here on
-    const int fds = openFileDescriptors();
+    // Qt's shared worker threads (one eventfd each) come and go on their own: not ours to count.
+    QThreadPool::globalInstance()->waitForDone();
+    const QStringList fds = openFiles();
     const int cons = attachments();
     for (int i = 0; i < 100; ++i) {
         if (oneCall() != 12.5)
             QFAIL(qPrintable(QString("call %1 did not read the weight").arg(i + 1)));
     }
     QCOMPARE(d.messages, QStringList());
-    QCOMPARE(openFileDescriptors(), fds);
+    QThreadPool::globalInstance()->waitForDone();
+    const QStringList after = openFiles();
+    QStringList added = after;
+    for (const QString &f : fds)
+        added.removeOne(f);
+    QVERIFY2(after == fds, qPrintable("left open: " + added.join(", ")));
     QCOMPARE(attachments(), cons);
     QCOMPARE(QApplication::topLevelWidgets().size(), 0);
 }
@@ -461,7 +489,7 @@ void TstPondix::simulatorOnDemoRow()
     const QString link = dir.path() + "/vaga";
     QProcess sim;
     sim.start(QStringLiteral(SCALE_SIM_FILE),
-              {"--link", link, "--weight", "123.4", "--settle", "--interval", "20", "--quiet"});
+              {"--link", link, "--weight", "123.4,98.7", "--settle", "--interval", "20", "--quiet"});
     QVERIFY(sim.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), 3000);
     rig.mapPorts({{1, link}});
@@ -470,10 +498,13 @@ void TstPondix::simulatorOnDemoRow()
     const double got = d.run(readVagaOd, [&](QDialog *w) {
         connect(ScaleDriver::edit(w), &QLineEdit::textChanged, w, [&](const QString &t) { shown << t; });
     });
+    // The next weighing: the sequence starts over with the next weight of the list.
+    const double next = d.run(readVagaOd);
     sim.terminate();
     QVERIFY(sim.waitForFinished(3000));
     QCOMPARE(d.messages, QStringList());
     QCOMPARE(got, 123.4);
+    QCOMPARE(next, 98.7);
     // The settling readings were shown, then the stable one was taken.
     QCOMPARE(shown.value(shown.size() - 1), QString(" 123.4"));
 #endif

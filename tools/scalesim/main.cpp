@@ -124,7 +124,9 @@ int main(int argc, char **argv)
     p.addHelpOption();
     p.addOption({"link", "Create a pseudo-terminal and link its device at PATH.", "PATH"});
     p.addOption({"device", "Send to an existing serial device instead.", "PATH"});
-    p.addOption({"weight", "Weight text to send repeatedly (at most six characters).", "W", "100.0"});
+    p.addOption({"weight", "Weight text to send repeatedly (at most six characters). A list such as "
+                           "118.2,121.7 gives the next weight each time the port is opened again.",
+                 "W", "100.0"});
     p.addOption({"interval", "Milliseconds between telegrams.", "MS", "500"});
     p.addOption({"settle", "Before the weight, send readings of 0.0 (outside the range).", });
     p.addOption({"settle-count", "How many out-of-range readings --settle sends.", "N", "3"});
@@ -158,9 +160,10 @@ int main(int argc, char **argv)
     const int count = p.value("count").toInt(&ok);
     if (!ok || count < 0)
         return fail("--count needs a number");
-    const QString weight = p.value("weight");
-    if (!p.isSet("stdin") && !validWeight(weight))
-        return fail("--weight needs a text of one to six characters, e.g. 123.4");
+    const QStringList weights = p.value("weight").split(',');
+    for (const QString &w : weights)
+        if (!p.isSet("stdin") && !validWeight(w))
+            return fail("--weight needs texts of one to six characters, e.g. 123.4 or 118.2,121.7");
     Framing f;
     f.start = unescape(p.value("start"));
     f.header = unescape(p.value("header"));
@@ -213,6 +216,7 @@ int main(int argc, char **argv)
     const bool fromStdin = p.isSet("stdin");
     int sent = 0;
     int step = 0;           // position in the settle sequence of the current opening
+    int opening = -1;       // how many times the port was opened, for the list of weights
     bool wasOpen = !pty;    // a device is always "open"
     QByteArray stdinBuf;
     bool stdinOpen = fromStdin;
@@ -254,8 +258,10 @@ int main(int argc, char **argv)
 
     while (!g_stop && (count == 0 || sent < count)) {
         const bool open = readerPresent();
-        if (open && !wasOpen)
+        if (open && !wasOpen) {
             step = 0;
+            ++opening;
+        }
         wasOpen = open;
 
         if (fromStdin) {
@@ -295,6 +301,7 @@ int main(int argc, char **argv)
             continue;
         }
         const bool settling = p.isSet("settle") && step < settleCount;
+        const QString weight = weights.at(qMax(opening, 0) % weights.size());
         send(f.telegram(settling ? QByteArray("0.0") : weight.trimmed().toLatin1()));
         ++step;
         waitFor(interval);
