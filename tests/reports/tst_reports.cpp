@@ -1,6 +1,8 @@
 // The report engine against real output: PDF files read back with pdftotext, pages turned into PNG
 // with pdftoppm and barcodes decoded with zbarimg.
 
+#include "dataset/dataset.h"
+#include "reports/datasetsource.h"
 #include "reports/expression.h"
 #include "reports/report.h"
 #include "testsupport.h"
@@ -102,6 +104,7 @@ private slots:
     void caseLabel_data();
     void caseLabel();
     void internalSticker();
+    void clientCacheWithCalculatedFields();
     void baleLabelTurned_data();
     void baleLabelTurned();
     void pickingLabel();
@@ -115,6 +118,7 @@ private slots:
     void badTemplates_data();
     void badTemplates();
     void picturesStayInTemplateFolder();
+    void printAndPreviewHooks();
     void commandLineTool();
 };
 
@@ -173,6 +177,58 @@ void TestReports::internalSticker()
     for (const char *s : {"XCSFCD", "4500123", "B-88", "Case No.: 17", "03.05.2012"})
         QVERIFY2(text.contains(QString::fromUtf8(s)), s);
     QCOMPARE(decode(pdf), QStringList{QStringLiteral("12K00045")});
+}
+
+// The screens hand the engine their client caches; the calculated barcodes come from the cache's
+// calculation handler, per row.
+void TestReports::clientCacheWithCalculatedFields()
+{
+    using dbaccess::Type;
+    dataset::DataSet ds;
+    for (const char *f : {"INT_BARKOD", "GRADE", "SAP_BATCH", "DEALER", "ORIGIN", "MOPI"})
+        ds.addDataField(QString::fromLatin1(f), Type::Text, 150);
+    ds.addDataField(QStringLiteral("CASE_NO"), Type::Integer);
+    ds.addDataField(QStringLiteral("CROP"), Type::Integer);
+    ds.addDataField(QStringLiteral("NETO"), Type::Double);
+    ds.addDataField(QStringLiteral("TARA"), Type::Double);
+    ds.addDataField(QStringLiteral("BRUTO"), Type::Double);
+    ds.addDataField(QStringLiteral("DATUM_ETIKETE"), Type::Timestamp);
+    ds.addCalculatedField(QStringLiteral("barcode1"), Type::Text, 30);
+    ds.addCalculatedField(QStringLiteral("barcode2"), Type::Text, 30);
+    ds.setOnCalcFields([](dataset::DataSet &d) {
+        const qint64 neto = qRound64(d.field(QStringLiteral("NETO")).asDouble());
+        d.field(QStringLiteral("barcode1")).setValue(
+            QStringLiteral("2022138052%1%2").arg(d.field(QStringLiteral("CROP")).asInt()).arg(neto * 10)
+            + QStringLiteral("00"));
+        d.field(QStringLiteral("barcode2")).setValue(
+            QStringLiteral("31234%1").arg(d.field(QStringLiteral("DATUM_ETIKETE")).asDate()
+                                              .toString(QStringLiteral("yyyyMMdd")))
+            + QStringLiteral("00000%1").arg(d.field(QStringLiteral("CASE_NO")).asInt(), 6, 10, QLatin1Char('0'))
+            + QStringLiteral("00"));
+    });
+    ds.createDataSet();
+    for (int i = 0; i < 2; ++i) {
+        ds.append();
+        ds.field(QStringLiteral("INT_BARKOD")).setValue(QStringLiteral("12K0004%1").arg(5 + i));
+        ds.field(QStringLiteral("GRADE")).setValue(QStringLiteral("XCSFCD"));
+        ds.field(QStringLiteral("CASE_NO")).setValue(17 + i);
+        ds.field(QStringLiteral("CROP")).setValue(2012);
+        ds.field(QStringLiteral("NETO")).setValue(200.0 + i);
+        ds.field(QStringLiteral("TARA")).setValue(12.5);
+        ds.field(QStringLiteral("BRUTO")).setValue(212.5 + i);
+        ds.field(QStringLiteral("DATUM_ETIKETE")).setValue(QDateTime(QDate(2012, 5, 3), QTime(7, 10)));
+        ds.post();
+    }
+    Report r;
+    QString err;
+    QVERIFY2(r.load(templatePath(QStringLiteral("StampaVesk/EtiketaGP.fr3")), &err), qPrintable(err));
+    r.bind(QStringLiteral("frxDBObradaStampa"), reports::DataSetSource::of(&ds));
+    const QString pdf = out(QStringLiteral("cache.pdf"));
+    QVERIFY2(r.exportPdf(pdf, &err), qPrintable(err));
+    QCOMPARE(pdfPages(pdf), 2);   // one label per row
+    QVERIFY(pdfText(pdf).simplified().contains(QLatin1String("Net kg 201,0")));
+    QCOMPARE(decode(pdf, 2), QStringList({QStringLiteral("12K00046"), QStringLiteral("20221380522012201000"),
+                                          QStringLiteral("31234201205030000000001800")}));
 }
 
 void TestReports::baleLabelTurned_data()
@@ -474,6 +530,27 @@ void TestReports::picturesStayInTemplateFolder()
     QVERIFY(r.findObject(QStringLiteral("Link"))->picture.isNull());
     QCOMPARE(r.warnings().size(), 3);
     QVERIFY(r.exportPdf(out(QStringLiteral("pic.pdf"))));
+}
+
+// Screens call print() and showPreview(); a hook takes them over so that nothing waits for a printer
+// or a window.
+void TestReports::printAndPreviewHooks()
+{
+    int printed = 0, previewed = 0, copies = 0;
+    Report::setPrintHook([&](Report &r) { ++printed; copies = r.copies(); return r.pageCount() == 1; });
+    Report::setPreviewHook([&](Report &r) { ++previewed; return r.pageCount() == 1; });
+    Report r;
+    QVERIFY(r.load(templatePath(QStringLiteral("StampaVesk/EtiketaIntNalepnice.fr3"))));
+    r.bind(QStringLiteral("frxDBObradaStampa"), rows(kCase));
+    r.setCopies(3);
+    r.setShowPrintDialog(false);
+    QVERIFY(r.print());
+    r.showPreview();
+    Report::setPrintHook({});
+    Report::setPreviewHook({});
+    QCOMPARE(printed, 1);
+    QCOMPARE(previewed, 1);
+    QCOMPARE(copies, 3);
 }
 
 void TestReports::commandLineTool()
