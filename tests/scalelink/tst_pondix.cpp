@@ -5,6 +5,7 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QThreadPool>
 #include <QLabel>
 #include <QProcess>
@@ -106,6 +107,7 @@ private slots:
     void setCommPort();
     void hundredCallsLeaveNothingOpen();
     void simulatorOnDemoRow();
+    void simulatorOnSocatPair();
 };
 
 void TstPondix::exportsExactlyThreeSymbols()
@@ -168,6 +170,7 @@ void TstPondix::readingOutsideRangeStaysShown_data()
     QTest::newRow("above") << telegram("2500.5") << "2500.5" << 2500.5;
     QTest::newRow("negative") << telegram("-12.5") << " -12.5" << -12.5;
     QTest::newRow("garbage") << QByteArray("ST,GS,+??#!xykg\r\n") << "??#!xy" << 0.0;
+    QTest::newRow("empty telegram") << QByteArray("ST\r\n") << "ST\r\n" << 0.0;
 }
 
 void TstPondix::readingOutsideRangeStaysShown()
@@ -507,6 +510,38 @@ void TstPondix::simulatorOnDemoRow()
     QCOMPARE(next, 98.7);
     // The settling readings were shown, then the stable one was taken.
     QCOMPARE(shown.value(shown.size() - 1), QString(" 123.4"));
+#endif
+}
+
+void TstPondix::simulatorOnSocatPair()
+{
+#ifndef SCALE_SIM_FILE
+    QSKIP("vesk-scale-sim is not built");
+#else
+    const QString socatExe = QStandardPaths::findExecutable("socat");
+    if (socatExe.isEmpty())
+        QSKIP("socat is not installed");
+    Rig rig;
+    QTemporaryDir dir;
+    const QString scaleEnd = dir.path() + "/scale-end";
+    const QString portEnd = dir.path() + "/port-end";
+    QProcess socat;
+    socat.start(socatExe, {"pty,raw,echo=0,link=" + scaleEnd, "pty,raw,echo=0,link=" + portEnd});
+    QVERIFY(socat.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(scaleEnd) && QFileInfo::exists(portEnd), 3000);
+    rig.mapPorts({{1, portEnd}});
+    QProcess sim;
+    sim.start(QStringLiteral(SCALE_SIM_FILE),
+              {"--device", scaleEnd, "--weight", "456.7", "--interval", "20", "--quiet"});
+    QVERIFY(sim.waitForStarted());
+    ScaleDriver d;
+    const double got = d.run(readVagaOd);
+    sim.terminate();
+    socat.terminate();
+    QVERIFY(sim.waitForFinished(3000));
+    QVERIFY(socat.waitForFinished(3000));
+    QCOMPARE(d.messages, QStringList());
+    QCOMPARE(got, 456.7);
 #endif
 }
 
