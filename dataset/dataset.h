@@ -236,7 +236,10 @@ public:
     // Moves to the first visible row whose fields (';'-separated) equal the values; false when none.
     bool locate(const QString &fields, const std::vector<dbaccess::Value> &values,
                 bool caseInsensitive = false);
-    bool locate(const QString &field, const dbaccess::Value &value) { return locate(field, {value}); }
+    bool locate(const QString &field, const dbaccess::Value &value)
+    {
+        return locate(field, std::vector<dbaccess::Value>{value}, false);
+    }
     // The result field of the first row (visible or not) whose key fields equal the values.
     dbaccess::Value lookup(const QString &keyFields, const std::vector<dbaccess::Value> &values,
                            const QString &resultField) const;

@@ -1,0 +1,579 @@
+// The client cache and its provider against a real embedded database.
+#include "dataset/dataset.h"
+#include "dataset/provider.h"
+#include "testsupport.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using dataset::DataSet;
+using dataset::DataSetError;
+using dataset::Provider;
+using dataset::State;
+using dataset::UpdateKind;
+using dbaccess::Value;
+
+// Items of a group; the group's name is joined in read-only.
+static const char *kSchema[] = {
+    "create table T_GRP (ID integer not null primary key, OPIS varchar(30))",
+    "create table T_ITEM (ID integer not null primary key, NAZIV varchar(20) not null, STATUS integer,"
+    " CENA numeric(15,2), GRP integer, VREME timestamp)",
+};
+
+static const char *kRows[] = {
+    "delete from T_ITEM",
+    "delete from T_GRP",
+    "insert into T_GRP values (1, 'Prva')",
+    "insert into T_GRP values (2, 'Druga')",
+    "insert into T_ITEM values (1, 'ABC', 40, 10.50, 1, '2024-03-01 08:00:00')",
+    "insert into T_ITEM values (2, 'XAB''Y', 10, 20.00, 2, '2024-03-02 09:30:00')",
+    "insert into T_ITEM values (3, 'QWE', 40, null, 1, null)",
+    "insert into T_ITEM values (4, 'abc', null, 5.25, null, '2024-03-05 10:00:00')",
+};
+
+static const QString kSelect = QStringLiteral(
+    "select i.ID, i.NAZIV, i.STATUS, i.CENA, i.GRP, i.VREME, g.OPIS, i.CENA * 2 as DUPLO "
+    "from T_ITEM i left join T_GRP g on g.ID = i.GRP where i.ID >= :od order by i.ID");
+
+class TestDataSet : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<testsupport::TestDb> m_db;
+    dbaccess::Connection &con() { return m_db->connection(); }
+
+    std::unique_ptr<DataSet> items()
+    {
+        auto ds = std::make_unique<DataSet>(&con(), kSelect);
+        ds->setKeyFields("ID");
+        ds->params().set("od", 0);
+        ds->open();
+        return ds;
+    }
+    QList<int> ids(DataSet &ds)
+    {
+        QList<int> out;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            out << ds.value(r, "ID").toInt();
+        return out;
+    }
+    QList<int> serverIds()
+    {
+        QList<int> out;
+        dbaccess::Query q(con(), "select ID from T_ITEM order by ID");
+        q.open();
+        while (q.next())
+            out << q.value(0).toInt();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<testsupport::TestDb>(testsupport::TestDb::Empty);
+        for (const char *s : kSchema)
+            m_db->exec(QString::fromUtf8(s));
+    }
+    void init()
+    {
+        for (const char *s : kRows)
+            m_db->exec(QString::fromUtf8(s));
+    }
+    void cleanupTestCase() { m_db.reset(); }
+
+    void fieldsComeFromTheQuery()
+    {
+        auto ds = items();
+        QCOMPARE(ds->recordCount(), 4);
+        QCOMPARE(ds->tableName(), QString("T_ITEM"));
+        QCOMPARE(ds->field("naziv").size(), 20);
+        QCOMPARE(ds->field("NAZIV").type(), dbaccess::Type::Text);
+        QVERIFY(ds->field("ID").required());
+        QVERIFY(ds->field("NAZIV").required());
+        QVERIFY(!ds->field("STATUS").required());
+        QVERIFY(!ds->field("NAZIV").readOnly());
+        QVERIFY(ds->field("OPIS").readOnly());      // joined table
+        QVERIFY(ds->field("DUPLO").readOnly());     // expression
+        QCOMPARE(ds->field("CENA").type(), dbaccess::Type::Decimal);
+        QCOMPARE(ds->field("CENA").scale(), 2);
+        QCOMPARE(ds->value(0, "OPIS").toString(), QString("Prva"));
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds->field("NEMA"));
+        QVERIFY(!ds->findField("NEMA").isValid());
+    }
+
+    void cursorAndReopenWithParams()
+    {
+        auto ds = items();
+        QVERIFY(ds->bof());
+        QList<int> seen;
+        for (ds->first(); !ds->eof(); ds->next())
+            seen << ds->field("ID").asInt();
+        QCOMPARE(seen, QList<int>({1, 2, 3, 4}));
+        ds->last();
+        QCOMPARE(ds->recNo(), 4);
+        ds->prior();
+        QCOMPARE(ds->field("ID").asInt(), 3);
+        ds->moveTo(0);
+        QCOMPARE(ds->field("NAZIV").asString(), QString("ABC"));
+
+        ds->close();
+        ds->params().set("od", 3);
+        ds->open();
+        QCOMPARE(ids(*ds), QList<int>({3, 4}));
+    }
+
+    void refreshKeepsThePositionByKey()
+    {
+        auto ds = items();
+        QVERIFY(ds->locate("ID", 3));
+        m_db->exec("insert into T_ITEM (ID, NAZIV) values (0, 'NOVI')");
+        m_db->exec("update T_ITEM set STATUS = 99 where ID = 3");
+        ds->refresh();
+        QCOMPARE(ds->recordCount(), 5);
+        QCOMPARE(ds->field("ID").asInt(), 3);
+        QCOMPARE(ds->field("STATUS").asInt(), 99);
+        // Pending changes would be lost: refused.
+        ds->edit();
+        ds->field("STATUS").setValue(1);
+        ds->post();
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds->refresh());
+    }
+
+    void changeLogKeepsOriginalValues()
+    {
+        auto ds = items();
+        QVERIFY(ds->locate("ID", 2));
+        ds->edit();
+        ds->field("STATUS").setValue(41);
+        ds->post();
+        ds->edit();
+        ds->field("STATUS").setValue(42); // a second edit of the same row is still one change
+        ds->post();
+        QCOMPARE(ds->changeCount(), 1);
+        QCOMPARE(ds->field("STATUS").oldValue().toInt(), 10);
+        QCOMPARE(ds->updateStatus(), UpdateKind::Modify);
+
+        ds->append();
+        ds->field("ID").setValue(10);
+        ds->field("NAZIV").setValue("NOV");
+        ds->post();
+        QCOMPARE(ds->changeCount(), 2);
+
+        // Inserted then deleted: nothing left to write.
+        ds->append();
+        ds->field("ID").setValue(11);
+        ds->field("NAZIV").setValue("PROLAZNI");
+        ds->post();
+        ds->deleteRecord();
+        QCOMPARE(ds->changeCount(), 2);
+
+        // Modified then deleted: a delete by the original key.
+        QVERIFY(ds->locate("ID", 3));
+        ds->edit();
+        ds->field("ID").setValue(33);
+        ds->post();
+        ds->deleteRecord();
+        QCOMPARE(ds->changeCount(), 3);
+
+        const auto ch = ds->changes();
+        QCOMPARE(int(ch.size()), 3);
+        QCOMPARE(ch[0].kind, UpdateKind::Modify);
+        QCOMPARE(ch[0].oldValue("STATUS").toInt(), 10);
+        QCOMPARE(ch[0].newValue("STATUS").toInt(), 42);
+        QVERIFY(ch[0].isChanged("STATUS"));
+        QVERIFY(!ch[0].isChanged("NAZIV"));
+        QCOMPARE(ch[1].kind, UpdateKind::Insert);
+        QCOMPARE(ch[1].newValue("ID").toInt(), 10);
+        QCOMPARE(ch[2].kind, UpdateKind::Delete);
+        QCOMPARE(ch[2].oldValue("ID").toInt(), 3);
+        QCOMPARE(ids(*ds), QList<int>({1, 2, 4, 10}));
+    }
+
+    void cancelUpdatesRestoresEveryRow()
+    {
+        auto ds = items();
+        ds->moveTo(1);
+        ds->edit();
+        ds->field("NAZIV").setValue("IZMENJEN");
+        ds->post();
+        ds->moveTo(0);
+        ds->deleteRecord();
+        ds->last();
+        ds->deleteRecord();
+        ds->append();
+        ds->field("ID").setValue(7);
+        ds->field("NAZIV").setValue("N");
+        ds->post();
+        QCOMPARE(ds->changeCount(), 4);
+        QCOMPARE(ids(*ds), QList<int>({2, 3, 7}));
+
+        ds->cancelUpdates();
+        QCOMPARE(ds->changeCount(), 0);
+        QCOMPARE(ids(*ds), QList<int>({1, 2, 3, 4}));
+        QCOMPARE(ds->value(1, "NAZIV").toString(), QString("XAB'Y"));
+
+        // cancel() drops only the edit in progress; revertRecord() one row's pending change.
+        ds->moveTo(0);
+        ds->edit();
+        ds->field("NAZIV").setValue("X");
+        ds->cancel();
+        QCOMPARE(ds->field("NAZIV").asString(), QString("ABC"));
+        QCOMPARE(ds->changeCount(), 0);
+        ds->edit();
+        ds->field("NAZIV").setValue("Y");
+        ds->post();
+        ds->moveTo(1);
+        ds->edit();
+        ds->field("NAZIV").setValue("Z");
+        ds->post();
+        ds->moveTo(0);
+        ds->revertRecord();
+        QCOMPARE(ds->field("NAZIV").asString(), QString("ABC"));
+        QCOMPARE(ds->changeCount(), 1);
+    }
+
+    void mergeMakesChangesTheOriginals()
+    {
+        auto ds = items();
+        ds->edit();
+        ds->field("STATUS").setValue(77);
+        ds->post();
+        ds->append();
+        ds->field("ID").setValue(8);
+        ds->field("NAZIV").setValue("M");
+        ds->post();
+        ds->mergeChangeLog();
+        QCOMPARE(ds->changeCount(), 0);
+        ds->first();
+        QCOMPARE(ds->field("STATUS").oldValue().toInt(), 77);
+        ds->cancelUpdates(); // nothing to undo any more
+        QCOMPARE(ds->recordCount(), 5);
+        QCOMPARE(ds->value(0, "STATUS").toInt(), 77);
+    }
+
+    void filter_data()
+    {
+        QTest::addColumn<QString>("expr");
+        QTest::addColumn<bool>("caseInsensitive");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("equal") << "STATUS=40" << false << QList<int>{1, 3};
+        QTest::newRow("lower-case field") << "status = 40" << false << QList<int>{1, 3};
+        QTest::newRow("not equal skips null") << "STATUS<>40" << false << QList<int>{2};
+        QTest::newRow("like") << "NAZIV LIKE '%AB%'" << false << QList<int>{1, 2};
+        QTest::newRow("like case-insensitive") << "NAZIV LIKE '%AB%'" << true << QList<int>{1, 2, 4};
+        QTest::newRow("like underscore") << "NAZIV LIKE '_B_'" << false << QList<int>{1};
+        QTest::newRow("not like") << "NAZIV NOT LIKE 'A%'" << false << QList<int>{2, 3, 4};
+        QTest::newRow("and") << "STATUS=40 AND NAZIV LIKE '%AB%'" << false << QList<int>{1};
+        QTest::newRow("or with parentheses") << "(STATUS=10 OR GRP IS NULL) AND ID>1" << false
+                                             << QList<int>{2, 4};
+        QTest::newRow("is null") << "STATUS IS NULL" << false << QList<int>{4};
+        QTest::newRow("is not null") << "CENA IS NOT NULL" << false << QList<int>{1, 2, 4};
+        QTest::newRow("decimal") << "CENA >= 10.5" << false << QList<int>{1, 2};
+        QTest::newRow("quoted number") << "ID <= '2'" << false << QList<int>{1, 2};
+        QTest::newRow("escaped quote") << "NAZIV = 'XAB''Y'" << false << QList<int>{2};
+        QTest::newRow("timestamp") << "VREME > '2024-03-02'" << false << QList<int>{2, 4};
+        QTest::newRow("joined field") << "OPIS = 'Prva'" << false << QList<int>{1, 3};
+        QTest::newRow("empty") << "" << false << QList<int>{1, 2, 3, 4};
+    }
+    void filter()
+    {
+        QFETCH(QString, expr);
+        QFETCH(bool, caseInsensitive);
+        QFETCH(QList<int>, expected);
+        auto ds = items();
+        ds->setFilterCaseInsensitive(caseInsensitive);
+        ds->setFilter(expr);
+        ds->setFiltered(true);
+        QCOMPARE(ids(*ds), expected);
+        ds->setFiltered(false);
+        QCOMPARE(ds->recordCount(), 4);
+    }
+
+    void badFilterIsAnError_data()
+    {
+        QTest::addColumn<QString>("expr");
+        QTest::newRow("unknown field") << "STAT=40";
+        QTest::newRow("text for a number") << "STATUS='abc'";
+        QTest::newRow("bare word") << "STATUS=abc";
+        QTest::newRow("bad date") << "VREME > 'juce'";
+        QTest::newRow("open string") << "NAZIV = 'AB";
+        QTest::newRow("missing value") << "STATUS=";
+        QTest::newRow("dangling and") << "STATUS=40 AND";
+        QTest::newRow("like without string") << "NAZIV LIKE 5";
+    }
+    void badFilterIsAnError()
+    {
+        QFETCH(QString, expr);
+        auto ds = items();
+        ds->setFilter("STATUS=40");
+        ds->setFiltered(true);
+        bool caught = false;
+        try {
+            ds->setFilter(expr);
+        } catch (const dbaccess::DbError &e) { // a DataSetError is a DbError
+            caught = !e.text().isEmpty();
+        }
+        QVERIFY(caught);
+        // The previous filter stays in force.
+        QCOMPARE(ids(*ds), QList<int>({1, 3}));
+        // Set before opening, the error comes from open().
+        DataSet late(&con(), kSelect);
+        late.params().set("od", 0);
+        late.setFilter(expr);
+        late.setFiltered(true);
+        QVERIFY_THROWS_EXCEPTION(DataSetError, late.open());
+        QVERIFY(!late.isActive());
+    }
+
+    void filteredRowsAndEditing()
+    {
+        auto ds = items();
+        ds->setFilter("STATUS=40");
+        ds->setFiltered(true);
+        ds->append();
+        ds->field("ID").setValue(20);
+        ds->field("NAZIV").setValue("F");
+        ds->field("STATUS").setValue(40);
+        ds->post();
+        QCOMPARE(ids(*ds), QList<int>({1, 3, 20}));
+        ds->moveTo(0);
+        ds->deleteRecord();
+        QCOMPARE(ids(*ds), QList<int>({3, 20}));
+        ds->setFiltered(false);
+        QCOMPARE(ids(*ds), QList<int>({2, 3, 4, 20}));
+    }
+
+    void eventOrder()
+    {
+        auto ds = items();
+        QStringList ev;
+        ds->setOnNewRecord([&](DataSet &d) {
+            ev << "new";
+            d.field("ID").setValue(50);
+            d.field("NAZIV").setValue("DEF");
+        });
+        ds->setBeforePost([&](DataSet &d) {
+            ev << "beforePost";
+            if (d.field("STATUS").asInt() < 0)
+                throw DataSetError("Neispravan status");
+        });
+        ds->setAfterPost([&](DataSet &) { ev << "afterPost"; });
+        ds->setBeforeDelete([&](DataSet &) { ev << "beforeDelete"; });
+        ds->setAfterDelete([&](DataSet &) { ev << "afterDelete"; });
+        ds->setAfterScroll([&](DataSet &d) { ev << QString("scroll%1").arg(d.currentRow()); });
+        ds->setOnFieldChange([&](dataset::Field &f) { ev << "change:" + f.name(); });
+        ds->field("STATUS").setOnChange([&](dataset::Field &) { ev << "own:STATUS"; });
+        QSignalSpy inserted(ds.get(), &DataSet::rowInserted);
+        QSignalSpy removed(ds.get(), &DataSet::rowRemoved);
+
+        ds->append();
+        QCOMPARE(ev, QStringList({"new", "change:ID", "change:NAZIV", "scroll4"}));
+        QCOMPARE(ds->state(), State::Insert);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.at(0).at(0).toInt(), 4);
+        ev.clear();
+
+        // Every assignment fires, also one that leaves the value as it was.
+        ds->field("STATUS").setValue(-1);
+        ds->field("STATUS").setValue(-1);
+        QCOMPARE(ev, QStringList({"own:STATUS", "change:STATUS", "own:STATUS", "change:STATUS"}));
+        ev.clear();
+
+        // A before-post handler that throws keeps the row in edit and logs nothing.
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds->post());
+        QCOMPARE(ds->state(), State::Insert);
+        QCOMPARE(ds->changeCount(), 0);
+        ds->field("STATUS").setValue(5);
+        ev.clear();
+        ds->post();
+        QCOMPARE(ev, QStringList({"beforePost", "afterPost"}));
+        QCOMPARE(ds->changeCount(), 1);
+        ev.clear();
+
+        // A required field left empty is refused after the before-post handler had its turn.
+        ds->edit();
+        ds->field("NAZIV").clear();
+        ev.clear();
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds->post());
+        QCOMPARE(ev, QStringList({"beforePost"}));
+        ds->cancel();
+        QCOMPARE(ds->field("NAZIV").asString(), QString("DEF"));
+        ev.clear();
+
+        ds->first();
+        ds->next();
+        ds->deleteRecord();
+        QCOMPARE(ev, QStringList({"scroll0", "scroll1", "beforeDelete", "afterDelete", "scroll1"}));
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(removed.at(0).at(0).toInt(), 1);
+        ev.clear();
+
+        // Leaving a row being edited posts it; setting a field outside edit mode is an error.
+        ds->edit();
+        ds->field("STATUS").setValue(3);
+        ev.clear();
+        ds->next();
+        QCOMPARE(ev, QStringList({"beforePost", "afterPost", "scroll2"}));
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds->field("STATUS").setValue(1));
+    }
+
+    void calculatedAndLookupFields()
+    {
+        DataSet groups(&con(), "select ID, OPIS from T_GRP");
+        groups.open();
+        DataSet ds(&con(), kSelect);
+        ds.params().set("od", 0);
+        ds.addCalculatedField("OZNAKA", dbaccess::Type::Text, 40);
+        ds.addLookupField("GRUPA", dbaccess::Type::Text, 30, "GRP", &groups, "ID", "OPIS");
+        ds.setOnCalcFields([](DataSet &d) {
+            d.field("OZNAKA").setValue(d.field("NAZIV").asString() + "/" + d.field("STATUS").asString());
+        });
+        ds.open();
+        QCOMPARE(ds.value(0, "OZNAKA").toString(), QString("ABC/40"));
+        QCOMPARE(ds.value(1, "GRUPA").toString(), QString("Druga"));
+        QVERIFY(ds.value(3, "GRUPA").isNull());
+        QVERIFY(ds.field("OZNAKA").readOnly());
+        // Recomputed on every change of the row being edited.
+        ds.moveTo(1);
+        ds.edit();
+        ds.field("GRP").setValue(1);
+        ds.field("STATUS").setValue(11);
+        QCOMPARE(ds.field("GRUPA").asString(), QString("Prva"));
+        QCOMPARE(ds.field("OZNAKA").asString(), QString("XAB'Y/11"));
+        ds.post();
+        QCOMPARE(ds.value(1, "OZNAKA").toString(), QString("XAB'Y/11"));
+        // Calculated fields are never written back.
+        Provider p;
+        QVERIFY(!p.statementFor(ds, ds.changes()[0]).contains("OZNAKA"));
+        QVERIFY(!p.statementFor(ds, ds.changes()[0]).contains("OPIS"));
+    }
+
+    void applyUpdatesWritesByKeyAndHonoursTheHook()
+    {
+        auto ds = items();
+        QVERIFY(ds->locate("ID", 2));
+        ds->edit();
+        ds->field("STATUS").setValue(41);
+        ds->field("OPIS").setValue("ne upisuje se"); // joined column: cache only
+        ds->post();
+        QVERIFY(ds->locate("ID", 3));
+        ds->deleteRecord();                          // skipped by the hook
+        QVERIFY(ds->locate("ID", 4));
+        ds->deleteRecord();
+        ds->append();
+        ds->field("ID").setValue(30);
+        ds->field("NAZIV").setValue("UMETNUT");
+        ds->field("CENA").setValue("12,34");
+        ds->post();
+
+        Provider dsp("t_item");
+        QList<UpdateKind> seen;
+        dsp.setBeforeUpdateRecord([&](const dataset::Change &c) {
+            seen << c.kind;
+            return c.kind == UpdateKind::Delete && c.oldValue("ID").toInt() == 3 ? Provider::Action::Skip
+                                                                                 : Provider::Action::Apply;
+        });
+        const dataset::ApplyResult r = dsp.applyUpdates(con(), *ds);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(r.applied, 4);
+        QCOMPARE(r.skipped, 1);
+        QCOMPARE(seen, QList<UpdateKind>({UpdateKind::Modify, UpdateKind::Delete, UpdateKind::Delete,
+                                           UpdateKind::Insert}));
+        QCOMPARE(serverIds(), QList<int>({1, 2, 3, 30}));
+        QCOMPARE(m_db->scalar("select STATUS from T_ITEM where ID = 2").toInt(), 41);
+        QCOMPARE(m_db->scalar("select NAZIV from T_ITEM where ID = 2").toString(), QString("XAB'Y"));
+        QCOMPARE(m_db->scalar("select OPIS from T_GRP where ID = 2").toString(), QString("Druga"));
+        QCOMPARE(m_db->scalar("select CENA from T_ITEM where ID = 30").toDouble(), 12.34);
+        // The provider leaves the log to the caller.
+        QCOMPARE(ds->changeCount(), 4);
+        ds->mergeChangeLog();
+        QCOMPARE(ds->changeCount(), 0);
+    }
+
+    void applyUpdatesStopsAtTheRefusedRow_data()
+    {
+        QTest::addColumn<bool>("callerTransaction");
+        QTest::newRow("own transaction") << false;
+        QTest::newRow("caller's transaction") << true;
+    }
+    void applyUpdatesStopsAtTheRefusedRow()
+    {
+        QFETCH(bool, callerTransaction);
+        auto ds = items();
+        ds->edit();
+        ds->field("STATUS").setValue(1);             // row 0: fine
+        ds->post();
+        ds->append();
+        ds->field("ID").setValue(2);                 // row 1: duplicate key
+        ds->field("NAZIV").setValue("DUPLI");
+        ds->post();
+        ds->append();
+        ds->field("ID").setValue(40);                // row 2: never reached
+        ds->field("NAZIV").setValue("POSLE");
+        ds->post();
+
+        dbaccess::Connection work;
+        work.connect(m_db->config());
+        if (callerTransaction)
+            work.startTransaction(dbaccess::Isolation::RepeatableRead);
+        int calls = 0;
+        Provider dsp;
+        dsp.setBeforeUpdateRecord([&](const dataset::Change &) {
+            ++calls;
+            return Provider::Action::Apply;
+        });
+        const dataset::ApplyResult r = dsp.applyUpdates(work, *ds);
+        QVERIFY(!r.ok());
+        QCOMPARE(r.errorCount, 1);
+        QCOMPARE(r.failedRow, 1);
+        QCOMPARE(r.failedKind, UpdateKind::Insert);
+        QCOMPARE(int(r.failedKey.size()), 1);
+        QCOMPARE(r.failedKey[0].toInt(), 2);
+        QCOMPARE(r.applied, 1);
+        QCOMPARE(calls, 2);
+        QVERIFY2(r.error.contains("PRIMARY or UNIQUE KEY"), qPrintable(r.error));
+        QCOMPARE(work.inTransaction(), callerTransaction);
+        if (callerTransaction)
+            work.rollback();
+        work.disconnect();
+        // Nothing stayed written, and every change is still pending.
+        QCOMPARE(m_db->scalar("select STATUS from T_ITEM where ID = 1").toInt(), 40);
+        QCOMPARE(serverIds(), QList<int>({1, 2, 3, 4}));
+        QCOMPARE(ds->changeCount(), 3);
+    }
+
+    void rowChangedOnTheServerIsRefused()
+    {
+        auto ds = items();
+        QVERIFY(ds->locate("ID", 3));
+        ds->edit();
+        ds->field("NAZIV").setValue("MOJ");
+        ds->post();
+        QVERIFY(ds->locate("ID", 4));
+        ds->deleteRecord();
+        m_db->exec("delete from T_ITEM where ID = 3"); // another workstation got there first
+        Provider dsp("T_ITEM");
+        const dataset::ApplyResult r = dsp.applyUpdates(con(), *ds);
+        QVERIFY(!r.ok());
+        QCOMPARE(r.failedRow, 0);
+        QCOMPARE(r.failedKind, UpdateKind::Modify);
+        QVERIFY(!r.error.isEmpty());
+        QCOMPARE(serverIds(), QList<int>({1, 2, 4}));
+    }
+
+    void keyChangeUsesTheOldKeyAndThePrimaryKeyIsFound()
+    {
+        DataSet ds(&con(), "select * from T_ITEM order by ID"); // no key fields set
+        ds.open();
+        ds.edit();
+        ds.field("ID").setValue(100);
+        ds.post();
+        const dataset::ApplyResult r = Provider().applyUpdates(con(), ds);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(serverIds(), QList<int>({2, 3, 4, 100}));
+    }
+};
+
+QTEST_MAIN(TestDataSet)
+#include "test_dataset.moc"
