@@ -1,6 +1,7 @@
 #include "comport.h"
 
 #include <QSerialPort>
+#include <QTimer>
 
 namespace pondix {
 
@@ -36,6 +37,8 @@ void ComPort::open()
     if (m_stopBits != 1 && m_stopBits != 2)
         throw PortError(QStringLiteral("Neispravan broj stop bitova: %1").arg(m_stopBits));
 
+    ++m_opening;
+    m_closing = false;
     m_port->setPortName(m_device);
     if (!m_port->open(QIODevice::ReadOnly))
         throw PortError(m_device + QStringLiteral(": ") + m_port->errorString());
@@ -76,12 +79,21 @@ void ComPort::onError(int error)
 {
     // A device that goes away shows up as a resource error, a pseudo-terminal whose other side
     // closed as a read error that repeats for as long as the port stays open.
-    if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) || !m_port->isOpen())
+    if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) || !m_port->isOpen()
+        || m_closing)
         return;
     const QString reason = QStringLiteral("Port %1 vise nije dostupan: %2")
                                    .arg(m_device, m_port->errorString());
-    m_port->close();
-    emit lost(reason);
+    // Closed once we are out of the port's own notification.
+    m_closing = true;
+    const int opening = m_opening;
+    QTimer::singleShot(0, this, [this, reason, opening] {
+        m_closing = false;
+        if (!m_port->isOpen() || opening != m_opening)
+            return;
+        m_port->close();
+        emit lost(reason);
+    });
 }
 
 } // namespace pondix

@@ -52,6 +52,8 @@ private:
     int m_baud = 0;
     int m_dataBits = 0;
     int m_stopBits = 0;
+    bool m_closing = false;
+    int m_opening = 0; // counts openings, so a late close never hits a newer one
 };
 
 } // namespace pondix
