@@ -1,0 +1,374 @@
+#include "exporting.h"
+
+#include "widgets/format.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <xlsxwriter.h>
+
+#include <vector>
+
+namespace exporting {
+
+using dbaccess::Type;
+using dbaccess::Value;
+using widgets::ColumnKind;
+using widgets::DataGrid;
+using widgets::DataSetModel;
+
+namespace {
+
+struct Table
+{
+    const DataSetModel *model;
+    std::vector<int> cols;  // visible columns, shown order
+    std::vector<int> rows;  // every data row, grouped order
+};
+
+Table tableOf(const DataGrid &grid)
+{
+    return {grid.model(), grid.visibleColumns(), grid.model()->dataRowsInOrder()};
+}
+
+QString oneLine(QString s)
+{
+    for (QChar &c : s)
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    return s;
+}
+
+// Writes through a QSaveFile so a failed export leaves an existing file as it was.
+void writeText(const QString &path, const std::function<void(QTextStream &)> &body)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw ExportError(QStringLiteral("Ne mogu da upisem datoteku %1: %2")
+                              .arg(QDir::toNativeSeparators(path), f.errorString()));
+    QTextStream out(&f);
+    out.setEncoding(QStringConverter::Utf8);
+    body(out);
+    out.flush();
+    if (out.status() != QTextStream::Ok || !f.commit())
+        throw ExportError(QStringLiteral("Ne mogu da upisem datoteku %1: %2")
+                              .arg(QDir::toNativeSeparators(path), f.errorString()));
+}
+
+lxw_datetime toLxw(const QDateTime &dt)
+{
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    return lxw_datetime{d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                        t.second() + t.msec() / 1000.0};
+}
+
+QString cannotWrite(const QString &path)
+{
+    return QStringLiteral("Ne mogu da upisem datoteku %1").arg(QDir::toNativeSeparators(path));
+}
+
+enum class CellWay { Text, Number, Date, Time, DateTime };
+
+} // namespace
+
+void exportXlsx(const DataGrid &grid, const QString &path, const QString &sheetName)
+{
+    const Table t = tableOf(grid);
+    const DataSetModel *m = t.model;
+    dataset::DataSet *ds = m->dataSet();
+
+    // libxlsxwriter writes the file itself: build it beside the target, then put it in place.
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part);
+    lxw_workbook_options opts{};
+    opts.constant_memory = LXW_TRUE; // rows are streamed, memory stays flat for any row count
+    const QByteArray partName = QFile::encodeName(part);
+    lxw_workbook *wb = workbook_new_opt(partName.constData(), &opts);
+    if (!wb)
+        throw ExportError(cannotWrite(path));
+    const QByteArray sheet = (sheetName.isEmpty() ? QStringLiteral("Podaci") : sheetName.left(31)).toUtf8();
+    lxw_worksheet *ws = workbook_add_worksheet(wb, sheet.constData());
+    lxw_format *bold = workbook_add_format(wb);
+    format_set_bold(bold);
+
+    // One way and one cell format per column, decided once.
+    std::vector<CellWay> way(t.cols.size(), CellWay::Text);
+    std::vector<lxw_format *> fmt(t.cols.size(), nullptr);
+    std::vector<int> fieldIdx(t.cols.size(), -1);
+    std::vector<QByteArray> keep; // format strings stay alive until the workbook is closed
+    auto numberFormat = [&](const QString &mask) -> lxw_format * {
+        if (mask.isEmpty())
+            return nullptr;
+        keep.push_back(mask.toUtf8());
+        lxw_format *f = workbook_add_format(wb);
+        format_set_num_format(f, keep.back().constData());
+        return f;
+    };
+    for (size_t i = 0; i < t.cols.size(); ++i) {
+        const int c = t.cols[i];
+        fieldIdx[i] = m->columns()[size_t(c)].fieldIndex;
+        const QString mask = m->effectiveFormat(c);
+        switch (m->effectiveKind(c)) {
+        case ColumnKind::Number:
+        case ColumnKind::Check: {
+            way[i] = CellWay::Number;
+            QString x = mask.isEmpty() ? QString() : widgets::spreadsheetNumberFormat(mask);
+            if (x.isEmpty() && fieldIdx[i] >= 0 && ds->fieldDef(fieldIdx[i]).type == Type::Decimal
+                && ds->fieldDef(fieldIdx[i]).scale > 0)
+                x = QStringLiteral("0.") + QString(ds->fieldDef(fieldIdx[i]).scale, '0');
+            fmt[i] = numberFormat(x);
+            break;
+        }
+        case ColumnKind::Date:
+            way[i] = CellWay::Date;
+            fmt[i] = numberFormat(mask.isEmpty() ? QStringLiteral("dd.mm.yyyy")
+                                                 : widgets::spreadsheetDateFormat(mask));
+            break;
+        case ColumnKind::Time:
+            way[i] = CellWay::Time;
+            fmt[i] = numberFormat(mask.isEmpty() ? QStringLiteral("hh:mm:ss")
+                                                 : widgets::spreadsheetDateFormat(mask));
+            break;
+        case ColumnKind::DateTime:
+            way[i] = CellWay::DateTime;
+            fmt[i] = numberFormat(mask.isEmpty() ? QStringLiteral("dd.mm.yyyy hh:mm:ss")
+                                                 : widgets::spreadsheetDateFormat(mask));
+            break;
+        default:
+            way[i] = CellWay::Text;
+            break;
+        }
+        const int width = grid.model()->columns()[size_t(c)].width;
+        worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), width > 0 ? width / 7.0 : 14.0, nullptr);
+    }
+
+    lxw_error err = LXW_NO_ERROR;
+    auto check = [&](lxw_error e) {
+        if (e != LXW_NO_ERROR && err == LXW_NO_ERROR)
+            err = e;
+    };
+    for (size_t i = 0; i < t.cols.size(); ++i)
+        check(worksheet_write_string(ws, 0, lxw_col_t(i), m->effectiveCaption(t.cols[i]).toUtf8().constData(),
+                                     bold));
+    lxw_row_t r = 1;
+    for (int row : t.rows) {
+        for (size_t i = 0; i < t.cols.size(); ++i) {
+            const lxw_col_t col = lxw_col_t(i);
+            if (way[i] == CellWay::Text) {
+                const QString text = m->displayText(row, t.cols[i]);
+                if (!text.isEmpty())
+                    check(worksheet_write_string(ws, r, col, text.toUtf8().constData(), nullptr));
+                continue;
+            }
+            if (fieldIdx[i] < 0)
+                continue;
+            const Value v = ds->value(row, fieldIdx[i]);
+            if (v.isNull())
+                continue;
+            switch (way[i]) {
+            case CellWay::Number:
+                check(worksheet_write_number(ws, r, col, v.toDouble(), fmt[i]));
+                break;
+            case CellWay::Date: {
+                lxw_datetime d = toLxw(QDateTime(v.toDate(), QTime(0, 0)));
+                check(worksheet_write_datetime(ws, r, col, &d, fmt[i]));
+                break;
+            }
+            case CellWay::Time: {
+                // A time of day alone: Excel's day zero.
+                const QTime tm = v.toTime();
+                lxw_datetime d{0, 0, 0, tm.hour(), tm.minute(), tm.second() + tm.msec() / 1000.0};
+                check(worksheet_write_datetime(ws, r, col, &d, fmt[i]));
+                break;
+            }
+            case CellWay::DateTime: {
+                lxw_datetime d = toLxw(v.toDateTime());
+                check(worksheet_write_datetime(ws, r, col, &d, fmt[i]));
+                break;
+            }
+            case CellWay::Text:
+                break;
+            }
+        }
+        ++r;
+    }
+    // Footer rows: summaries as numbers with their masks, texts of the screen as text.
+    if (grid.hasFooter()) {
+        for (int fr = 0; fr < grid.footerRowCount(); ++fr) {
+            for (size_t i = 0; i < t.cols.size(); ++i) {
+                const QString field = m->columns()[size_t(t.cols[i])].field;
+                double value = 0;
+                QString mask;
+                if (grid.footerNumber(field, fr, &value, &mask)) {
+                    lxw_format *f =
+                        numberFormat(mask.isEmpty() ? QString() : widgets::spreadsheetNumberFormat(mask));
+                    if (!f) {
+                        f = workbook_add_format(wb);
+                    }
+                    format_set_bold(f);
+                    check(worksheet_write_number(ws, r, lxw_col_t(i), value, f));
+                } else {
+                    const QString text = grid.footerText(field, fr);
+                    if (!text.isEmpty())
+                        check(worksheet_write_string(ws, r, lxw_col_t(i), text.toUtf8().constData(), bold));
+                }
+            }
+            ++r;
+        }
+    }
+    const lxw_error closeErr = workbook_close(wb);
+    if (err == LXW_NO_ERROR)
+        err = closeErr;
+    if (err != LXW_NO_ERROR) {
+        QFile::remove(part);
+        throw ExportError(QStringLiteral("Ne mogu da upisem datoteku %1: %2")
+                              .arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(err))));
+    }
+    QFile::remove(path);
+    if (!QFile::rename(part, path)) {
+        QFile::remove(part);
+        throw ExportError(cannotWrite(path));
+    }
+}
+
+void exportHtml(const DataGrid &grid, const QString &path, const QString &title)
+{
+    const Table t = tableOf(grid);
+    const DataSetModel *m = t.model;
+    writeText(path, [&](QTextStream &out) {
+        out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>"
+            << title.toHtmlEscaped() << "</title>\n"
+            << "<style>table{border-collapse:collapse;font-family:sans-serif;font-size:10pt}"
+               "th,td{border:1px solid #999;padding:2px 4px}th{background:#ddd}td.n{text-align:right}"
+               "tfoot td{font-weight:bold}</style>\n</head>\n<body>\n<table>\n<thead><tr>";
+        for (int c : t.cols)
+            out << "<th>" << m->effectiveCaption(c).toHtmlEscaped() << "</th>";
+        out << "</tr></thead>\n<tbody>\n";
+        std::vector<bool> numeric;
+        for (int c : t.cols)
+            numeric.push_back(m->effectiveKind(c) == ColumnKind::Number);
+        for (int row : t.rows) {
+            out << "<tr>";
+            for (size_t i = 0; i < t.cols.size(); ++i)
+                out << (numeric[i] ? "<td class=\"n\">" : "<td>")
+                    << m->displayText(row, t.cols[i]).toHtmlEscaped() << "</td>";
+            out << "</tr>\n";
+        }
+        out << "</tbody>\n";
+        if (grid.hasFooter()) {
+            out << "<tfoot>\n";
+            for (int fr = 0; fr < grid.footerRowCount(); ++fr) {
+                out << "<tr>";
+                for (int c : t.cols)
+                    out << "<td class=\"n\">"
+                        << grid.footerText(m->columns()[size_t(c)].field, fr).toHtmlEscaped() << "</td>";
+                out << "</tr>\n";
+            }
+            out << "</tfoot>\n";
+        }
+        out << "</table>\n</body>\n</html>\n";
+    });
+}
+
+void exportTxt(const DataGrid &grid, const QString &path)
+{
+    const Table t = tableOf(grid);
+    const DataSetModel *m = t.model;
+    writeText(path, [&](QTextStream &out) {
+        QStringList cells;
+        for (int c : t.cols)
+            cells << oneLine(m->effectiveCaption(c));
+        out << cells.join('\t') << '\n';
+        for (int row : t.rows) {
+            cells.clear();
+            for (int c : t.cols)
+                cells << oneLine(m->displayText(row, c));
+            out << cells.join('\t') << '\n';
+        }
+        if (grid.hasFooter())
+            for (int fr = 0; fr < grid.footerRowCount(); ++fr) {
+                cells.clear();
+                for (int c : t.cols)
+                    cells << oneLine(grid.footerText(m->columns()[size_t(c)].field, fr));
+                out << cells.join('\t') << '\n';
+            }
+    });
+}
+
+QString dialogTitle(Format f)
+{
+    switch (f) {
+    case Format::Xlsx:
+        return QStringLiteral("Izvoz podataka u excel");
+    case Format::Html:
+        return QStringLiteral("Izvoz podataka u html format");
+    case Format::Txt:
+        return QStringLiteral("Izvoz podataka u TXT format");
+    }
+    return {};
+}
+
+QString fileFilter(Format f)
+{
+    switch (f) {
+    case Format::Xlsx:
+        return QStringLiteral("Excel radna sveska (*.xlsx)");
+    case Format::Html:
+        return QStringLiteral("Web stranica (*.html)");
+    case Format::Txt:
+        return QStringLiteral("Tekst (*.txt)");
+    }
+    return {};
+}
+
+QString fileSuffix(Format f)
+{
+    switch (f) {
+    case Format::Xlsx:
+        return QStringLiteral("xlsx");
+    case Format::Html:
+        return QStringLiteral("html");
+    case Format::Txt:
+        return QStringLiteral("txt");
+    }
+    return {};
+}
+
+QString withSuffix(const QString &path, Format f)
+{
+    const QFileInfo fi(path);
+    const QString suffix = fi.suffix().toLower();
+    if (suffix.isEmpty())
+        return path + '.' + fileSuffix(f);
+    // A workbook named .xls would be refused or warned about: the name follows the format.
+    if (f == Format::Xlsx && suffix == QStringLiteral("xls"))
+        return path.left(path.size() - 3) + fileSuffix(f);
+    return path;
+}
+
+bool exportGrid(const DataGrid &grid, Format f, const QString &title, const AskFileName &ask)
+{
+    const QString t = title.isEmpty() ? dialogTitle(f) : title;
+    const QString chosen = ask ? ask(t, fileFilter(f), fileSuffix(f)) : QString();
+    if (chosen.isEmpty())
+        return false;
+    const QString path = withSuffix(chosen, f);
+    switch (f) {
+    case Format::Xlsx:
+        exportXlsx(grid, path);
+        break;
+    case Format::Html:
+        exportHtml(grid, path, grid.window() ? grid.window()->windowTitle() : QString());
+        break;
+    case Format::Txt:
+        exportTxt(grid, path);
+        break;
+    }
+    return true;
+}
+
+} // namespace exporting

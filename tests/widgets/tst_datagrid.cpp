@@ -1,0 +1,496 @@
+// The grid and the bound editors over a real DataSet on an embedded database.
+
+#include "testsupport.h"
+
+#include "widgets/datagrid.h"
+#include "widgets/dbeditors.h"
+#include "widgets/format.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTableView>
+#include <QtTest>
+
+#include <memory>
+
+using dbaccess::Value;
+using widgets::DataGrid;
+using widgets::DataSetModel;
+using widgets::SummaryKind;
+
+class TestDataGrid : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void numberFormat_data();
+    void numberFormat();
+    void dateFormat();
+
+    void columnsCaptionsHidden();
+    void emptyText();
+    void footerSummaries();
+    void checkBoxCellStoresOneZero();
+    void lookupCellShowsTextStoresKey();
+    void newItemRowAppends();
+    void enterMovesToNextCell();
+    void multiSelectCopy();
+    void grouping();
+    void filterRowAndColours();
+
+    void boundEditors();
+    void lookupComboAndCheckBox();
+
+private:
+    QModelIndex cell(DataGrid &g, int viewRow, const QString &field)
+    {
+        return g.model()->index(viewRow, g.model()->columnOf(field));
+    }
+    std::unique_ptr<DataGrid> makeGrid();
+
+    std::unique_ptr<testsupport::TestDb> m_db;
+    std::unique_ptr<dataset::DataSet> m_ds;
+    std::unique_ptr<dataset::DataSet> m_smene;
+    QStringList m_errors;
+};
+
+void TestDataGrid::initTestCase()
+{
+    m_db = std::make_unique<testsupport::TestDb>(testsupport::TestDb::Empty);
+    m_db->exec("create table T_SMENE (ID varchar(10) not null primary key, NAZIV varchar(20))");
+    m_db->exec("create table T_GRID (ID integer not null primary key, NAZIV varchar(8), "
+               "TEZINA numeric(15,2), AKTIVAN smallint, IDSMENE varchar(10), DATUM date)");
+    m_db->exec("insert into T_SMENE values ('S1', 'Prva smena')");
+    m_db->exec("insert into T_SMENE values ('S2', 'Druga smena')");
+    m_db->exec("insert into T_GRID values (1, 'ab1', 1234.50, 1, 'S1', '2024-03-01')");
+    m_db->exec("insert into T_GRID values (2, 'cd2', 10.25, 0, 'S2', '2024-03-02')");
+    m_db->exec("insert into T_GRID values (3, 'ab3', 0.25, null, 'S1', null)");
+    widgets::setErrorHandler([this](const QString &t) { m_errors << t; });
+}
+
+void TestDataGrid::init()
+{
+    m_errors.clear();
+    m_smene = std::make_unique<dataset::DataSet>(&m_db->connection(), "select * from T_SMENE order by ID");
+    m_smene->open();
+    m_ds = std::make_unique<dataset::DataSet>(&m_db->connection(), "select * from T_GRID order by ID");
+    m_ds->setKeyFields("ID");
+    m_ds->setOnNewRecord([](dataset::DataSet &ds) { ds.field("ID").setValue(100 + ds.recordCount()); });
+    m_ds->open();
+}
+
+void TestDataGrid::cleanup()
+{
+    m_ds.reset();
+    m_smene.reset();
+}
+
+std::unique_ptr<DataGrid> TestDataGrid::makeGrid()
+{
+    auto g = std::make_unique<DataGrid>(m_ds.get(), "cxGrid");
+    g->addColumn("ID", "Id");
+    g->addColumn("NAZIV", "Naziv", 80);
+    g->addColumn("TEZINA", "Tezina");
+    g->setColumnFormat("TEZINA", "###,###,##0.00");
+    g->addCheckColumn("AKTIVAN", "Akt.");
+    g->addLookupColumn("IDSMENE", "Smena", m_smene.get(), "ID", "NAZIV");
+    g->addColumn("DATUM", "Datum");
+    g->resize(700, 300);
+    g->show();
+    return g;
+}
+
+void TestDataGrid::numberFormat_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("grouped") << 1234567.891 << "###,###,##0.00" << "1.234.567,89";
+    QTest::newRow("negative") << -1234.5 << "###,###,##0.00" << "-1.234,50";
+    QTest::newRow("zero keeps 0") << 0.0 << "###,###,##0.00" << "0,00";
+    QTest::newRow("count text") << 12.0 << "Bala:####" << "Bala:12";
+    QTest::newRow("count zero") << 0.0 << "Bala:####" << "Bala:";
+    QTest::newRow("prefix") << 12.3 << "FQI: ###,###,##0.00" << "FQI: 12,30";
+    QTest::newRow("half up") << 2.675 << "0.00" << "2,68";
+    QTest::newRow("optional decimals") << 0.12345 << "###,###,##0.00##" << "0,1235";
+    QTest::newRow("optional trimmed") << 0.5 << "0.00##" << "0,50";
+    QTest::newRow("thousands") << 1234.0 << "#,##0" << "1.234";
+    QTest::newRow("sections") << -3.0 << "0.0;(0.0)" << "(3,0)";
+    QTest::newRow("plain") << 12.5 << "" << "12,5";
+}
+
+void TestDataGrid::numberFormat()
+{
+    QFETCH(double, value);
+    QFETCH(QString, mask);
+    QFETCH(QString, expected);
+    QCOMPARE(widgets::formatNumber(value, mask), expected);
+}
+
+void TestDataGrid::dateFormat()
+{
+    QCOMPARE(widgets::qtDateFormat("dd.mm.yyyy hh:nn"), QString("dd.MM.yyyy HH:mm"));
+    QCOMPARE(widgets::qtDateFormat("hh:mm:ss"), QString("HH:mm:ss"));
+    QCOMPARE(widgets::formatValue(Value(dbaccess::Decimal{123456, 2}), "###,###,##0.00"),
+             QString("1.234,56"));
+    QCOMPARE(widgets::formatValue(Value(QDate(2024, 3, 1))), QString("01.03.2024"));
+    QCOMPARE(widgets::spreadsheetNumberFormat("Bala:####"), QString("\"Bala:\"####"));
+    double d = 0;
+    QVERIFY(widgets::parseNumber("1.234,5", &d));
+    QCOMPARE(d, 1234.5);
+    QVERIFY(widgets::parseNumber("12.5", &d));
+    QCOMPARE(d, 12.5);
+    QVERIFY(!widgets::parseNumber("abc", &d));
+}
+
+void TestDataGrid::columnsCaptionsHidden()
+{
+    auto g = makeGrid();
+    QCOMPARE(g->view()->model()->headerData(1, Qt::Horizontal).toString(), QString("Naziv"));
+    g->setColumnVisible("ID", false);
+    QCOMPARE(g->visibleCaptions(), QStringList({"Naziv", "Tezina", "Akt.", "Smena", "Datum"}));
+    QVERIFY(g->view()->isColumnHidden(0));
+    QCOMPARE(g->view()->columnWidth(1), 80);
+    // Survives a reopen (the model is reset).
+    m_ds->close();
+    m_ds->open();
+    QVERIFY(g->view()->isColumnHidden(0));
+    QCOMPARE(cell(*g, 0, "TEZINA").data().toString(), QString("1.234,50"));
+    QCOMPARE(cell(*g, 0, "DATUM").data().toString(), QString("01.03.2024"));
+
+    g->setColumnReadOnly("NAZIV", true);
+    QVERIFY(!(cell(*g, 0, "NAZIV").flags() & Qt::ItemIsEditable));
+    QVERIFY(cell(*g, 0, "TEZINA").flags() & Qt::ItemIsEditable);
+    g->setReadOnly(true);
+    QVERIFY(!(cell(*g, 0, "TEZINA").flags() & Qt::ItemIsEditable));
+    QVERIFY(!g->model()->setData(cell(*g, 0, "TEZINA"), "5", Qt::EditRole));
+    QCOMPARE(m_ds->state(), dataset::State::Browse);
+}
+
+void TestDataGrid::emptyText()
+{
+    auto g = makeGrid();
+    QVERIFY(!g->isEmptyTextShown());
+    m_ds->close();
+    QVERIFY(g->isEmptyTextShown());
+    QCOMPARE(g->findChild<QLabel *>("emptyText")->text(), QString("<Nema podataka>"));
+    m_ds->setSql("select * from T_GRID where ID < 0");
+    m_ds->open();
+    QVERIFY(g->isEmptyTextShown());
+    g->setNewItemRow(true, "Klikni ovde za novi red");
+    QVERIFY(g->isEmptyTextShown()); // the new-item row alone is no data
+    m_ds->append();
+    QVERIFY(!g->isEmptyTextShown());
+    m_ds->cancel();
+    QVERIFY(g->isEmptyTextShown());
+}
+
+void TestDataGrid::footerSummaries()
+{
+    auto g = makeGrid();
+    const int sum = g->addFooterSummary("TEZINA", SummaryKind::Sum, "###,###,##0.00");
+    g->addFooterSummary("ID", SummaryKind::Count, "Bala:####");
+    const int avg = g->addFooterSummary("TEZINA", SummaryKind::Avg, "###,###,##0.00", 1);
+    g->addFooterSummary("TEZINA", SummaryKind::Max, "0.0", 2);
+    QCOMPARE(g->footerText("TEZINA"), QString("1.245,00"));
+    QCOMPARE(g->footerText("ID"), QString("Bala:3"));
+    QCOMPARE(g->footerText("TEZINA", 1), QString("415,00"));
+    QCOMPARE(g->footerText("TEZINA", 2), QString("1234,5"));
+    QCOMPARE(g->footerRowCount(), 3);
+    QCOMPARE(g->footerValue(avg).toDouble(), 415.0);
+
+    QSignalSpy spy(g.get(), &DataGrid::summariesChanged);
+    QVERIFY(g->model()->setData(cell(*g, 1, "TEZINA"), "1.000,75", Qt::EditRole));
+    QCOMPARE(m_ds->field("TEZINA").asDouble(), 1000.75);
+    QVERIFY(spy.wait(1000));
+    QCOMPARE(g->footerValue(sum).toDouble(), 2235.5);
+    QCOMPARE(g->footerText("TEZINA"), QString("2.235,50"));
+
+    // A text the screen computes replaces the summary in its cell.
+    g->setFooterText("NAZIV", "FQI: 1,25");
+    QCOMPARE(g->footerText("NAZIV"), QString("FQI: 1,25"));
+
+    // An unparsable number is refused with a message and leaves the field alone.
+    QVERIFY(!g->model()->setData(cell(*g, 1, "TEZINA"), "x1", Qt::EditRole));
+    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(m_ds->field("TEZINA").asDouble(), 1000.75);
+}
+
+void TestDataGrid::checkBoxCellStoresOneZero()
+{
+    auto g = makeGrid();
+    const QModelIndex idx = cell(*g, 1, "AKTIVAN");
+    QCOMPARE(idx.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QVERIFY(idx.flags() & Qt::ItemIsUserCheckable);
+    g->view()->setFocus();
+    g->view()->setCurrentIndex(idx);
+    QTest::keyClick(g->view(), Qt::Key_Space);
+    QCOMPARE(m_ds->currentRow(), 1);
+    QCOMPARE(m_ds->state(), dataset::State::Edit);
+    QCOMPARE(m_ds->field("AKTIVAN").value(), Value::smallInt(1));
+    QTest::keyClick(g->view(), Qt::Key_Space);
+    QCOMPARE(m_ds->field("AKTIVAN").value(), Value::smallInt(0));
+    // An empty field shows unticked.
+    QCOMPARE(cell(*g, 2, "AKTIVAN").data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+}
+
+void TestDataGrid::lookupCellShowsTextStoresKey()
+{
+    auto g = makeGrid();
+    QCOMPARE(cell(*g, 0, "IDSMENE").data().toString(), QString("Prva smena"));
+    QCOMPARE(cell(*g, 1, "IDSMENE").data().toString(), QString("Druga smena"));
+    const QModelIndex idx = cell(*g, 0, "IDSMENE");
+    g->view()->setCurrentIndex(idx);
+    g->view()->edit(idx);
+    auto *combo = g->view()->viewport()->findChild<QComboBox *>();
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->currentText(), QString("Prva smena"));
+    combo->setCurrentIndex(combo->findText("Druga smena"));
+    QTest::keyClick(combo, Qt::Key_Return);
+    QCOMPARE(m_ds->field("IDSMENE").asString(), QString("S2"));
+    QCOMPARE(cell(*g, 0, "IDSMENE").data().toString(), QString("Druga smena"));
+}
+
+void TestDataGrid::newItemRowAppends()
+{
+    auto g = makeGrid();
+    g->setNewItemRow(true, "Klikni ovde za novi red");
+    QCOMPARE(g->model()->rowCount(), 4);
+    QCOMPARE(g->model()->index(3, 0).data().toString(), QString("Klikni ovde za novi red"));
+    QCOMPARE(g->model()->rowKind(3), DataSetModel::NewItemRow);
+    QVERIFY(g->model()->setData(g->model()->index(3, 1), "novi", Qt::EditRole));
+    QCOMPARE(m_ds->recordCount(), 4);
+    QCOMPARE(m_ds->state(), dataset::State::Insert);
+    QCOMPARE(m_ds->field("NAZIV").asString(), QString("novi"));
+    QCOMPARE(m_ds->field("ID").asInt(), 104);
+    QCOMPARE(g->model()->rowCount(), 5); // the new-item row moved down
+    QCOMPARE(g->model()->index(3, 1).data().toString(), QString("novi"));
+    m_ds->post();
+    g->setNewItemRow(false);
+    QCOMPARE(g->model()->rowCount(), 4);
+}
+
+void TestDataGrid::enterMovesToNextCell()
+{
+    auto g = makeGrid();
+    g->setColumnVisible("TEZINA", false);
+    g->view()->setFocus();
+    g->view()->setCurrentIndex(cell(*g, 0, "NAZIV"));
+    QTest::keyClick(g->view(), Qt::Key_Return);
+    QCOMPARE(g->view()->currentIndex(), cell(*g, 0, "AKTIVAN")); // the hidden column is skipped
+    g->view()->setCurrentIndex(cell(*g, 0, "DATUM"));
+    QTest::keyClick(g->view(), Qt::Key_Return);
+    QCOMPARE(g->view()->currentIndex(), cell(*g, 1, "ID"));
+    QCOMPARE(m_ds->currentRow(), 1); // the cursor follows the grid
+
+    // Typing into a cell and pressing Enter writes the cell and moves on.
+    g->view()->setCurrentIndex(cell(*g, 1, "NAZIV"));
+    QTest::keyClicks(g->view(), "x");
+    auto *editor = g->view()->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    QCOMPARE(editor->maxLength(), 8);
+    QTest::keyClicks(editor, "yz");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(g->view()->currentIndex(), cell(*g, 1, "AKTIVAN"));
+    QCOMPARE(m_ds->field("NAZIV").asString(), QString("xyz"));
+
+    // A screen may take Enter for itself (a lookup), then the focus stays.
+    QString seen;
+    g->setOnEnter([&](int row, const QString &field, const QString &text) {
+        seen = QString("%1/%2/%3").arg(row).arg(field, text);
+        return true;
+    });
+    g->view()->setCurrentIndex(cell(*g, 2, "NAZIV"));
+    QTest::keyClick(g->view(), Qt::Key_Return);
+    QCOMPARE(seen, QString("2/NAZIV/ab3"));
+    QCOMPARE(g->view()->currentIndex(), cell(*g, 2, "NAZIV"));
+}
+
+void TestDataGrid::multiSelectCopy()
+{
+    auto g = makeGrid();
+    g->setMultiSelect(true);
+    g->setColumnVisible("DATUM", false);
+    auto *sel = g->view()->selectionModel();
+    sel->select(g->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    sel->select(g->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    g->view()->setFocus();
+    QTest::keySequence(g->view(), QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(),
+             QString("1\tab1\t1.234,50\t1\tPrva smena\n3\tab3\t0,25\t0\tPrva smena\n"));
+    QCOMPARE(g->selectedText(true).section('\n', 0, 0), QString("Id\tNaziv\tTezina\tAkt.\tSmena"));
+}
+
+void TestDataGrid::grouping()
+{
+    auto g = makeGrid();
+    g->setGroupBoxVisible(true);
+    g->addFooterSummary("TEZINA", SummaryKind::Sum, "###,###,##0.00");
+    g->addGroupSummary("ID", SummaryKind::Count, "Bala:####");
+    g->addGroupSummary("TEZINA", SummaryKind::Sum, "###,###,##0.00");
+
+    // Dropping a header on the group box groups by its field.
+    auto *box = g->findChild<QWidget *>("groupByBox");
+    QVERIFY(box);
+    QMimeData mime;
+    mime.setData("application/x-vesk-grid-field", "IDSMENE");
+    QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &drop);
+    QCOMPARE(g->groupFields(), QStringList({"IDSMENE"}));
+
+    DataSetModel *m = g->model();
+    QCOMPARE(m->rowCount(), 5); // S1 header, rows 1 and 3, S2 header, row 2
+    QCOMPARE(m->rowKind(0), DataSetModel::GroupRow);
+    QCOMPARE(m->groupText(0), QString("Smena: Prva smena   Bala:2   1.234,75"));
+    QCOMPARE(m->dataRow(1), 0);
+    QCOMPARE(m->dataRow(2), 2);
+    QCOMPARE(m->groupText(3), QString("Smena: Druga smena   Bala:1   10,25"));
+
+    m->toggleGroup(0); // collapse S1
+    QCOMPARE(m->rowCount(), 3);
+    QCOMPARE(m->viewRow(0), -1);
+    QCOMPARE(m->dataRowsInOrder(), std::vector<int>({0, 2, 1})); // collapsed rows still count
+    QCOMPARE(g->footerText("TEZINA"), QString("1.245,00"));
+
+    // A posted change regroups.
+    m_ds->moveTo(1);
+    m_ds->edit();
+    m_ds->field("IDSMENE").setValue("S1");
+    m_ds->post();
+    QCOMPARE(m->rowCount(), 1); // everything in the collapsed S1 group
+    g->ungroup("IDSMENE");
+    QCOMPARE(m->rowCount(), 3);
+    QVERIFY(!m->isMapped());
+}
+
+void TestDataGrid::filterRowAndColours()
+{
+    auto g = makeGrid();
+    g->addFooterSummary("TEZINA", SummaryKind::Sum, "###,###,##0.00");
+    g->setFilterRowVisible(true, "Ovde definisite pretragu");
+    QLineEdit *first = g->filterEditor("ID");
+    QVERIFY(first);
+    QCOMPARE(first->placeholderText(), QString("Ovde definisite pretragu"));
+    QTest::keyClicks(g->filterEditor("NAZIV"), "AB");
+    QCOMPARE(g->model()->rowCount(), 2);
+    QTRY_COMPARE(g->footerText("TEZINA"), QString("1.234,75"));
+    g->setColumnFilter("IDSMENE", "druga");
+    QCOMPARE(g->model()->rowCount(), 0);
+    QVERIFY(g->isEmptyTextShown());
+    g->setFilterRowVisible(false);
+    QCOMPARE(g->model()->rowCount(), 3);
+
+    g->setCellColor([](int row, const QString &field) {
+        return row == 1 && field == "TEZINA" ? QColor(255, 221, 255) : QColor();
+    });
+    QCOMPARE(cell(*g, 1, "TEZINA").data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 221, 255));
+    QVERIFY(!cell(*g, 0, "TEZINA").data(Qt::BackgroundRole).isValid());
+}
+
+void TestDataGrid::boundEditors()
+{
+    QWidget form;
+    auto *layout = new QFormLayout(&form);
+    widgets::FormRows rows(layout);
+    auto *naziv = rows.add("Naziv", new widgets::DbEdit(m_ds.get(), "NAZIV", "cxNaziv"));
+    naziv->setUpperCase(true);
+    auto *tezina = rows.add("Tezina", new widgets::DbNumberEdit(m_ds.get(), "TEZINA", "cxTezina"));
+    tezina->setDisplayFormat("###,###,##0.00");
+    auto *datum = rows.add("Datum", new widgets::DbDateEdit(m_ds.get(), "DATUM", "cxDatum"));
+    form.show();
+    QCOMPARE(form.findChild<QLabel *>("cxNazivLabel")->text(), QString("Naziv"));
+    QCOMPARE(form.findChild<QWidget *>("cxTezina"), tezina);
+
+    m_ds->first();
+    QCOMPARE(naziv->text(), QString("ab1"));
+    QCOMPARE(naziv->maxLength(), 8);
+    QCOMPARE(tezina->text(), QString("1.234,50"));
+    QCOMPARE(datum->date(), QDate(2024, 3, 1));
+    m_ds->next();
+    QCOMPARE(naziv->text(), QString("cd2")); // follows the cursor
+    QCOMPARE(tezina->text(), QString("10,25"));
+
+    naziv->setFocus();
+    naziv->selectAll();
+    QTest::keyClicks(naziv, "novo");
+    QCOMPARE(m_ds->state(), dataset::State::Browse); // written when the user finishes
+    QTest::keyClick(naziv, Qt::Key_Return);
+    QCOMPARE(m_ds->state(), dataset::State::Edit);
+    QCOMPARE(m_ds->field("NAZIV").asString(), QString("NOVO"));
+
+    tezina->setFocus();
+    QCOMPARE(tezina->text(), QString("10,25")); // plain while typing
+    tezina->selectAll();
+    QTest::keyClicks(tezina, "1.234,5");
+    QTest::keyClick(tezina, Qt::Key_Return);
+    QCOMPARE(m_ds->field("TEZINA").value(), Value(dbaccess::Decimal{123450, 2}));
+
+    datum->setDate(QDate(2024, 5, 6));
+    QCOMPARE(m_ds->field("DATUM").asDate(), QDate(2024, 5, 6));
+    m_ds->post();
+    m_ds->next();
+    QCOMPARE(datum->date(), datum->minimumDate()); // empty shows blank
+    QCOMPARE(datum->text().trimmed(), QString());
+    m_ds->prior();
+    QCOMPARE(naziv->text(), QString("NOVO"));
+
+    // An empty DataSet gets a row when the user types into an editor.
+    m_ds->close();
+    m_ds->setSql("select * from T_GRID where ID < 0");
+    m_ds->open();
+    naziv->setFocus();
+    QTest::keyClicks(naziv, "n");
+    QTest::keyClick(naziv, Qt::Key_Return);
+    QCOMPARE(m_ds->state(), dataset::State::Insert);
+    QCOMPARE(m_ds->field("NAZIV").asString(), QString("N"));
+}
+
+void TestDataGrid::lookupComboAndCheckBox()
+{
+    QWidget form;
+    auto *layout = new QFormLayout(&form);
+    auto *combo = new widgets::DbLookupCombo(m_ds.get(), "IDSMENE", m_smene.get(), "ID", "NAZIV", "cxSmena");
+    widgets::addFormRow(layout, "Smena", combo);
+    auto *check = new widgets::DbCheckBox(m_ds.get(), "AKTIVAN", "Aktivan", "cxAktivan");
+    layout->addRow(check);
+    form.show();
+
+    m_ds->first();
+    QCOMPARE(combo->currentText(), QString("Prva smena"));
+    QVERIFY(check->isChecked());
+    m_ds->moveTo(2);
+    QVERIFY(!check->isChecked()); // null shows unticked
+    QCOMPARE(combo->currentText(), QString("Prva smena"));
+
+    // A choice is written at once, as the key.
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(m_ds->state(), dataset::State::Edit);
+    QCOMPARE(m_ds->field("IDSMENE").asString(), QString("S2"));
+    QCOMPARE(combo->currentText(), QString("Druga smena"));
+
+    check->click();
+    QCOMPARE(m_ds->field("AKTIVAN").value(), Value::smallInt(1));
+    check->click();
+    QCOMPARE(m_ds->field("AKTIVAN").value(), Value::smallInt(0));
+    m_ds->cancel();
+    QCOMPARE(combo->currentText(), QString("Prva smena"));
+    QVERIFY(!check->isChecked());
+}
+
+QTEST_MAIN(TestDataGrid)
+#include "tst_datagrid.moc"

@@ -1,0 +1,154 @@
+#pragma once
+// The data grid of the screens: a view over a DataSet with declared columns, in-cell editing, a
+// new-item row, "<Nema podataka>" when empty, footer and group summaries, grouping by dragging a
+// header into the group box, a filter row, colours chosen by the screen, multi-select and copy.
+//
+//   auto *grid = new widgets::DataGrid(&cdsStavke, "cxGridBale", this);
+//   grid->addColumn("BARKOD", "Barkod");
+//   grid->addColumn("TEZINA", "Tezina");
+//   grid->setColumnFormat("TEZINA", "###,###,##0.00");
+//   grid->addFooterSummary("BARKOD", widgets::SummaryKind::Count, "Bala:####");
+//   grid->addFooterSummary("TEZINA", widgets::SummaryKind::Sum, "###,###,##0.00");
+
+#include "datasetmodel.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QTableView;
+class QLabel;
+class QLineEdit;
+
+namespace widgets {
+
+class GroupByBox;
+class GridFooter;
+class GridFilterRow;
+class GridDelegate;
+
+// Errors a control meets while writing into its DataSet (a refused post, a value the field cannot
+// take). The shell installs a handler that shows them; without one they go to the warning log.
+void setErrorHandler(std::function<void(const QString &)> handler);
+void reportError(const QString &text);
+
+class DataGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    DataGrid(dataset::DataSet *ds, const QString &objectName, QWidget *parent = nullptr);
+    ~DataGrid() override;
+
+    dataset::DataSet *dataSet() const { return m_ds; }
+    DataSetModel *model() const { return m_model; }
+    QTableView *view() const { return m_view; }
+
+    // --- columns (in display order) ---
+    int addColumn(const GridColumn &col);
+    int addColumn(const QString &field, const QString &caption, int width = -1);
+    int addCheckColumn(const QString &field, const QString &caption, int width = -1);
+    int addLookupColumn(const QString &field, const QString &caption, dataset::DataSet *list,
+                        const QString &keyField, const QString &displayField,
+                        const QStringList &listFields = {}, int width = -1);
+    // Fields not declared as columns are not shown; these change declared ones by field name.
+    void setColumnVisible(const QString &field, bool on);
+    void setColumnReadOnly(const QString &field, bool on);
+    void setColumnFormat(const QString &field, const QString &format);
+    void setColumnCaption(const QString &field, const QString &caption);
+    void setColumnUpperCase(const QString &field, bool on);
+    // Visible columns in the order they are shown.
+    std::vector<int> visibleColumns() const;
+    QStringList visibleCaptions() const;
+
+    void setReadOnly(bool on);
+    bool isReadOnly() const;
+    void setHeaderHeight(int px);
+    void setRowHeight(int px);
+
+    // --- new-item row and empty text ---
+    void setNewItemRow(bool on, const QString &hint = {});
+    bool hasNewItemRow() const;
+    void setEmptyText(const QString &text);
+    bool isEmptyTextShown() const;
+    QString emptyText() const;
+
+    // --- footer ---
+    // Returns the summary's index (the screens' "summary item 0").
+    int addFooterSummary(const QString &field, SummaryKind kind, const QString &format = {},
+                         int footerRow = 0);
+    void setFooterVisible(bool on);
+    // A text the screen computes itself for a footer cell (replaces the cell's summary while set).
+    void setFooterText(const QString &field, const QString &text, int footerRow = 0);
+    QString footerText(const QString &field, int footerRow = 0) const;
+    QVariant footerValue(int summaryIndex) const;
+    int footerRowCount() const;
+    bool hasFooter() const { return !m_footerItems.empty() || !m_footerTexts.isEmpty(); }
+    // A footer cell that holds exactly one summary and no text of the screen: its number and mask.
+    bool footerNumber(const QString &field, int footerRow, double *value, QString *format) const;
+    void recalcSummaries();
+
+    // --- grouping ---
+    void groupBy(const QString &field);
+    void ungroup(const QString &field);
+    void clearGrouping();
+    QStringList groupFields() const;
+    void setGroupBoxVisible(bool on);
+    int addGroupSummary(const QString &field, SummaryKind kind, const QString &format = {});
+
+    // --- filter row ---
+    void setFilterRowVisible(bool on, const QString &hint = {});
+    void setColumnFilter(const QString &field, const QString &text);
+    QLineEdit *filterEditor(const QString &field) const;
+
+    // --- colours, selection, clipboard ---
+    void setCellColor(DataSetModel::ColorFn fn);
+    void setMultiSelect(bool on);
+    // The selected rows (the current one when none is selected) as tab-separated shown texts.
+    QString selectedText(bool withCaptions = false) const;
+    void copyToClipboard(bool withCaptions = false);
+
+    // Enter in a cell (editing or not): the handler may take it (return true), else the focus moves
+    // to the next cell. row is the DataSet row, text the cell's text (the typed one while editing).
+    using EnterFn = std::function<bool(int row, const QString &field, const QString &text)>;
+    void setOnEnter(EnterFn fn) { m_onEnter = std::move(fn); }
+    // Moves the focus to a cell by DataSet row and field.
+    void focusCell(int row, const QString &field);
+
+signals:
+    void summariesChanged();   // after every recomputation of the footer
+    void cellDoubleClicked(int row, const QString &field);
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *ev) override;
+
+private:
+    friend class GroupByBox;
+    friend class GridDelegate;
+    void applyColumns();
+    void syncFromDataSet();
+    void onCurrentChanged(const QModelIndex &cur, const QModelIndex &prev);
+    void updateEmptyText();
+    void scheduleSummaries();
+    void layoutStrips();
+    void handleEnter(const QModelIndex &idx, const QString &text);
+    void moveToNextCell(const QModelIndex &idx);
+
+    dataset::DataSet *m_ds;
+    DataSetModel *m_model;
+    QTableView *m_view;
+    GridDelegate *m_delegate;
+    GroupByBox *m_groupBox;
+    GridFilterRow *m_filterRow;
+    GridFooter *m_footer;
+    QLabel *m_emptyLabel;
+    QString m_emptyText;
+    std::vector<SummaryItem> m_footerItems;
+    std::vector<QVariant> m_footerValues;
+    QHash<QString, QString> m_footerTexts; // "ROW|FIELD" → text set by the screen
+    bool m_summaryPending = false;
+    bool m_syncing = false;
+    EnterFn m_onEnter;
+    friend class GridFooter;
+};
+
+} // namespace widgets

@@ -1,0 +1,740 @@
+#include "datasetmodel.h"
+
+#include "format.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QPalette>
+
+#include <algorithm>
+
+namespace widgets {
+
+using dbaccess::Type;
+using dbaccess::Value;
+using dataset::DataSet;
+
+namespace {
+
+bool isNumber(Type t)
+{
+    return t == Type::SmallInt || t == Type::Integer || t == Type::BigInt || t == Type::Decimal
+           || t == Type::Double;
+}
+
+int compareKey(const Value &a, const Value &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    if (isNumber(a.type()) && isNumber(b.type())) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.type() == Type::Date || a.type() == Type::Timestamp || a.type() == Type::Time) {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+DataSetModel::DataSetModel(DataSet *ds, QObject *parent) : QAbstractTableModel(parent), m_ds(ds)
+{
+    connect(ds, &DataSet::rowsReset, this, &DataSetModel::onReset);
+    connect(ds, &DataSet::rowInserted, this, &DataSetModel::onRowInserted);
+    connect(ds, &DataSet::rowRemoved, this, &DataSetModel::onRowRemoved);
+    connect(ds, &DataSet::rowChanged, this, &DataSetModel::onRowChanged);
+    resolveColumns();
+}
+
+void DataSetModel::setColumns(const std::vector<GridColumn> &cols)
+{
+    beginResetModel();
+    m_cols = cols;
+    m_autoColumns = cols.empty();
+    resolveColumns();
+    rebuild();
+    endResetModel();
+}
+
+int DataSetModel::addColumn(const GridColumn &col)
+{
+    if (m_autoColumns) {
+        beginResetModel();
+        m_cols.clear();
+        m_autoColumns = false;
+        m_cols.push_back(col);
+        resolveColumns();
+        endResetModel();
+        return 0;
+    }
+    const int n = int(m_cols.size());
+    beginInsertColumns({}, n, n);
+    m_cols.push_back(col);
+    resolveColumns();
+    endInsertColumns();
+    return n;
+}
+
+int DataSetModel::columnOf(const QString &field) const
+{
+    for (size_t i = 0; i < m_cols.size(); ++i)
+        if (m_cols[i].field.compare(field, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+void DataSetModel::resolveColumns()
+{
+    if (m_autoColumns) {
+        m_cols.clear();
+        for (int i = 0; i < m_ds->fieldCount(); ++i) {
+            GridColumn c;
+            c.field = m_ds->fieldDef(i).name;
+            c.visible = m_ds->fieldDef(i).visible;
+            m_cols.push_back(c);
+        }
+    }
+    for (GridColumn &c : m_cols)
+        c.fieldIndex = m_ds->fieldIndex(c.field);
+}
+
+void DataSetModel::setNewItemRow(bool on, const QString &hint)
+{
+    if (!hint.isEmpty())
+        m_newItemHint = hint;
+    if (on == m_newItem)
+        return;
+    const int row = rowCount() - (m_newItem ? 1 : 0);
+    if (on) {
+        beginInsertRows({}, row, row);
+        m_newItem = true;
+        endInsertRows();
+    } else {
+        beginRemoveRows({}, row, row);
+        m_newItem = false;
+        endRemoveRows();
+    }
+}
+
+void DataSetModel::setGroupFields(const QStringList &fields)
+{
+    beginResetModel();
+    m_groupFields.clear();
+    for (const QString &f : fields)
+        m_groupFields << f.toUpper();
+    m_collapsed.clear();
+    rebuild();
+    endResetModel();
+    emit mappingChanged();
+}
+
+void DataSetModel::setGroupExpanded(int viewRow, bool on)
+{
+    if (rowKind(viewRow) != GroupRow)
+        return;
+    const QString path = m_groups[size_t(m_entries[size_t(viewRow)].ref)].path;
+    if (on == !m_collapsed.contains(path))
+        return;
+    beginResetModel();
+    if (on)
+        m_collapsed.remove(path);
+    else
+        m_collapsed.insert(path);
+    rebuild();
+    endResetModel();
+    emit mappingChanged();
+}
+
+void DataSetModel::toggleGroup(int viewRow)
+{
+    if (rowKind(viewRow) != GroupRow)
+        return;
+    const QString path = m_groups[size_t(m_entries[size_t(viewRow)].ref)].path;
+    setGroupExpanded(viewRow, m_collapsed.contains(path));
+}
+
+void DataSetModel::setAllGroupsExpanded(bool on)
+{
+    beginResetModel();
+    m_collapsed.clear();
+    if (!on)
+        for (const Group &g : m_groups)
+            m_collapsed.insert(g.path);
+    rebuild();
+    endResetModel();
+    emit mappingChanged();
+}
+
+QString DataSetModel::groupCaption(int viewRow) const
+{
+    if (rowKind(viewRow) != GroupRow)
+        return {};
+    return m_groups[size_t(m_entries[size_t(viewRow)].ref)].caption;
+}
+
+std::vector<int> DataSetModel::groupDataRows(int viewRow) const
+{
+    if (rowKind(viewRow) != GroupRow)
+        return {};
+    const Group &g = m_groups[size_t(m_entries[size_t(viewRow)].ref)];
+    return std::vector<int>(m_sorted.begin() + g.begin, m_sorted.begin() + g.end);
+}
+
+void DataSetModel::setGroupSummaries(const std::vector<SummaryItem> &items)
+{
+    beginResetModel();
+    m_groupSummaries = items;
+    rebuild();
+    endResetModel();
+}
+
+QString DataSetModel::groupText(int viewRow) const
+{
+    if (rowKind(viewRow) != GroupRow)
+        return {};
+    const Group &g = m_groups[size_t(m_entries[size_t(viewRow)].ref)];
+    return g.summaryText.isEmpty() ? g.caption : g.caption + QStringLiteral("   ") + g.summaryText;
+}
+
+QVariant DataSetModel::summarize(const SummaryItem &item, const std::vector<int> *rows) const
+{
+    const int fi = m_ds->fieldIndex(item.field);
+    const int n = rows ? int(rows->size()) : dataRowCount();
+    if (item.kind == SummaryKind::Count)
+        return n;
+    if (fi < 0 || !m_ds->isActive())
+        return {};
+    double sum = 0, lo = 0, hi = 0;
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        const int r = rows ? (*rows)[size_t(i)] : (m_mapped ? m_sorted[size_t(i)] : i);
+        const Value v = m_ds->value(r, fi);
+        if (v.isNull())
+            continue;
+        const double d = v.toDouble();
+        if (count == 0)
+            lo = hi = d;
+        sum += d;
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+        ++count;
+    }
+    switch (item.kind) {
+    case SummaryKind::Sum:
+        return sum;
+    case SummaryKind::Avg:
+        return count ? QVariant(sum / count) : QVariant();
+    case SummaryKind::Min:
+        return count ? QVariant(lo) : QVariant();
+    case SummaryKind::Max:
+        return count ? QVariant(hi) : QVariant();
+    case SummaryKind::Count:
+        break;
+    }
+    return {};
+}
+
+QString DataSetModel::summaryText(const SummaryItem &item, const QVariant &value) const
+{
+    if (!value.isValid())
+        return {};
+    return formatNumber(value.toDouble(), item.format);
+}
+
+void DataSetModel::setColumnFilter(int column, const QString &text)
+{
+    if (m_filters.value(column) == text)
+        return;
+    beginResetModel();
+    if (text.isEmpty())
+        m_filters.remove(column);
+    else
+        m_filters.insert(column, text);
+    rebuild();
+    endResetModel();
+    emit mappingChanged();
+}
+
+bool DataSetModel::hasFilters() const
+{
+    return !m_filters.isEmpty();
+}
+
+bool DataSetModel::passesFilter(int row) const
+{
+    for (auto it = m_filters.constBegin(); it != m_filters.constEnd(); ++it) {
+        if (it.key() >= int(m_cols.size()))
+            continue;
+        if (!displayText(row, it.key()).contains(it.value(), Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
+void DataSetModel::rebuild()
+{
+    m_mapped = needsMap();
+    m_sorted.clear();
+    m_groups.clear();
+    m_entries.clear();
+    m_viewOf.clear();
+    if (!m_mapped)
+        return;
+    const int n = m_ds->isActive() ? m_ds->recordCount() : 0;
+    m_sorted.reserve(size_t(n));
+    for (int r = 0; r < n; ++r)
+        if (!hasFilters() || passesFilter(r))
+            m_sorted.push_back(r);
+
+    std::vector<int> groupCols;
+    for (const QString &f : m_groupFields) {
+        const int c = columnOf(f);
+        const int fi = m_ds->fieldIndex(f);
+        if (fi >= 0)
+            groupCols.push_back(c >= 0 ? c : -1 - fi); // negative: a field without a column
+    }
+    auto keyOf = [&](int row, int gc) {
+        return gc >= 0 ? rawValue(row, gc) : m_ds->value(row, -1 - gc);
+    };
+    if (!groupCols.empty()) {
+        std::stable_sort(m_sorted.begin(), m_sorted.end(), [&](int a, int b) {
+            for (int gc : groupCols) {
+                const int c = compareKey(keyOf(a, gc), keyOf(b, gc));
+                if (c != 0)
+                    return c < 0;
+            }
+            return false;
+        });
+        // Groups in preorder: a level's run of equal keys inside its parent's run.
+        std::function<void(int, int, int, int, const QString &)> build =
+            [&](int level, int begin, int end, int parent, const QString &parentPath) {
+                int i = begin;
+                while (i < end) {
+                    const Value key = keyOf(m_sorted[size_t(i)], groupCols[size_t(level)]);
+                    int j = i + 1;
+                    const int gcol = groupCols[size_t(level)];
+                    while (j < end && compareKey(keyOf(m_sorted[size_t(j)], gcol), key) == 0)
+                        ++j;
+                    const int gc = groupCols[size_t(level)];
+                    Group g;
+                    g.level = level;
+                    g.begin = i;
+                    g.end = j;
+                    g.parent = parent;
+                    const QString shown = gc >= 0 ? displayText(m_sorted[size_t(i)], gc)
+                                                  : formatValue(key);
+                    g.path = parentPath + QChar(0x1f) + key.toString();
+                    const QString caption = gc >= 0 ? effectiveCaption(gc) : m_groupFields[level];
+                    g.caption = caption + QStringLiteral(": ") + shown;
+                    if (!m_groupSummaries.empty()) {
+                        const std::vector<int> rows(m_sorted.begin() + i, m_sorted.begin() + j);
+                        QStringList parts;
+                        for (const SummaryItem &item : m_groupSummaries) {
+                            const QString t = summaryText(item, summarize(item, &rows));
+                            if (!t.isEmpty())
+                                parts << t;
+                        }
+                        g.summaryText = parts.join(QStringLiteral("   "));
+                    }
+                    const int me = int(m_groups.size());
+                    m_groups.push_back(g);
+                    if (level + 1 < int(groupCols.size()))
+                        build(level + 1, i, j, me, g.path);
+                    i = j;
+                }
+            };
+        build(0, 0, int(m_sorted.size()), -1, QString());
+        // Entries: a group row when its parents are expanded; its rows when it is the last level and
+        // expanded itself.
+        const int last = int(groupCols.size()) - 1;
+        std::vector<char> open(m_groups.size(), 0);
+        for (size_t gi = 0; gi < m_groups.size(); ++gi) {
+            const Group &g = m_groups[gi];
+            const bool parentOpen = g.parent < 0 || open[size_t(g.parent)];
+            if (!parentOpen)
+                continue;
+            m_entries.push_back({GroupRow, int(gi)});
+            open[gi] = !m_collapsed.contains(g.path);
+            if (open[gi] && g.level == last)
+                for (int k = g.begin; k < g.end; ++k)
+                    m_entries.push_back({DataRow, m_sorted[size_t(k)]});
+        }
+    } else {
+        m_entries.reserve(m_sorted.size());
+        for (int r : m_sorted)
+            m_entries.push_back({DataRow, r});
+    }
+    m_viewOf.assign(size_t(n), -1);
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].kind == DataRow)
+            m_viewOf[size_t(m_entries[i].ref)] = int(i);
+}
+
+DataSetModel::RowKind DataSetModel::rowKind(int viewRow) const
+{
+    const int n = m_mapped ? int(m_entries.size()) : (m_ds->isActive() ? m_ds->recordCount() : 0);
+    if (viewRow >= n)
+        return NewItemRow;
+    if (!m_mapped)
+        return DataRow;
+    return RowKind(m_entries[size_t(viewRow)].kind);
+}
+
+int DataSetModel::dataRow(int viewRow) const
+{
+    if (viewRow < 0)
+        return -1;
+    if (!m_mapped)
+        return viewRow < (m_ds->isActive() ? m_ds->recordCount() : 0) ? viewRow : -1;
+    if (viewRow >= int(m_entries.size()) || m_entries[size_t(viewRow)].kind != DataRow)
+        return -1;
+    return m_entries[size_t(viewRow)].ref;
+}
+
+int DataSetModel::viewRow(int dataRow) const
+{
+    if (dataRow < 0)
+        return -1;
+    if (!m_mapped)
+        return dataRow < m_ds->recordCount() ? dataRow : -1;
+    return dataRow < int(m_viewOf.size()) ? m_viewOf[size_t(dataRow)] : -1;
+}
+
+int DataSetModel::dataRowCount() const
+{
+    if (!m_mapped)
+        return m_ds->isActive() ? m_ds->recordCount() : 0;
+    return int(m_sorted.size());
+}
+
+std::vector<int> DataSetModel::dataRowsInOrder() const
+{
+    if (m_mapped)
+        return m_sorted;
+    std::vector<int> rows(static_cast<size_t>(dataRowCount()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = int(i);
+    return rows;
+}
+
+ColumnKind DataSetModel::effectiveKind(int column) const
+{
+    const GridColumn &c = m_cols[size_t(column)];
+    if (c.kind != ColumnKind::Auto)
+        return c.kind;
+    if (c.lookupList)
+        return ColumnKind::Lookup;
+    if (c.fieldIndex < 0)
+        return ColumnKind::Text;
+    switch (m_ds->fieldDef(c.fieldIndex).type) {
+    case Type::SmallInt:
+    case Type::Integer:
+    case Type::BigInt:
+    case Type::Decimal:
+    case Type::Double:
+        return ColumnKind::Number;
+    case Type::Date:
+        return ColumnKind::Date;
+    case Type::Time:
+        return ColumnKind::Time;
+    case Type::Timestamp:
+        return ColumnKind::DateTime;
+    case Type::Boolean:
+        return ColumnKind::Check;
+    default:
+        return ColumnKind::Text;
+    }
+}
+
+QString DataSetModel::effectiveFormat(int column) const
+{
+    const GridColumn &c = m_cols[size_t(column)];
+    if (!c.displayFormat.isEmpty() || c.fieldIndex < 0)
+        return c.displayFormat;
+    return m_ds->fieldDef(c.fieldIndex).displayFormat;
+}
+
+QString DataSetModel::effectiveCaption(int column) const
+{
+    const GridColumn &c = m_cols[size_t(column)];
+    if (!c.caption.isEmpty())
+        return c.caption;
+    if (c.fieldIndex >= 0) {
+        const QString l = m_ds->fieldDef(c.fieldIndex).displayLabel;
+        return l.isEmpty() ? m_ds->fieldDef(c.fieldIndex).name : l;
+    }
+    return c.field;
+}
+
+Value DataSetModel::rawValue(int dataRow, int column) const
+{
+    const GridColumn &c = m_cols[size_t(column)];
+    if (c.fieldIndex < 0)
+        return Value();
+    return m_ds->value(dataRow, c.fieldIndex);
+}
+
+QString DataSetModel::lookupText(const GridColumn &c, const Value &key) const
+{
+    if (key.isNull() || !c.lookupList || !c.lookupList->isActive())
+        return {};
+    const Value v = c.lookupList->lookup(c.lookupKeyField, {key}, c.lookupDisplayField);
+    return formatValue(v);
+}
+
+QString DataSetModel::displayText(int dataRow, int column) const
+{
+    const Value v = rawValue(dataRow, column);
+    switch (effectiveKind(column)) {
+    case ColumnKind::Lookup:
+        return lookupText(m_cols[size_t(column)], v);
+    case ColumnKind::Check:
+        return !v.isNull() && v.toInt() != 0 ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+        return formatValue(v, effectiveFormat(column));
+    }
+}
+
+int DataSetModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    const int n = m_mapped ? int(m_entries.size()) : (m_ds->isActive() ? m_ds->recordCount() : 0);
+    return n + (m_newItem ? 1 : 0);
+}
+
+int DataSetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_cols.size());
+}
+
+QVariant DataSetModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int col = index.column();
+    const RowKind kind = rowKind(index.row());
+    if (role == RowKindRole)
+        return int(kind);
+    if (kind == NewItemRow) {
+        if (role == Qt::DisplayRole && col == 0)
+            return m_newItemHint;
+        if (role == Qt::ForegroundRole)
+            return QBrush(QColor(128, 128, 128));
+        return {};
+    }
+    if (kind == GroupRow) {
+        const Group &g = m_groups[size_t(m_entries[size_t(index.row())].ref)];
+        if (role == Qt::DisplayRole && col == 0) {
+            const bool open = !m_collapsed.contains(g.path);
+            const QString mark = open ? QStringLiteral("▾ ") : QStringLiteral("▸ ");
+            return QStringLiteral("    ").repeated(g.level) + mark + groupText(index.row());
+        }
+        if (role == GroupLevelRole)
+            return g.level;
+        if (role == Qt::FontRole) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        if (role == Qt::BackgroundRole)
+            return QBrush(QColor(235, 235, 235));
+        return {};
+    }
+    const int row = dataRow(index.row());
+    const GridColumn &c = m_cols[size_t(col)];
+    switch (role) {
+    case Qt::DisplayRole:
+        if (effectiveKind(col) == ColumnKind::Check)
+            return {};
+        return displayText(row, col);
+    case Qt::EditRole: {
+        const Value v = rawValue(row, col);
+        switch (effectiveKind(col)) {
+        case ColumnKind::Number:
+            return formatValue(v);
+        case ColumnKind::Lookup:
+        case ColumnKind::Check:
+            return v.toVariant();
+        case ColumnKind::Date:
+            return v.isNull() ? QVariant() : QVariant(v.toDate());
+        case ColumnKind::Time:
+            return v.isNull() ? QVariant() : QVariant(v.toTime());
+        case ColumnKind::DateTime:
+            return v.isNull() ? QVariant() : QVariant(v.toDateTime());
+        default:
+            return v.toString();
+        }
+    }
+    case RawValueRole:
+        return rawValue(row, col).toVariant();
+    case Qt::CheckStateRole:
+        if (effectiveKind(col) != ColumnKind::Check)
+            return {};
+        return rawValue(row, col).toInt() != 0 ? Qt::Checked : Qt::Unchecked;
+    case Qt::TextAlignmentRole:
+        if (effectiveKind(col) == ColumnKind::Number)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        if (m_cellColor) {
+            const QColor color = m_cellColor(row, c.field);
+            if (color.isValid())
+                return QBrush(color);
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const RowKind kind = rowKind(index.row());
+    if (kind == GroupRow)
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const GridColumn &c = m_cols[size_t(index.column())];
+    bool editable = !m_readOnly && !c.readOnly && c.fieldIndex >= 0
+                    && !m_ds->fieldDef(c.fieldIndex).readOnly
+                    && m_ds->fieldDef(c.fieldIndex).kind == dataset::FieldKind::Data;
+    if (editable) {
+        if (effectiveKind(index.column()) == ColumnKind::Check)
+            f |= Qt::ItemIsUserCheckable;
+        else
+            f |= Qt::ItemIsEditable;
+    } else if (effectiveKind(index.column()) == ColumnKind::Check && kind == DataRow) {
+        f |= Qt::ItemIsUserCheckable;
+        f &= ~Qt::ItemIsEnabled; // shown ticked or not, but not changeable
+        f |= Qt::ItemIsSelectable;
+    }
+    return f;
+}
+
+bool DataSetModel::writeCell(int viewRow, int column, const Value &v)
+{
+    const GridColumn &c = m_cols[size_t(column)];
+    try {
+        if (rowKind(viewRow) == NewItemRow) {
+            m_ds->append();
+        } else {
+            const int row = dataRow(viewRow);
+            if (row < 0)
+                return false;
+            if (m_ds->currentRow() != row)
+                m_ds->moveTo(row);
+            m_ds->edit();
+        }
+        m_ds->field(c.fieldIndex).setValue(v);
+        return true;
+    } catch (const dbaccess::DbError &e) {
+        emit dataError(e.text());
+        return false;
+    }
+}
+
+bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
+        return false;
+    const int col = index.column();
+    const GridColumn &c = m_cols[size_t(col)];
+    if (role == Qt::CheckStateRole) {
+        // Check boxes store 1 and 0 (true/false in a boolean column).
+        const bool on = value.toInt() == Qt::Checked;
+        if (m_ds->fieldDef(c.fieldIndex).type == Type::Boolean)
+            return writeCell(index.row(), col, Value(on));
+        return writeCell(index.row(), col, Value(on ? 1 : 0));
+    }
+    if (role != Qt::EditRole)
+        return false;
+    Value v;
+    if (!value.isValid() || value.isNull()) {
+        v = Value();
+    } else {
+        switch (effectiveKind(col)) {
+        case ColumnKind::Number: {
+            const QString text = value.toString().trimmed();
+            if (!text.isEmpty()) {
+                double d = 0;
+                if (!parseNumber(text, &d)) {
+                    emit dataError(QStringLiteral("Neispravan broj: %1").arg(text));
+                    return false;
+                }
+                const dataset::FieldDef &f = m_ds->fieldDef(c.fieldIndex);
+                if (f.type == Type::Decimal)
+                    v = Value(dbaccess::Decimal::fromDouble(d, f.scale));
+                else if (f.type == Type::Double)
+                    v = Value(d);
+                else
+                    v = Value(text); // the DataSet refuses a fraction for an integer field
+            }
+            break;
+        }
+        case ColumnKind::Text: {
+            QString text = value.toString();
+            if (c.upperCase)
+                text = text.toUpper();
+            v = Value(text);
+            break;
+        }
+        default:
+            v = Value::fromVariant(value);
+            break;
+        }
+    }
+    return writeCell(index.row(), col, v);
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Horizontal && role == Qt::DisplayRole && section < int(m_cols.size()))
+        return effectiveCaption(section);
+    return QAbstractTableModel::headerData(section, o, role);
+}
+
+void DataSetModel::onReset()
+{
+    beginResetModel();
+    resolveColumns();
+    rebuild();
+    endResetModel();
+    emit mappingChanged();
+}
+
+void DataSetModel::onRowInserted(int row)
+{
+    if (m_mapped) {
+        onReset();
+        return;
+    }
+    beginInsertRows({}, row, row);
+    endInsertRows();
+}
+
+void DataSetModel::onRowRemoved(int row)
+{
+    if (m_mapped) {
+        onReset();
+        return;
+    }
+    beginRemoveRows({}, row, row);
+    endRemoveRows();
+}
+
+void DataSetModel::onRowChanged(int row)
+{
+    if (m_mapped && !m_ds->isEditing()) {
+        onReset(); // a posted row may move to another group or out of the filter
+        return;
+    }
+    const int vr = viewRow(row);
+    if (vr >= 0)
+        emit dataChanged(index(vr, 0), index(vr, columnCount() - 1));
+}
+
+} // namespace widgets

@@ -1,0 +1,415 @@
+#include "dbeditors.h"
+
+#include "datagrid.h"
+#include "format.h"
+
+#include <QFormLayout>
+#include <QLabel>
+
+namespace widgets {
+
+using dbaccess::Type;
+using dbaccess::Value;
+using dataset::DataSet;
+
+// A date no user enters: the editors show it as blank for an empty field.
+static const QDate kNullDate(1900, 1, 1);
+
+FieldLink::FieldLink(DataSet *ds, const QString &field, QWidget *editor)
+    : QObject(editor), m_ds(ds), m_field(field.toUpper())
+{
+    connect(ds, &DataSet::currentChanged, this, &FieldLink::emitRefresh);
+    connect(ds, &DataSet::rowsReset, this, &FieldLink::emitRefresh);
+    connect(ds, &DataSet::stateChanged, this, &FieldLink::emitRefresh);
+    connect(ds, &DataSet::rowRemoved, this, &FieldLink::emitRefresh);
+    connect(ds, &DataSet::fieldChanged, this, [this](const QString &name) {
+        if (name.compare(m_field, Qt::CaseInsensitive) == 0)
+            emitRefresh();
+    });
+    connect(ds, &DataSet::rowChanged, this, [this](int row) {
+        if (row == m_ds->currentRow())
+            emitRefresh();
+    });
+}
+
+void FieldLink::emitRefresh()
+{
+    if (m_updating)
+        return;
+    m_updating = true;
+    emit refresh();
+    m_updating = false;
+}
+
+int FieldLink::fieldIndex() const
+{
+    return m_ds->fieldIndex(m_field);
+}
+
+bool FieldLink::hasRow() const
+{
+    return m_ds->isActive() && m_ds->currentRow() >= 0;
+}
+
+Value FieldLink::value() const
+{
+    const int fi = fieldIndex();
+    if (!hasRow() || fi < 0)
+        return Value();
+    return m_ds->value(m_ds->currentRow(), fi);
+}
+
+bool FieldLink::write(const Value &v)
+{
+    if (m_updating || !m_ds->isActive())
+        return false;
+    m_updating = true;
+    bool ok = true;
+    try {
+        if (!m_ds->isEditing()) {
+            if (m_ds->currentRow() < 0)
+                m_ds->append();
+            else
+                m_ds->edit();
+        }
+        m_ds->field(m_field).setValue(v);
+    } catch (const dbaccess::DbError &e) {
+        ok = false;
+        reportError(e.text());
+    }
+    m_updating = false;
+    if (!ok)
+        emitRefresh();
+    return ok;
+}
+
+static void bindCommon(QWidget *w, FieldLink *link, const QString &objectName)
+{
+    if (!objectName.isEmpty())
+        w->setObjectName(objectName);
+    Q_UNUSED(link);
+}
+
+static bool fieldReadOnly(FieldLink *link)
+{
+    const int fi = link->fieldIndex();
+    return fi >= 0 && (link->dataSet()->fieldDef(fi).readOnly
+                       || link->dataSet()->fieldDef(fi).kind != dataset::FieldKind::Data);
+}
+
+// --- text ---
+
+DbEdit::DbEdit(DataSet *ds, const QString &field, const QString &objectName, QWidget *parent)
+    : QLineEdit(parent), m_link(new FieldLink(ds, field, this))
+{
+    bindCommon(this, m_link, objectName);
+    connect(m_link, &FieldLink::refresh, this, &DbEdit::showValue);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &t) {
+        if (!m_upper)
+            return;
+        const int pos = cursorPosition();
+        setText(t.toUpper());
+        setCursorPosition(pos);
+    });
+    connect(this, &QLineEdit::editingFinished, this, &DbEdit::updateRecord);
+    showValue();
+}
+
+void DbEdit::showValue()
+{
+    const int fi = m_link->fieldIndex();
+    if (fi >= 0) {
+        const int size = m_link->dataSet()->fieldDef(fi).size;
+        const Type t = m_link->dataSet()->fieldDef(fi).type;
+        if (t == Type::Text && size > 0)
+            setMaxLength(size);
+        setReadOnly(fieldReadOnly(m_link));
+    }
+    const Value v = m_link->value();
+    setText(fi >= 0 ? formatValue(v) : QString());
+}
+
+void DbEdit::updateRecord()
+{
+    if (isReadOnly())
+        return;
+    QString t = text();
+    if (m_upper)
+        t = t.toUpper();
+    const Value cur = m_link->value();
+    if (t == formatValue(cur))
+        return; // unchanged: leave the DataSet's state alone
+    m_link->write(t.isEmpty() && cur.isNull() ? Value() : Value(t));
+}
+
+// --- number ---
+
+DbNumberEdit::DbNumberEdit(DataSet *ds, const QString &field, const QString &objectName, QWidget *parent)
+    : QLineEdit(parent), m_link(new FieldLink(ds, field, this))
+{
+    bindCommon(this, m_link, objectName);
+    setAlignment(Qt::AlignRight);
+    connect(m_link, &FieldLink::refresh, this, &DbNumberEdit::showValue);
+    connect(this, &QLineEdit::editingFinished, this, &DbNumberEdit::updateRecord);
+    showValue();
+}
+
+void DbNumberEdit::setDisplayFormat(const QString &format)
+{
+    m_format = format;
+    showValue();
+}
+
+void DbNumberEdit::showValue()
+{
+    const Value v = m_link->value();
+    const int fi = m_link->fieldIndex();
+    QString format = m_format;
+    if (format.isEmpty() && fi >= 0)
+        format = m_link->dataSet()->fieldDef(fi).displayFormat;
+    if (fi >= 0)
+        setReadOnly(fieldReadOnly(m_link));
+    // While the user types the plain number is shown, otherwise the display format.
+    setText(hasFocus() ? formatValue(v) : formatValue(v, format));
+}
+
+void DbNumberEdit::focusInEvent(QFocusEvent *e)
+{
+    QLineEdit::focusInEvent(e);
+    if (!m_link->isUpdating())
+        setText(formatValue(m_link->value()));
+}
+
+void DbNumberEdit::focusOutEvent(QFocusEvent *e)
+{
+    QLineEdit::focusOutEvent(e); // editingFinished first
+    showValue();
+}
+
+void DbNumberEdit::updateRecord()
+{
+    if (isReadOnly())
+        return;
+    const QString t = text().trimmed();
+    const Value cur = m_link->value();
+    if (t.isEmpty()) {
+        if (!cur.isNull())
+            m_link->write(Value());
+        return;
+    }
+    double d = 0;
+    if (!parseNumber(t, &d)) {
+        reportError(QStringLiteral("Neispravan broj: %1").arg(t));
+        showValue();
+        return;
+    }
+    if (!cur.isNull() && cur.toDouble() == d)
+        return;
+    const int fi = m_link->fieldIndex();
+    const dataset::FieldDef *f = fi >= 0 ? &m_link->dataSet()->fieldDef(fi) : nullptr;
+    if (f && f->type == Type::Decimal)
+        m_link->write(Value(dbaccess::Decimal::fromDouble(d, f->scale)));
+    else if (f && f->type == Type::Double)
+        m_link->write(Value(d));
+    else
+        m_link->write(Value(QString::number(d, 'g', 17)));
+}
+
+// --- dates and times ---
+
+DbDateEdit::DbDateEdit(DataSet *ds, const QString &field, const QString &objectName, QWidget *parent)
+    : QDateEdit(parent), m_link(new FieldLink(ds, field, this))
+{
+    bindCommon(this, m_link, objectName);
+    setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    setCalendarPopup(true);
+    setMinimumDate(kNullDate);
+    setSpecialValueText(QStringLiteral(" "));
+    connect(m_link, &FieldLink::refresh, this, &DbDateEdit::showValue);
+    connect(this, &QDateEdit::dateChanged, this, [this](const QDate &d) {
+        if (m_link->isUpdating())
+            return;
+        const Value cur = m_link->value();
+        if (d == kNullDate) {
+            if (!cur.isNull())
+                m_link->write(Value());
+            return;
+        }
+        if (cur.isNull() || cur.toDate() != d) {
+            // A timestamp field keeps its time of day.
+            const int fi = m_link->fieldIndex();
+            if (fi >= 0 && m_link->dataSet()->fieldDef(fi).type == Type::Timestamp && !cur.isNull())
+                m_link->write(Value(QDateTime(d, cur.toDateTime().time())));
+            else
+                m_link->write(Value(d));
+        }
+    });
+    showValue();
+}
+
+void DbDateEdit::showValue()
+{
+    const Value v = m_link->value();
+    setDate(v.isNull() ? kNullDate : v.toDate());
+}
+
+DbTimeEdit::DbTimeEdit(DataSet *ds, const QString &field, const QString &objectName, QWidget *parent)
+    : QTimeEdit(parent), m_link(new FieldLink(ds, field, this))
+{
+    bindCommon(this, m_link, objectName);
+    setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    connect(m_link, &FieldLink::refresh, this, &DbTimeEdit::showValue);
+    connect(this, &QTimeEdit::timeChanged, this, [this](const QTime &t) {
+        if (m_link->isUpdating())
+            return;
+        const Value cur = m_link->value();
+        if (!cur.isNull() && cur.toTime() == t)
+            return;
+        const int fi = m_link->fieldIndex();
+        if (fi >= 0 && m_link->dataSet()->fieldDef(fi).type == Type::Timestamp)
+            m_link->write(Value(QDateTime(cur.isNull() ? QDate::currentDate() : cur.toDateTime().date(), t)));
+        else
+            m_link->write(Value(t));
+    });
+    showValue();
+}
+
+void DbTimeEdit::showValue()
+{
+    const Value v = m_link->value();
+    setTime(v.isNull() ? QTime(0, 0) : v.toTime());
+}
+
+DbDateTimeEdit::DbDateTimeEdit(DataSet *ds, const QString &field, const QString &objectName, QWidget *parent)
+    : QDateTimeEdit(parent), m_link(new FieldLink(ds, field, this))
+{
+    bindCommon(this, m_link, objectName);
+    setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    setCalendarPopup(true);
+    setMinimumDateTime(QDateTime(kNullDate, QTime(0, 0)));
+    setSpecialValueText(QStringLiteral(" "));
+    connect(m_link, &FieldLink::refresh, this, &DbDateTimeEdit::showValue);
+    connect(this, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &dt) {
+        if (m_link->isUpdating())
+            return;
+        const Value cur = m_link->value();
+        if (dt == minimumDateTime()) {
+            if (!cur.isNull())
+                m_link->write(Value());
+            return;
+        }
+        if (cur.isNull() || cur.toDateTime() != dt)
+            m_link->write(Value(dt));
+    });
+    showValue();
+}
+
+void DbDateTimeEdit::showValue()
+{
+    const Value v = m_link->value();
+    setDateTime(v.isNull() ? minimumDateTime() : v.toDateTime());
+}
+
+// --- check box ---
+
+DbCheckBox::DbCheckBox(DataSet *ds, const QString &field, const QString &caption, const QString &objectName,
+                       QWidget *parent)
+    : QCheckBox(caption, parent), m_link(new FieldLink(ds, field, this))
+{
+    bindCommon(this, m_link, objectName);
+    connect(m_link, &FieldLink::refresh, this, &DbCheckBox::showValue);
+    connect(this, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_link->isUpdating())
+            return;
+        const int fi = m_link->fieldIndex();
+        if (fi >= 0 && m_link->dataSet()->fieldDef(fi).type == Type::Boolean)
+            m_link->write(Value(on));
+        else
+            m_link->write(Value(on ? 1 : 0));
+    });
+    showValue();
+}
+
+void DbCheckBox::showValue()
+{
+    const Value v = m_link->value();
+    setChecked(!v.isNull() && v.toInt() != 0);
+}
+
+// --- lookup drop-down ---
+
+DbLookupCombo::DbLookupCombo(DataSet *ds, const QString &field, DataSet *list, const QString &keyField,
+                             const QString &displayField, const QString &objectName, QWidget *parent)
+    : QComboBox(parent), m_link(new FieldLink(ds, field, this)), m_list(list), m_key(keyField),
+      m_display(displayField)
+{
+    bindCommon(this, m_link, objectName);
+    connect(m_link, &FieldLink::refresh, this, &DbLookupCombo::showValue);
+    if (list) {
+        connect(list, &DataSet::rowsReset, this, &DbLookupCombo::fill);
+        connect(list, &DataSet::rowInserted, this, &DbLookupCombo::fill);
+        connect(list, &DataSet::rowRemoved, this, &DbLookupCombo::fill);
+    }
+    connect(this, &QComboBox::activated, this, [this](int i) {
+        if (i < 0 || m_link->isUpdating())
+            return;
+        const Value key = Value::fromVariant(itemData(i));
+        const Value cur = m_link->value();
+        if (cur.isNull() || cur.toString() != key.toString())
+            m_link->write(key);
+    });
+    fill();
+}
+
+void DbLookupCombo::setListFields(const QStringList &fields)
+{
+    m_listFields = fields;
+    fill();
+}
+
+void DbLookupCombo::fill()
+{
+    const QSignalBlocker block(this);
+    clear();
+    if (m_list && m_list->isActive()) {
+        const QStringList shown = m_listFields.isEmpty() ? QStringList{m_display} : m_listFields;
+        for (int r = 0; r < m_list->recordCount(); ++r) {
+            QStringList parts;
+            for (const QString &f : shown)
+                parts << formatValue(m_list->value(r, f));
+            addItem(parts.join(QStringLiteral(" - ")), m_list->value(r, m_key).toVariant());
+        }
+    }
+    showValue();
+}
+
+void DbLookupCombo::showValue()
+{
+    const QSignalBlocker block(this);
+    const Value v = m_link->value();
+    int found = -1;
+    if (!v.isNull())
+        for (int i = 0; i < count() && found < 0; ++i)
+            if (Value::fromVariant(itemData(i)).toString() == v.toString())
+                found = i;
+    setCurrentIndex(found);
+}
+
+Value DbLookupCombo::keyValue() const
+{
+    return m_link->value();
+}
+
+// --- form rows ---
+
+QLabel *addFormRow(QFormLayout *layout, const QString &caption, QWidget *editor)
+{
+    auto *label = new QLabel(caption);
+    if (!editor->objectName().isEmpty())
+        label->setObjectName(editor->objectName() + QStringLiteral("Label"));
+    label->setBuddy(editor);
+    layout->addRow(label, editor);
+    return label;
+}
+
+} // namespace widgets

@@ -1,0 +1,186 @@
+#pragma once
+// Editors bound to one field of a DataSet. Each shows the current row's value, follows the cursor and
+// the DataSet's changes, and writes into the field when the user changes it: the DataSet is put into
+// edit state first (a new row is appended when it has none). Text and number editors write when the
+// user finishes (Enter or leaving the editor); check boxes, drop-downs and date editors at once.
+//
+//   widgets::FormRows rows(formLayout);
+//   rows.add("Datum . . . . . .", new widgets::DbDateEdit(&cdsProcessing, "DATUM", "cxDatum"));
+//   rows.add("Broj batch-a", new widgets::DbEdit(&cdsProcessing, "BATCH_NO", "cxBrojBatch"));
+
+#include "dataset/dataset.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QTimeEdit>
+
+class QFormLayout;
+class QLabel;
+
+namespace widgets {
+
+// The link between an editor and its field; the editors below own one.
+class FieldLink : public QObject
+{
+    Q_OBJECT
+public:
+    FieldLink(dataset::DataSet *ds, const QString &field, QWidget *editor);
+
+    dataset::DataSet *dataSet() const { return m_ds; }
+    QString fieldName() const { return m_field; }
+    bool hasRow() const;
+    dbaccess::Value value() const;  // null without a current row
+    // Writes the value into the current row (edit state, or a new row when there is none); a refusal
+    // goes to the error handler. Returns false when nothing was written.
+    bool write(const dbaccess::Value &v);
+    bool isUpdating() const { return m_updating; }
+    int fieldIndex() const;
+
+signals:
+    void refresh();  // show the field's value again
+
+private:
+    void emitRefresh();
+    dataset::DataSet *m_ds;
+    QString m_field;
+    bool m_updating = false;
+};
+
+class DbEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    DbEdit(dataset::DataSet *ds, const QString &field, const QString &objectName = {},
+           QWidget *parent = nullptr);
+    void setUpperCase(bool on) { m_upper = on; }
+    bool isUpperCase() const { return m_upper; }
+    // Writes the text now (what Enter and leaving the editor do).
+    void updateRecord();
+    FieldLink *link() const { return m_link; }
+
+private:
+    void showValue();
+    FieldLink *m_link;
+    bool m_upper = false;
+};
+
+class DbNumberEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    DbNumberEdit(dataset::DataSet *ds, const QString &field, const QString &objectName = {},
+                 QWidget *parent = nullptr);
+    void setDisplayFormat(const QString &format);
+    void updateRecord();
+    FieldLink *link() const { return m_link; }
+
+protected:
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+
+private:
+    void showValue();
+    FieldLink *m_link;
+    QString m_format;
+};
+
+// Date, time and date-time editors; an empty field shows blank.
+class DbDateEdit : public QDateEdit
+{
+    Q_OBJECT
+public:
+    DbDateEdit(dataset::DataSet *ds, const QString &field, const QString &objectName = {},
+               QWidget *parent = nullptr);
+    FieldLink *link() const { return m_link; }
+
+private:
+    void showValue();
+    FieldLink *m_link;
+};
+
+class DbTimeEdit : public QTimeEdit
+{
+    Q_OBJECT
+public:
+    DbTimeEdit(dataset::DataSet *ds, const QString &field, const QString &objectName = {},
+               QWidget *parent = nullptr);
+    FieldLink *link() const { return m_link; }
+
+private:
+    void showValue();
+    FieldLink *m_link;
+};
+
+class DbDateTimeEdit : public QDateTimeEdit
+{
+    Q_OBJECT
+public:
+    DbDateTimeEdit(dataset::DataSet *ds, const QString &field, const QString &objectName = {},
+                   QWidget *parent = nullptr);
+    FieldLink *link() const { return m_link; }
+
+private:
+    void showValue();
+    FieldLink *m_link;
+};
+
+// Ticked stores 1, unticked 0; an empty field shows unticked.
+class DbCheckBox : public QCheckBox
+{
+    Q_OBJECT
+public:
+    DbCheckBox(dataset::DataSet *ds, const QString &field, const QString &caption = {},
+               const QString &objectName = {}, QWidget *parent = nullptr);
+    FieldLink *link() const { return m_link; }
+
+private:
+    void showValue();
+    FieldLink *m_link;
+};
+
+// A drop-down over a list DataSet: stores the list's key field, shows its display field. A choice is
+// written into the field at once.
+class DbLookupCombo : public QComboBox
+{
+    Q_OBJECT
+public:
+    DbLookupCombo(dataset::DataSet *ds, const QString &field, dataset::DataSet *list, const QString &keyField,
+                  const QString &displayField, const QString &objectName = {}, QWidget *parent = nullptr);
+    // Fields shown in the list (e.g. "ID;NAZIV"); the display field alone by default.
+    void setListFields(const QStringList &fields);
+    FieldLink *link() const { return m_link; }
+    dbaccess::Value keyValue() const;
+
+private:
+    void fill();
+    void showValue();
+    FieldLink *m_link;
+    dataset::DataSet *m_list;
+    QString m_key;
+    QString m_display;
+    QStringList m_listFields;
+};
+
+// Form rows: caption and editor in one line. The caption label gets the editor's name + "Label".
+QLabel *addFormRow(QFormLayout *layout, const QString &caption, QWidget *editor);
+
+class FormRows
+{
+public:
+    explicit FormRows(QFormLayout *layout) : m_layout(layout) {}
+    template<typename T>
+    T *add(const QString &caption, T *editor)
+    {
+        addFormRow(m_layout, caption, editor);
+        return editor;
+    }
+    QFormLayout *layout() const { return m_layout; }
+
+private:
+    QFormLayout *m_layout;
+};
+
+} // namespace widgets

@@ -1,0 +1,347 @@
+#include "format.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace widgets {
+
+using dbaccess::Type;
+using dbaccess::Value;
+
+QLocale plantLocale()
+{
+    static const QLocale loc(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia);
+    return loc;
+}
+
+namespace {
+
+// One section of a number mask, taken apart.
+struct NumberMask
+{
+    QString prefix;
+    QString suffix;
+    int minInt = 0;    // '0' placeholders before the decimal point
+    int minDec = 0;    // '0' placeholders after it
+    int maxDec = 0;    // all placeholders after it
+    bool grouping = false;
+    bool hasDigits = false;
+};
+
+QStringList splitSections(const QString &mask)
+{
+    QStringList out;
+    QString cur;
+    QChar quote;
+    for (const QChar c : mask) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            cur += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            cur += c;
+        } else if (c == ';') {
+            out << cur;
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    out << cur;
+    return out;
+}
+
+NumberMask parseMask(const QString &section)
+{
+    NumberMask m;
+    bool afterPoint = false;
+    QString literal; // text waiting to become prefix or suffix
+    for (int i = 0; i < section.size(); ++i) {
+        const QChar c = section[i];
+        if (c == '\'' || c == '"') {
+            const int end = section.indexOf(c, i + 1);
+            const int stop = end < 0 ? int(section.size()) : end;
+            literal += section.mid(i + 1, stop - i - 1);
+            i = stop;
+            continue;
+        }
+        if (c == '0' || c == '#') {
+            if (!m.hasDigits) {
+                m.prefix = literal;
+                m.hasDigits = true;
+            }
+            literal.clear(); // text between placeholders is dropped
+            if (afterPoint) {
+                ++m.maxDec;
+                if (c == '0')
+                    m.minDec = m.maxDec;
+            } else if (c == '0') {
+                ++m.minInt;
+            }
+            continue;
+        }
+        if (c == '.' && m.hasDigits && !afterPoint) {
+            afterPoint = true;
+            continue;
+        }
+        const bool digitNext = i + 1 < section.size() && (section[i + 1] == '0' || section[i + 1] == '#');
+        if (c == '.' && !m.hasDigits && digitNext) {
+            m.prefix = literal;
+            literal.clear();
+            m.hasDigits = true;
+            afterPoint = true;
+            continue;
+        }
+        if (c == ',' && m.hasDigits && !afterPoint) {
+            m.grouping = true;
+            continue;
+        }
+        literal += c;
+    }
+    if (m.hasDigits)
+        m.suffix = literal;
+    else
+        m.prefix = literal;
+    return m;
+}
+
+// Digits "123456.789" (no sign) laid out by the mask.
+QString layout(const QString &digits, bool negative, const NumberMask &m, const QLocale &loc)
+{
+    QString intPart = digits.section('.', 0, 0);
+    QString decPart = digits.contains('.') ? digits.section('.', 1, 1) : QString();
+    while (decPart.size() > m.minDec && decPart.endsWith('0'))
+        decPart.chop(1);
+    while (intPart.startsWith('0'))
+        intPart.remove(0, 1);
+    while (intPart.size() < m.minInt)
+        intPart.prepend('0');
+    if (m.grouping && intPart.size() > 3) {
+        const QString sep = loc.groupSeparator();
+        QString grouped;
+        const int n = int(intPart.size());
+        for (int i = 0; i < n; ++i) {
+            if (i > 0 && (n - i) % 3 == 0)
+                grouped += sep;
+            grouped += intPart[i];
+        }
+        intPart = grouped;
+    }
+    QString out = intPart;
+    if (!decPart.isEmpty())
+        out += loc.decimalPoint() + decPart;
+    bool allZero = true;
+    for (const QChar c : digits)
+        if (c >= '1' && c <= '9')
+            allZero = false;
+    if (negative && !allZero)
+        out.prepend('-');
+    return m.prefix + out + m.suffix;
+}
+
+const NumberMask &pickSection(const QString &mask, bool negative, bool zero, bool *useAbs,
+                              NumberMask &storage)
+{
+    const QStringList sections = splitSections(mask);
+    *useAbs = false;
+    if (zero && sections.size() >= 3 && !sections[2].isEmpty())
+        storage = parseMask(sections[2]);
+    else if (negative && sections.size() >= 2 && !sections[1].isEmpty()) {
+        storage = parseMask(sections[1]);
+        *useAbs = true; // the negative section carries its own sign
+    } else
+        storage = parseMask(sections[0]);
+    return storage;
+}
+
+QString plainNumber(double v, const QLocale &loc)
+{
+    QString s = QString::number(v, 'g', 15);
+    if (s.contains('e') || s.contains('E'))
+        s = QString::number(v, 'f', 6);
+    if (s.contains('.')) {
+        while (s.endsWith('0'))
+            s.chop(1);
+        if (s.endsWith('.'))
+            s.chop(1);
+    }
+    s.replace('.', loc.decimalPoint());
+    return s;
+}
+
+} // namespace
+
+QString formatNumber(double v, const QString &mask, const QLocale &loc)
+{
+    if (mask.isEmpty())
+        return plainNumber(v, loc);
+    if (std::isnan(v) || std::isinf(v))
+        return QString::number(v);
+    NumberMask storage;
+    bool useAbs = false;
+    const NumberMask &m = pickSection(mask, v < 0, v == 0, &useAbs, storage);
+    if (!m.hasDigits)
+        return m.prefix;
+    // Round half away from zero at the mask's decimals, as a user expects from 2.675 → 2,68.
+    const double scale = std::pow(10.0, m.maxDec);
+    double a = std::fabs(v);
+    const double r = std::round(a * scale + 1e-9 * std::max(1.0, a * scale)) / scale;
+    const QString digits = QString::number(r, 'f', m.maxDec);
+    return layout(digits, v < 0 && !useAbs, m, loc);
+}
+
+QString formatDecimal(const dbaccess::Decimal &v, const QString &mask, const QLocale &loc)
+{
+    if (mask.isEmpty()) {
+        QString s = v.toString();
+        s.replace('.', loc.decimalPoint());
+        return s;
+    }
+    NumberMask storage;
+    bool useAbs = false;
+    const NumberMask &m = pickSection(mask, v.units < 0, v.units == 0, &useAbs, storage);
+    if (!m.hasDigits)
+        return m.prefix;
+    dbaccess::Decimal d = v.rescaled(m.maxDec);
+    QString digits = d.toString();
+    const bool negative = digits.startsWith('-');
+    if (negative)
+        digits.remove(0, 1);
+    return layout(digits, negative && !useAbs, m, loc);
+}
+
+QString qtDateFormat(const QString &mask)
+{
+    QString out;
+    bool lastWasHour = false;
+    for (int i = 0; i < mask.size();) {
+        const QChar c = mask[i].toLower();
+        int n = 1;
+        while (i + n < mask.size() && mask[i + n].toLower() == c)
+            ++n;
+        if (c == 'm') {
+            out += QString(lastWasHour ? 'm' : 'M').repeated(n);
+            // "hh:mm" means minutes, "dd.mm" the month.
+        } else if (c == 'n') {
+            out += QString("mm");
+            lastWasHour = false;
+        } else if (c == 'h') {
+            out += QString('H').repeated(n);
+            lastWasHour = true;
+            i += n;
+            continue;
+        } else if (c == 'd' || c == 'y' || c == 's') {
+            out += QString(c).repeated(n);
+        } else if (c == 'z') {
+            out += QString('z').repeated(n);
+        } else if (c == '\'' || c == '"') {
+            const int end = mask.indexOf(mask[i], i + 1);
+            const int stop = end < 0 ? int(mask.size()) : end;
+            out += '\'' + mask.mid(i + 1, stop - i - 1) + '\'';
+            i = stop + 1;
+            continue;
+        } else {
+            out += mask.mid(i, n);
+            if (c != ':' && c != ' ')
+                lastWasHour = false;
+            i += n;
+            continue;
+        }
+        if (c != 'm')
+            lastWasHour = false;
+        i += n;
+    }
+    return out;
+}
+
+QString formatValue(const Value &v, const QString &mask, const QLocale &loc)
+{
+    switch (v.type()) {
+    case Type::Null:
+        return {};
+    case Type::SmallInt:
+    case Type::Integer:
+    case Type::BigInt:
+        if (mask.isEmpty())
+            return QString::number(v.toInt64());
+        return formatDecimal(dbaccess::Decimal{v.toInt64(), 0}, mask, loc);
+    case Type::Decimal:
+        return formatDecimal(v.toDecimal(v.decimalScale()), mask, loc);
+    case Type::Double:
+        return formatNumber(v.toDouble(), mask, loc);
+    case Type::Boolean:
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case Type::Date:
+        return v.toDate().toString(mask.isEmpty() ? QStringLiteral("dd.MM.yyyy") : qtDateFormat(mask));
+    case Type::Time:
+        return v.toTime().toString(mask.isEmpty() ? QStringLiteral("HH:mm:ss") : qtDateFormat(mask));
+    case Type::Timestamp:
+        return v.toDateTime().toString(mask.isEmpty() ? QStringLiteral("dd.MM.yyyy HH:mm:ss")
+                                                      : qtDateFormat(mask));
+    case Type::Text:
+    case Type::Blob:
+        return v.toString();
+    }
+    return v.toString();
+}
+
+QString spreadsheetNumberFormat(const QString &mask)
+{
+    const QString first = splitSections(mask).value(0);
+    QString out;
+    for (int i = 0; i < first.size(); ++i) {
+        const QChar c = first[i];
+        if (c == '0' || c == '#' || c == ',' || c == '.') {
+            out += c;
+        } else if (c == '\'' || c == '"') {
+            const int end = first.indexOf(c, i + 1);
+            const int stop = end < 0 ? int(first.size()) : end;
+            out += '"' + first.mid(i + 1, stop - i - 1) + '"';
+            i = stop;
+        } else {
+            QString lit;
+            while (i < first.size() && !QStringLiteral("0#,.'\"").contains(first[i]))
+                lit += first[i++];
+            --i;
+            out += '"' + lit + '"';
+        }
+    }
+    return out;
+}
+
+QString spreadsheetDateFormat(const QString &mask)
+{
+    QString out = mask;
+    out.replace(QStringLiteral("nn"), QStringLiteral("mm"));
+    return out;
+}
+
+bool parseNumber(const QString &text, double *out, const QLocale &loc)
+{
+    QString t = text.trimmed();
+    t.remove(' ');
+    if (t.isEmpty())
+        return false;
+    const QString group = loc.groupSeparator();
+    const int lastDot = int(t.lastIndexOf('.'));
+    const int lastComma = int(t.lastIndexOf(','));
+    if (lastDot >= 0 && lastComma >= 0) {
+        // Both present: the last one is the decimal mark, the other groups thousands.
+        const QChar dec = lastDot > lastComma ? '.' : ',';
+        t.remove(dec == '.' ? ',' : '.');
+        t.replace(dec, '.');
+    } else {
+        t.replace(',', '.');
+    }
+    if (!group.isEmpty() && group != QStringLiteral(".") && group != QStringLiteral(","))
+        t.remove(group);
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (ok && out)
+        *out = v;
+    return ok;
+}
+
+} // namespace widgets

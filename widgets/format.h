@@ -1,0 +1,35 @@
+#pragma once
+// Display formats as the screens write them: number masks ("###,###,##0.00", "Bala:####", "0.00##",
+// "#,##0") and date masks ("dd.mm.yyyy", "hh:nn"). One formatter serves cells, footers and exports.
+//
+// The plant reads numbers the Serbian way: "." groups thousands and "," separates decimals, so the
+// default locale is Serbian (Latin, Serbia). A mask's "," and "." are placeholders for the locale's
+// group separator and decimal point, never literal characters.
+
+#include "dbaccess/dbaccess.h"
+
+#include <QLocale>
+#include <QString>
+
+namespace widgets {
+
+QLocale plantLocale();
+
+// A number through a mask. Sections "positive;negative;zero" are honoured; text outside the digit
+// placeholders (or quoted) is kept before or after the number. An empty mask gives the shortest
+// plain form with the locale's decimal point and no grouping.
+QString formatNumber(double v, const QString &mask, const QLocale &loc = plantLocale());
+// An exact decimal (numeric(15,2)) through a mask, rounding half away from zero.
+QString formatDecimal(const dbaccess::Decimal &v, const QString &mask, const QLocale &loc = plantLocale());
+// A date/time mask of the screens ("dd.mm.yyyy hh:nn:ss") in Qt's notation ("dd.MM.yyyy hh:mm:ss").
+QString qtDateFormat(const QString &mask);
+// Any value the way a cell shows it. Dates default to "dd.MM.yyyy", times to "HH:mm:ss".
+QString formatValue(const dbaccess::Value &v, const QString &mask = {}, const QLocale &loc = plantLocale());
+// A number mask in spreadsheet notation: literal text quoted, placeholders kept.
+QString spreadsheetNumberFormat(const QString &mask);
+// A date mask in spreadsheet notation ("dd.mm.yyyy hh:mm").
+QString spreadsheetDateFormat(const QString &mask);
+// Reads a number typed by a user: "1.234,5", "1234,5" and "1234.5" all give 1234.5.
+bool parseNumber(const QString &text, double *out, const QLocale &loc = plantLocale());
+
+} // namespace widgets
