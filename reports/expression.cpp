@@ -435,7 +435,9 @@ int compareValues(const QVariant &a, const QVariant &b)
 QVariant callFunction(const Node *n, EvalContext &ctx)
 {
     const QString &f = n->a;
-    const auto arg = [&](int i) { return i < int(n->args.size()) ? evaluate(n->args[i].get(), ctx) : QVariant(); };
+    const auto arg = [&](int i) {
+        return i < int(n->args.size()) ? evaluate(n->args[i].get(), ctx) : QVariant();
+    };
     const auto bandArg = [&](int i) -> QString {
         if (i >= int(n->args.size()))
             return QString();
@@ -866,23 +868,36 @@ QString formatDateTime(const QVariant &value, const QString &format)
             i = end + 1;
             continue;
         }
-        if (take("yyyy")) { out += QString::number(date.year()).rightJustified(4, QLatin1Char('0')); lastWasHour = false; continue; }
-        if (take("yy")) { out += two(date.year() % 100); lastWasHour = false; continue; }
-        if (take("mmmm")) { out += c.monthName(date.month()); lastWasHour = false; continue; }
-        if (take("mmm")) { out += c.monthName(date.month(), QLocale::ShortFormat); lastWasHour = false; continue; }
-        if (take("mm")) { out += lastWasHour ? two(time.minute()) : two(date.month()); lastWasHour = false; continue; }
-        if (take("m")) { out += QString::number(lastWasHour ? time.minute() : date.month()); lastWasHour = false; continue; }
-        if (take("dddd")) { out += c.dayName(date.dayOfWeek()); lastWasHour = false; continue; }
-        if (take("ddd")) { out += c.dayName(date.dayOfWeek(), QLocale::ShortFormat); lastWasHour = false; continue; }
-        if (take("dd")) { out += two(date.day()); lastWasHour = false; continue; }
-        if (take("d")) { out += QString::number(date.day()); lastWasHour = false; continue; }
-        if (take("hh")) { out += two(time.hour()); lastWasHour = true; continue; }
-        if (take("h")) { out += QString::number(time.hour()); lastWasHour = true; continue; }
-        if (take("nn")) { out += two(time.minute()); lastWasHour = false; continue; }
-        if (take("n")) { out += QString::number(time.minute()); lastWasHour = false; continue; }
-        if (take("ss")) { out += two(time.second()); lastWasHour = false; continue; }
-        if (take("s")) { out += QString::number(time.second()); lastWasHour = false; continue; }
-        if (take("zzz")) { out += QString::number(time.msec()).rightJustified(3, QLatin1Char('0')); continue; }
+        static const char *const tokens[] = {"yyyy", "yy", "mmmm", "mmm", "mm", "m", "dddd", "ddd", "dd",
+                                             "d", "hh", "h", "nn", "n", "ss", "s", "zzz"};
+        int which = -1;
+        for (int k = 0; k < int(sizeof(tokens) / sizeof(tokens[0])) && which < 0; ++k)
+            if (take(tokens[k]))
+                which = k;
+        if (which >= 0) {
+            const bool minutes = lastWasHour;   // Delphi: m/mm right after an hour are minutes
+            lastWasHour = which == 10 || which == 11;
+            switch (which) {
+            case 0: out += QString::number(date.year()).rightJustified(4, QLatin1Char('0')); break;
+            case 1: out += two(date.year() % 100); break;
+            case 2: out += c.monthName(date.month()); break;
+            case 3: out += c.monthName(date.month(), QLocale::ShortFormat); break;
+            case 4: out += minutes ? two(time.minute()) : two(date.month()); break;
+            case 5: out += QString::number(minutes ? time.minute() : date.month()); break;
+            case 6: out += c.dayName(date.dayOfWeek()); break;
+            case 7: out += c.dayName(date.dayOfWeek(), QLocale::ShortFormat); break;
+            case 8: out += two(date.day()); break;
+            case 9: out += QString::number(date.day()); break;
+            case 10: out += two(time.hour()); break;
+            case 11: out += QString::number(time.hour()); break;
+            case 12: out += two(time.minute()); break;
+            case 13: out += QString::number(time.minute()); break;
+            case 14: out += two(time.second()); break;
+            case 15: out += QString::number(time.second()); break;
+            default: out += QString::number(time.msec()).rightJustified(3, QLatin1Char('0')); break;
+            }
+            continue;
+        }
         out += ch;   // separators keep lastWasHour: "hh:mm" is hours and minutes
         ++i;
     }

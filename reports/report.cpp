@@ -544,8 +544,9 @@ void Engine::runPage(const ReportPage &page)
 
 void Engine::run()
 {
-    m_r.m_warnings.erase(std::remove_if(m_r.m_warnings.begin(), m_r.m_warnings.end(),
-                                        [](const QString &w) { return !w.startsWith(QLatin1String("picture")); }),
+    // warnings of an earlier prepare go; those of loading (pictures) stay
+    const auto fromPrepare = [](const QString &w) { return !w.startsWith(QLatin1String("picture")); };
+    m_r.m_warnings.erase(std::remove_if(m_r.m_warnings.begin(), m_r.m_warnings.end(), fromPrepare),
                          m_r.m_warnings.end());
     for (const ReportPage &p : m_r.m_pages)
         for (const auto &b : p.bands)

@@ -13,7 +13,6 @@ namespace reports {
 
 namespace {
 
-constexpr double kPxPerMm = 96.0 / 25.4;
 constexpr qint64 kMaxTemplateBytes = 32 * 1024 * 1024;
 
 double toDouble(const QString &s, double def = 0)
@@ -349,7 +348,8 @@ void TemplateReader::loadPicture(ReportObject &o)
     if (link.isEmpty())
         return;
     link.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const bool absolute = link.startsWith(QLatin1Char('/')) || (link.size() > 1 && link.at(1) == QLatin1Char(':'))
+    const bool absolute = link.startsWith(QLatin1Char('/'))
+                          || (link.size() > 1 && link.at(1) == QLatin1Char(':'))
                           || link.contains(QLatin1String("://"));
     const QStringList parts = link.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (absolute || parts.contains(QLatin1String("..")) || link.contains(QLatin1Char('['))
