@@ -1,0 +1,207 @@
+// Grid and export speed against their baselines in the same run:
+//  - a million rows opened in a DataGrid, scrolled end to end, a footer summed, against fetching the
+//    same rows through dbaccess alone;
+//  - 10^5 rows x 15 columns exported to a workbook, against libxlsxwriter writing the same cells.
+
+#include "testsupport.h"
+
+#include "exporting/exporting.h"
+#include "widgets/datagrid.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using dbaccess::Type;
+using dbaccess::Value;
+
+static const int kGridRows = 1000000;
+static const int kExportRows = 100000;
+static const int kRuns = 3;
+
+static double medianMs(const std::function<void()> &fn, int runs = kRuns)
+{
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        fn();
+        t.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+static void fill(testsupport::TestDb &db)
+{
+    db.exec("create table B_ROWS (ID integer not null primary key, NAZIV varchar(20), "
+            "KOLICINA double precision, DATUM timestamp)");
+    db.exec(QStringLiteral("execute block as declare i integer = 0; begin "
+                           "while (i < %1) do begin "
+                           "insert into B_ROWS values (:i, 'naziv ' || :i, :i * 0.5, "
+                           "dateadd(:i second to timestamp '2024-01-01 00:00:00')); i = i + 1; end end")
+                .arg(kGridRows));
+    db.exec("create table B_WIDE (ID integer not null primary key, T1 varchar(20), T2 varchar(20), "
+            "T3 varchar(20), T4 varchar(20), N1 numeric(15,2), N2 numeric(15,2), N3 numeric(15,3), "
+            "N4 double precision, I1 integer, I2 integer, D1 date, D2 date, S1 timestamp, S2 timestamp)");
+    db.exec(QStringLiteral("execute block as declare i integer = 0; begin "
+                           "while (i < %1) do begin "
+                           "insert into B_WIDE values (:i, 'bala ' || :i, 'klasa ' || mod(:i, 40), "
+                           "'Kooperant ' || mod(:i, 977), 'poreklo', :i * 1.25, mod(:i, 1000) * 0.01, "
+                           ":i * 0.001, :i / 7.0, mod(:i, 17), :i * 3, "
+                           "dateadd(mod(:i, 3000) day to date '2020-01-01'), date '2024-05-06', "
+                           "dateadd(:i second to timestamp '2024-01-01 00:00:00'), "
+                           "timestamp '2024-06-01 08:00:00'); i = i + 1; end end")
+                .arg(kExportRows));
+}
+
+static lxw_datetime lxwOf(const QDateTime &dt)
+{
+    return lxw_datetime{dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(),
+                        dt.time().minute(), double(dt.time().second())};
+}
+
+// The baseline: the same cells straight into libxlsxwriter, one format per column, no grid.
+static void writeDirect(dataset::DataSet &ds, const QString &path)
+{
+    lxw_workbook_options opts{};
+    opts.constant_memory = LXW_TRUE;
+    const QByteArray name = QFile::encodeName(path);
+    lxw_workbook *wb = workbook_new_opt(name.constData(), &opts);
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "Podaci");
+    lxw_format *num = workbook_add_format(wb);
+    format_set_num_format(num, "###,###,##0.00");
+    lxw_format *date = workbook_add_format(wb);
+    format_set_num_format(date, "dd.mm.yyyy");
+    lxw_format *stamp = workbook_add_format(wb);
+    format_set_num_format(stamp, "dd.mm.yyyy hh:mm:ss");
+    const int cols = ds.fieldCount();
+    for (int c = 0; c < cols; ++c)
+        worksheet_write_string(ws, 0, lxw_col_t(c), ds.fieldDef(c).name.toUtf8().constData(), nullptr);
+    for (int r = 0; r < ds.recordCount(); ++r) {
+        for (int c = 0; c < cols; ++c) {
+            const Value v = ds.value(r, c);
+            switch (v.type()) {
+            case Type::Null:
+                break;
+            case Type::Text:
+                worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c), v.toString().toUtf8().constData(),
+                                       nullptr);
+                break;
+            case Type::Date: {
+                lxw_datetime d = lxwOf(QDateTime(v.toDate(), QTime(0, 0)));
+                worksheet_write_datetime(ws, lxw_row_t(r + 1), lxw_col_t(c), &d, date);
+                break;
+            }
+            case Type::Timestamp: {
+                lxw_datetime d = lxwOf(v.toDateTime());
+                worksheet_write_datetime(ws, lxw_row_t(r + 1), lxw_col_t(c), &d, stamp);
+                break;
+            }
+            default:
+                worksheet_write_number(ws, lxw_row_t(r + 1), lxw_col_t(c), v.toDouble(),
+                                       v.type() == Type::Decimal ? num : nullptr);
+                break;
+            }
+        }
+    }
+    workbook_close(wb);
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    widgets::setErrorHandler([](const QString &t) { std::fprintf(stderr, "error: %s\n", qPrintable(t)); });
+
+    testsupport::TestDb db(testsupport::TestDb::Empty);
+    std::printf("filling %d + %d rows...\n", kGridRows, kExportRows);
+    std::fflush(stdout);
+    fill(db);
+    dbaccess::Connection &con = db.connection();
+
+    // --- grid load against the bare fetch ---
+    const QString sql = QStringLiteral("select ID, NAZIV, KOLICINA, DATUM from B_ROWS");
+    long long fetched = 0;
+    const double fetchMs = medianMs([&] {
+        dbaccess::Query q(con, sql);
+        q.open();
+        std::vector<Value> row;
+        fetched = 0;
+        while (q.next()) {
+            q.fetchRow(row);
+            ++fetched;
+        }
+    });
+
+    double openMs = 0, showMs = 0, scrollMs = 0, footerMs = 0;
+    double footerSum = 0;
+    const double gridMs = medianMs([&] {
+        QElapsedTimer t;
+        t.start();
+        dataset::DataSet ds(&con, sql);
+        ds.open();
+        openMs = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        widgets::DataGrid grid(&ds, "cxGrid1");
+        grid.addColumn("ID", "Id");
+        grid.addColumn("NAZIV", "Naziv");
+        grid.addColumn("KOLICINA", "Kolicina");
+        grid.setColumnFormat("KOLICINA", "###,###,##0.00");
+        grid.addColumn("DATUM", "Datum");
+        grid.resize(900, 600);
+        grid.show();
+        QApplication::processEvents();
+        showMs = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        // End to end: 200 stops from the first row to the last, each painted.
+        QScrollBar *bar = grid.view()->verticalScrollBar();
+        for (int i = 0; i <= 200; ++i) {
+            bar->setValue(int(qint64(bar->maximum()) * i / 200));
+            grid.view()->viewport()->repaint();
+        }
+        scrollMs = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        const int sum = grid.addFooterSummary("KOLICINA", widgets::SummaryKind::Sum, "###,###,##0.00");
+        footerSum = grid.footerValue(sum).toDouble();
+        footerMs = double(t.nsecsElapsed()) / 1e6;
+    });
+    std::printf("rows %lld, footer sum %.1f\n", fetched, footerSum);
+    std::printf("RATE fetch %.0f rows/s\n", fetched / (fetchMs / 1000.0));
+    std::printf("RATE dataset_open %.0f rows/s\n", fetched / (openMs / 1000.0));
+    std::printf("RATE grid_show %.1f ms\n", showMs);
+    std::printf("RATE grid_scroll_end_to_end %.1f ms\n", scrollMs);
+    std::printf("RATE footer_sum %.0f rows/s\n", fetched / (footerMs / 1000.0));
+    std::printf("RATIO grid_load_vs_fetch %.3f\n", gridMs / fetchMs);
+    std::fflush(stdout);
+
+    // --- export against libxlsxwriter alone ---
+    dataset::DataSet wide(&con, "select * from B_WIDE order by ID");
+    wide.open();
+    widgets::DataGrid grid(&wide, "cxGrid2");
+    for (int c = 0; c < wide.fieldCount(); ++c)
+        grid.addColumn(wide.fieldDef(c).name, wide.fieldDef(c).name);
+    for (const char *f : {"N1", "N2", "N3", "N4"})
+        grid.setColumnFormat(f, "###,###,##0.00");
+    QTemporaryDir dir(testsupport::tmpDir() + "/bench-XXXXXX");
+    const QString viaGrid = dir.filePath("grid.xlsx");
+    const QString direct = dir.filePath("direct.xlsx");
+    const double directMs = medianMs([&] { writeDirect(wide, direct); });
+    const double exportMs = medianMs([&] { exporting::exportXlsx(grid, viaGrid); });
+    const double cells = double(wide.recordCount()) * wide.fieldCount();
+    std::printf("RATE xlsx_direct %.0f cells/s\n", cells / (directMs / 1000.0));
+    std::printf("RATE xlsx_export %.0f cells/s\n", cells / (exportMs / 1000.0));
+    std::printf("RATIO xlsx_export_vs_direct %.3f\n", exportMs / directMs);
+    return 0;
+}
