@@ -1002,8 +1002,16 @@ void DataGrid::moveToNextCell(const QModelIndex &idx)
                                               kSelectRow);
 }
 
-void DataGrid::handleEnter(const QModelIndex &idx, const QString &text)
+void DataGrid::handleEnter(const QModelIndex &given, const QString &text)
 {
+    QModelIndex idx = given;
+    // A cell typed into the new-item row has become a row of its own.
+    if (m_model->rowKind(idx.row()) == DataSetModel::NewItemRow && m_ds->isActive()
+        && m_ds->state() == dataset::State::Insert) {
+        const int vr = m_model->viewRow(m_ds->currentRow());
+        if (vr >= 0)
+            idx = m_model->index(vr, idx.column());
+    }
     if (m_onEnter) {
         const int row = m_model->dataRow(idx.row());
         const bool newItem = m_model->rowKind(idx.row()) == DataSetModel::NewItemRow;

@@ -231,11 +231,11 @@ void TestExport::exportPattern()
     QFETCH(QString, title);
     QFETCH(QString, written);
     QStringList asked;
-    const bool done = exporting::exportGrid(*m_grid, Format(format), {},
-                                            [&](const QString &t, const QString &filter, const QString &suffix) {
-                                                asked << t << filter << suffix;
-                                                return answer.isEmpty() ? QString() : m_dir->filePath(answer);
-                                            });
+    auto ask = [&](const QString &t, const QString &filter, const QString &suffix) {
+        asked << t << filter << suffix;
+        return answer.isEmpty() ? QString() : m_dir->filePath(answer);
+    };
+    const bool done = exporting::exportGrid(*m_grid, Format(format), {}, ask);
     QCOMPARE(asked.value(0), title);
     QCOMPARE(asked.value(2), exporting::fileSuffix(Format(format)));
     QCOMPARE(done, !written.isEmpty());

@@ -277,8 +277,20 @@ void TestDataGrid::newItemRowAppends()
     QCOMPARE(g->model()->rowCount(), 5); // the new-item row moved down
     QCOMPARE(g->model()->index(3, 1).data().toString(), QString("novi"));
     m_ds->post();
+
+    // Typed through the keyboard: the new row takes the text and Enter moves along that row.
+    g->view()->setFocus();
+    g->view()->setCurrentIndex(g->model()->index(4, 1));
+    QTest::keyClicks(g->view(), "k");
+    auto *editor = g->view()->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(m_ds->recordCount(), 5);
+    QCOMPARE(m_ds->field("NAZIV").asString(), QString("k"));
+    QTRY_COMPARE(g->view()->currentIndex(), g->model()->index(4, 2));
+    m_ds->post();
     g->setNewItemRow(false);
-    QCOMPARE(g->model()->rowCount(), 4);
+    QCOMPARE(g->model()->rowCount(), 5);
 }
 
 void TestDataGrid::enterMovesToNextCell()
