@@ -1122,8 +1122,6 @@ static void startInsert(DataSet *ds, DataSetPrivate *d, bool atEnd)
     std::vector<Value> empty(size_t(d->stride));
     const quint64 id = d->nextId++;
     d->insertStorage(pos, empty, id, -1);
-    if (d->useView == false && d->filtered && (d->filterExpr || d->filterFn))
-        d->useView = true;
     const int row = d->visibleOf(pos);
     d->buffer = empty;
     d->modified = false;
@@ -1265,9 +1263,12 @@ void DataSet::deleteRecord()
     if (d->signalsOn())
         emit rowRemoved(row);
     d->cur = -2;
-    d->setCurrent(row >= d->visibleCount() ? row - 1 : row);
+    // The next row takes the deleted one's place; deleting the last row leaves the cursor at the end,
+    // so a "delete or next" loop over the rows ends there.
+    const bool wasLast = row >= d->visibleCount();
+    d->setCurrent(wasLast ? row - 1 : row);
     d->bof = d->cur <= 0;
-    d->eof = d->cur < 0 || d->cur >= d->visibleCount() - 1;
+    d->eof = d->cur < 0 || wasLast;
     if (d->afterDelete)
         d->afterDelete(*this);
     d->scrolled();

@@ -326,6 +326,23 @@ private slots:
         QVERIFY(!late.isActive());
     }
 
+    void deletingInALoopVisitsEveryRow()
+    {
+        auto ds = items();
+        QList<int> visited;
+        ds->first();
+        while (!ds->eof()) {
+            visited << ds->field("ID").asInt();
+            if (ds->field("ID").asInt() != 3)
+                ds->deleteRecord();
+            else
+                ds->next();
+        }
+        QCOMPARE(visited, QList<int>({1, 2, 3, 4}));
+        QCOMPARE(ids(*ds), QList<int>({3}));
+        QCOMPARE(ds->changeCount(), 3);
+    }
+
     void filteredRowsAndEditing()
     {
         auto ds = items();
