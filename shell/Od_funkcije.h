@@ -30,3 +30,35 @@ public:
     bool PravoDelete = false;
     bool PravoUpdate = false;
 };
+
+#include "dataset/provider.h"
+
+#include <functional>
+
+// The per-row guard of a screen's provider: rows the user may not add, change or delete are not
+// written (counted as handled), the user is told why, and the screen's list is read again from the
+// server once the save is over, which drops the refused change.
+class SaveGuard
+{
+public:
+    SaveGuard(const ScreenRights *rights, dataset::DataSet *list, bool reloadList = true);
+    // Installs the guard as the provider's before-update hook.
+    void install(dataset::Provider &provider);
+    dataset::Provider::Action check(const dataset::Change &change);
+
+private:
+    const ScreenRights *m_rights;
+    dataset::DataSet *m_list;
+    bool m_reload;
+};
+
+// Work to do once the running save routine has finished (the guard's reload). Outside a save routine
+// the work runs at once.
+void afterSave(std::function<void()> work);
+
+// Writes one list's cached changes in one repeatable-read transaction. 0 = saved, 1 = not saved
+// (the message is shown here and every change stays pending).
+int SnimiPodatke(dataset::Provider &provider, dataset::DataSet &list);
+// Writes a header list and its items list in one transaction. 0 = both saved, 1 = not saved.
+int SnimiZaglavljeIStavke(dataset::Provider &headerProvider, dataset::DataSet &header,
+                          dataset::Provider &itemsProvider, dataset::DataSet &items);
