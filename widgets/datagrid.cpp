@@ -1030,6 +1030,19 @@ bool DataGrid::eventFilter(QObject *obj, QEvent *ev)
             copyToClipboard();
             return true;
         }
+        if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::NoModifier) {
+            const int row = m_model->dataRow(m_view->currentIndex().row());
+            if (m_confirmDelete && !m_model->isReadOnly() && row >= 0 && m_confirmDelete()) {
+                try {
+                    if (m_ds->currentRow() != row)
+                        m_ds->moveTo(row);
+                    m_ds->deleteRecord();
+                } catch (const dbaccess::DbError &e) {
+                    reportError(e.text());
+                }
+            }
+            return true;
+        }
         // Keys reach the view itself only when no cell editor has the focus.
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             const QModelIndex idx = m_view->currentIndex();

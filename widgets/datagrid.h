@@ -111,6 +111,9 @@ public:
     // to the next cell. row is the DataSet row, text the cell's text (the typed one while editing).
     using EnterFn = std::function<bool(int row, const QString &field, const QString &text)>;
     void setOnEnter(EnterFn fn) { m_onEnter = std::move(fn); }
+    // The Delete key deletes the focused row from the DataSet when the handler agrees (it asks the
+    // user); without a handler, or on a read-only grid, the key does nothing.
+    void setConfirmDelete(std::function<bool()> ask) { m_confirmDelete = std::move(ask); }
     // Moves the focus to a cell by DataSet row and field.
     void focusCell(int row, const QString &field);
 
@@ -148,6 +151,7 @@ private:
     bool m_summaryPending = false;
     bool m_syncing = false;
     EnterFn m_onEnter;
+    std::function<bool()> m_confirmDelete;
     friend class GridFooter;
 };
 

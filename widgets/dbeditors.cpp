@@ -121,7 +121,8 @@ void DbEdit::showValue()
     if (fi >= 0) {
         const int size = m_link->dataSet()->fieldDef(fi).size;
         const Type t = m_link->dataSet()->fieldDef(fi).type;
-        if (t == Type::Text && size > 0)
+        // The field's size is the limit unless the screen set a tighter one.
+        if (t == Type::Text && size > 0 && (maxLength() == 32767 || maxLength() > size))
             setMaxLength(size);
         setReadOnly(fieldReadOnly(m_link));
     }

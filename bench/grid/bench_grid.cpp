@@ -25,8 +25,9 @@
 using dbaccess::Type;
 using dbaccess::Value;
 
-static const int kGridRows = 1000000;
-static const int kExportRows = 100000;
+// "--small" runs a tenth of the rows, for a quick look while profiling.
+static int kGridRows = 1000000;
+static int kExportRows = 100000;
 static const int kRuns = 3;
 
 static double medianMs(const std::function<void()> &fn, int runs = kRuns)
@@ -123,6 +124,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (QCoreApplication::arguments().contains(QStringLiteral("--small"))) {
+        kGridRows /= 10;
+        kExportRows /= 10;
+    }
     widgets::setErrorHandler([](const QString &t) { std::fprintf(stderr, "error: %s\n", qPrintable(t)); });
 
     testsupport::TestDb db(testsupport::TestDb::Empty);

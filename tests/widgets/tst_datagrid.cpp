@@ -44,7 +44,7 @@ private slots:
     void lookupCellShowsTextStoresKey();
     void newItemRowAppends();
     void enterMovesToNextCell();
-    void multiSelectCopy();
+    void multiSelectCopyDelete();
     void grouping();
     void filterRowAndColours();
 
@@ -329,7 +329,7 @@ void TestDataGrid::enterMovesToNextCell()
     QCOMPARE(g->view()->currentIndex(), cell(*g, 2, "NAZIV"));
 }
 
-void TestDataGrid::multiSelectCopy()
+void TestDataGrid::multiSelectCopyDelete()
 {
     auto g = makeGrid();
     g->setMultiSelect(true);
@@ -342,6 +342,23 @@ void TestDataGrid::multiSelectCopy()
     QCOMPARE(QApplication::clipboard()->text(),
              QString("1\tab1\t1.234,50\t1\tPrva smena\n3\tab3\t0,25\t0\tPrva smena\n"));
     QCOMPARE(g->selectedText(true).section('\n', 0, 0), QString("Id\tNaziv\tTezina\tAkt.\tSmena"));
+
+    // Delete asks first; a "no" keeps the row.
+    int asked = 0;
+    bool answer = false;
+    g->setConfirmDelete([&] {
+        ++asked;
+        return answer;
+    });
+    g->view()->setCurrentIndex(g->model()->index(1, 1));
+    QTest::keyClick(g->view(), Qt::Key_Delete);
+    QCOMPARE(asked, 1);
+    QCOMPARE(m_ds->recordCount(), 3);
+    answer = true;
+    QTest::keyClick(g->view(), Qt::Key_Delete);
+    QCOMPARE(m_ds->recordCount(), 2);
+    QCOMPARE(m_ds->changeCount(), 1);
+    QCOMPARE(g->model()->rowCount(), 2);
 }
 
 void TestDataGrid::grouping()
