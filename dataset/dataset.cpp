@@ -739,12 +739,10 @@ void DataSet::loadFrom(dbaccess::Query &q)
     d->liveChanges = 0;
     const int n = d->dataCount;
     const int extra = d->stride - n;
-    std::vector<Value> row;
-    row.reserve(size_t(n));
     while (q.next()) {
-        q.fetchRow(row);
+        // Straight into the block: one Value built per cell, no row vector in between.
         for (int i = 0; i < n; ++i)
-            d->data.push_back(std::move(row[size_t(i)]));
+            d->data.push_back(q.value(i));
         for (int i = 0; i < extra; ++i)
             d->data.emplace_back();
         d->meta.push_back(RecMeta{d->nextId++, -1});
