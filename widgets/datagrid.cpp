@@ -129,6 +129,7 @@ public:
             b->setFlat(true);
             connect(b, &QPushButton::clicked, m_grid, [g = m_grid, f] { g->ungroup(f); });
             m_layout->addWidget(b);
+            b->show();
             m_buttons << b;
         }
         m_hint->setVisible(fields.isEmpty());
@@ -496,6 +497,7 @@ DataGrid::DataGrid(DataSet *ds, const QString &objectName, QWidget *parent)
 
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         applyColumns();
+        spanGroupRows();
         syncFromDataSet();
         updateEmptyText();
         scheduleSummaries();
@@ -663,6 +665,22 @@ void DataGrid::applyColumns()
             h->resizeSection(c, col.width);
     }
     layoutStrips();
+}
+
+void DataGrid::spanGroupRows()
+{
+    m_view->clearSpans();
+    if (m_model->groupFields().isEmpty() || m_model->columnCount() < 2)
+        return;
+    // A group row is one cell across the grid; past a few thousand groups the spans would cost more
+    // than they give, and the row's text is drawn across the cells instead.
+    int groups = 0;
+    const int n = m_model->rowCount();
+    for (int r = 0; r < n && groups < 5000; ++r)
+        if (m_model->rowKind(r) == DataSetModel::GroupRow) {
+            m_view->setSpan(r, 0, 1, m_model->columnCount());
+            ++groups;
+        }
 }
 
 void DataGrid::setNewItemRow(bool on, const QString &hint)

@@ -128,6 +128,7 @@ private:
     friend class GroupByBox;
     friend class GridDelegate;
     void applyColumns();
+    void spanGroupRows();
     void syncFromDataSet();
     void onCurrentChanged(const QModelIndex &cur, const QModelIndex &prev);
     void updateEmptyText();

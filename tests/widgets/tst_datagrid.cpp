@@ -389,6 +389,9 @@ void TestDataGrid::grouping()
     QCOMPARE(m->dataRow(2), 2);
     QCOMPARE(m->groupText(3), QString("Smena: Druga smena   Bala:1   10,25"));
 
+    QVERIFY(!g->grab().isNull()); // group rows, group box and footer paint
+    if (qEnvironmentVariableIsSet("VESK_GRID_SNAPSHOT"))
+        g->grab().save(qEnvironmentVariable("VESK_GRID_SNAPSHOT"));
     m->toggleGroup(0); // collapse S1
     QCOMPARE(m->rowCount(), 3);
     QCOMPARE(m->viewRow(0), -1);
