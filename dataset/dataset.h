@@ -59,7 +59,9 @@ struct FieldDef
     QString origin;         // the table's column name (empty for expressions and non-data fields)
     QString relation;       // the table the column comes from (empty for expressions)
     bool required = false;  // NOT NULL of the base table's column; checked on post
-    bool readOnly = false;  // columns of other tables and expressions; editors leave them alone
+    // Columns of other tables and expressions. Editors and grids leave them alone; code may still
+    // assign them (a screen filling a joined name), and the Provider never writes them.
+    bool readOnly = false;
     bool writeBack = true;  // false: the Provider never writes it (besides the relation rule)
     bool visible = true;
     QString displayLabel;   // caption; the name when empty
@@ -259,7 +261,8 @@ public:
     void edit();                 // no-op when already editing
     void append();               // a new row at the end; fires the new-record handler
     void insert();               // a new row before the current one; fires the new-record handler
-    // Before-post (a throw aborts, the row stays in edit), required check, then after-post.
+    // Before-post (a throw aborts, the row stays in edit), required check, then after-post. A posted
+    // row stays visible under a filter it does not match until the filter is applied again.
     void post();
     void cancel();               // drops the edit buffer (and the new row)
     void deleteRecord();         // deletes the current row; fires before-delete and after-delete

@@ -51,6 +51,8 @@ public:
     // A throw from the hook stops applying and is reported as that row's failure.
     void setBeforeUpdateRecord(BeforeUpdateRecord hook);
 
+    // A row still being edited is posted first (its before-post or required check may throw). Errors
+    // of the rows themselves come back in the result, never as exceptions.
     ApplyResult applyUpdates(dbaccess::Connection &con, DataSet &ds);
 
     // The statements a change becomes (for diagnostics and tests); empty when nothing is to be written.
