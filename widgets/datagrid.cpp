@@ -412,7 +412,34 @@ public:
             p->restore();
             return;
         }
-        QStyledItemDelegate::paint(p, option, index);
+        if (index.data(Qt::CheckStateRole).isValid()) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        // Plain cells: the style draws background, selection and focus, the text is drawn once here.
+        // Half the cost of the style's own text layout, which is what a long scroll pays for.
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        QTableView *view = m_grid->view();
+        QStyle *style = view->style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, p, view);
+        if (text.isEmpty())
+            return;
+        const bool selected = opt.state & QStyle::State_Selected;
+        QColor color = selected ? opt.palette.highlightedText().color() : opt.palette.text().color();
+        const QVariant fg = index.data(Qt::ForegroundRole);
+        if (!selected && fg.isValid())
+            color = fg.value<QBrush>().color();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const QRect r = option.rect.adjusted(margin, 0, -margin, 0);
+        p->save();
+        p->setClipRect(option.rect);
+        p->setPen(color);
+        p->setFont(opt.font);
+        p->drawText(r, int(opt.displayAlignment) | Qt::TextSingleLine, text);
+        p->restore();
     }
 
     bool eventFilter(QObject *obj, QEvent *ev) override

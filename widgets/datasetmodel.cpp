@@ -607,11 +607,8 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
             f |= Qt::ItemIsUserCheckable;
         else
             f |= Qt::ItemIsEditable;
-    } else if (effectiveKind(index.column()) == ColumnKind::Check && kind == DataRow) {
-        f |= Qt::ItemIsUserCheckable;
-        f &= ~Qt::ItemIsEnabled; // shown ticked or not, but not changeable
-        f |= Qt::ItemIsSelectable;
     }
+    // A read-only check column still shows its box (the check state), it just cannot be toggled.
     return f;
 }
 

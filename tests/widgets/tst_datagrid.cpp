@@ -174,6 +174,9 @@ void TestDataGrid::columnsCaptionsHidden()
     g->setReadOnly(true);
     QVERIFY(!(cell(*g, 0, "TEZINA").flags() & Qt::ItemIsEditable));
     QVERIFY(!g->model()->setData(cell(*g, 0, "TEZINA"), "5", Qt::EditRole));
+    QVERIFY(!(cell(*g, 0, "AKTIVAN").flags() & Qt::ItemIsUserCheckable));
+    QVERIFY(!g->model()->setData(cell(*g, 0, "AKTIVAN"), Qt::Unchecked, Qt::CheckStateRole));
+    QCOMPARE(cell(*g, 0, "AKTIVAN").data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
     QCOMPARE(m_ds->state(), dataset::State::Browse);
 }
 
@@ -189,6 +192,7 @@ void TestDataGrid::emptyText()
     QVERIFY(g->isEmptyTextShown());
     g->setNewItemRow(true, "Klikni ovde za novi red");
     QVERIFY(g->isEmptyTextShown()); // the new-item row alone is no data
+    QVERIFY(!g->grab().isNull());    // hint and empty text paint
     m_ds->append();
     QVERIFY(!g->isEmptyTextShown());
     m_ds->cancel();
@@ -390,8 +394,6 @@ void TestDataGrid::grouping()
     QCOMPARE(m->groupText(3), QString("Smena: Druga smena   Bala:1   10,25"));
 
     QVERIFY(!g->grab().isNull()); // group rows, group box and footer paint
-    if (qEnvironmentVariableIsSet("VESK_GRID_SNAPSHOT"))
-        g->grab().save(qEnvironmentVariable("VESK_GRID_SNAPSHOT"));
     m->toggleGroup(0); // collapse S1
     QCOMPARE(m->rowCount(), 3);
     QCOMPARE(m->viewRow(0), -1);
