@@ -3,6 +3,7 @@
 #include "Interaction.h"
 #include "OD_DM.h"
 #include "Od_funkcije.h"
+#include "OD_OsnovnaPrazna.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -199,12 +200,16 @@ void TfmGlavna::runEntry(const MenuEntry &entry)
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QWidget *w = nullptr;
+    // MDI screens copy the rights in their constructor; the modal ones get them from here below.
+    TBaseScreen::setMenuCreating(entry.mode != OpenMode::Modal && !entry.programName.isEmpty());
     try {
         w = createScreen(entry);
     } catch (...) {
+        TBaseScreen::setMenuCreating(false);
         QApplication::restoreOverrideCursor();
         throw;
     }
+    TBaseScreen::setMenuCreating(false);
     if (!w) {
         QApplication::restoreOverrideCursor();
         return;

@@ -27,6 +27,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Vesk needs a graphical display (DISPLAY or WAYLAND_DISPLAY is not set).\n");
         return 2;
     }
+    // Without TZ every local timestamp built from the database makes the C library look at
+    // /etc/localtime again; naming it once keeps large fetches fast.
+    if (!std::getenv("TZ"))
+        setenv("TZ", ":/etc/localtime", 0);
     RadniDir = QDir::currentPath();
     Korisnik = new TKorisnik;
     QApplication app(argc, argv);

@@ -1,0 +1,105 @@
+#include "OD_OsnovnaPrazna.h"
+
+#include "Interaction.h"
+#include "OD_DM.h"
+#include "OD_glavna.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+TfmOsnovnaPrazna *fmOsnovnaPrazna = nullptr;
+TfmOsnovna_prazna *fmOsnovna_prazna = nullptr;
+
+bool TSaveDialog::Execute()
+{
+    const QString f = interaction().saveFileName(Title, Filter, DefaultExt);
+    if (f.isEmpty())
+        return false;
+    FileName = f;
+    return true;
+}
+
+namespace {
+bool g_menuCreating = false;
+}
+
+void TBaseScreen::setMenuCreating(bool on) { g_menuCreating = on; }
+
+TBaseScreen::TBaseScreen(QWidget *owner)
+    : QDialog(owner)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (g_menuCreating)
+        copyRights();
+}
+
+void TBaseScreen::copyRights()
+{
+    if (!DM_OD)
+        return;
+    dataset::DataSet &sel = DM_OD->cdsProveraSelect;
+    const bool row = sel.isActive() && !sel.isEmpty();
+    auto flag = [&](const char *f) { return row && sel.field(f).asInt() != 0; };
+    PravoInsert = flag("PRAVO_INSERT");
+    PravoDelete = flag("PRAVO_DELETE");
+    PravoUpdate = flag("PRAVO_UPDATE");
+}
+
+void TBaseScreen::done(int r)
+{
+    QDialog::done(r);
+    // Inside the main window the frame goes with the screen.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->close();
+}
+
+void TBaseScreen::closeEvent(QCloseEvent *e)
+{
+    QDialog::closeEvent(e);
+}
+
+TfmOsnovnaPrazna::TfmOsnovnaPrazna(QWidget *owner)
+    : TBaseScreen(owner)
+{
+    if (objectName().isEmpty())
+        setObjectName("fmOsnovnaPrazna");
+    PM_izmena = new QMenu(this);
+    PM_izmena->setObjectName("PM_izmena");
+    Izmeni1 = PM_izmena->addAction("Izmeni");
+    Izmeni1->setObjectName("Izmeni1");
+    Obrisi1 = PM_izmena->addAction("Obrisi");
+    Obrisi1->setObjectName("Obrisi1");
+    Export1 = PM_izmena->addMenu("Export");
+    Export1->setObjectName("Export1");
+    Excel1 = Export1->addAction("Excel");
+    Excel1->setObjectName("Excel1");
+    Html1 = Export1->addAction("HTML");
+    Html1->setObjectName("Html1");
+    XT1 = Export1->addAction("TXT");
+    XT1->setObjectName("XT1");
+    if (DM_OD)
+        qDelete = std::make_unique<dbaccess::Query>(DM_OD->SC_OD);
+}
+
+TfmOsnovnaPrazna::~TfmOsnovnaPrazna()
+{
+    if (fmOsnovnaPrazna == this)
+        fmOsnovnaPrazna = nullptr;
+}
+
+void TfmOsnovnaPrazna::FormCreate()
+{
+    if (!fmGlavna || !DM_OD)
+        return;
+    fmGlavna->UcitajPrava("fmOsnovnaPrazna");
+    copyRights();
+}
+
+TfmOsnovna_prazna::TfmOsnovna_prazna(QWidget *owner)
+    : TBaseScreen(owner)
+{
+    if (objectName().isEmpty())
+        setObjectName("fmOsnovna_prazna");
+}

@@ -1,0 +1,3 @@
+#pragma once
+// The second base screen lives with the first.
+#include "OD_OsnovnaPrazna.h"
