@@ -99,6 +99,7 @@ void exportXlsx(const DataGrid &grid, const QString &path, const QString &sheetN
     std::vector<CellWay> way(t.cols.size(), CellWay::Text);
     std::vector<lxw_format *> fmt(t.cols.size(), nullptr);
     std::vector<int> fieldIdx(t.cols.size(), -1);
+    std::vector<char> plainText(t.cols.size(), 0);
     std::vector<QByteArray> keep; // format strings stay alive until the workbook is closed
     auto numberFormat = [&](const QString &mask) -> lxw_format * {
         if (mask.isEmpty())
@@ -140,6 +141,8 @@ void exportXlsx(const DataGrid &grid, const QString &path, const QString &sheetN
             break;
         default:
             way[i] = CellWay::Text;
+            plainText[i] = m->effectiveKind(c) == ColumnKind::Text && mask.isEmpty() && fieldIdx[i] >= 0
+                           && ds->fieldDef(fieldIdx[i]).type == Type::Text;
             break;
         }
         const int width = grid.model()->columns()[size_t(c)].width;
@@ -159,7 +162,9 @@ void exportXlsx(const DataGrid &grid, const QString &path, const QString &sheetN
         for (size_t i = 0; i < t.cols.size(); ++i) {
             const lxw_col_t col = lxw_col_t(i);
             if (way[i] == CellWay::Text) {
-                const QString text = m->displayText(row, t.cols[i]);
+                // Plain text fields go straight out; lookups and masks through the grid's text.
+                const QString text = plainText[i] && fieldIdx[i] >= 0 ? ds->value(row, fieldIdx[i]).toString()
+                                                                       : m->displayText(row, t.cols[i]);
                 if (!text.isEmpty())
                     check(worksheet_write_string(ws, r, col, text.toUtf8().constData(), nullptr));
                 continue;

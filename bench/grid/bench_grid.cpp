@@ -139,7 +139,7 @@ int main(int argc, char **argv)
     // --- grid load against the bare fetch ---
     const QString sql = QStringLiteral("select ID, NAZIV, KOLICINA, DATUM from B_ROWS");
     long long fetched = 0;
-    const double fetchMs = medianMs([&] {
+    auto fetchAll = [&] {
         dbaccess::Query q(con, sql);
         q.open();
         std::vector<Value> row;
@@ -148,11 +148,11 @@ int main(int argc, char **argv)
             q.fetchRow(row);
             ++fetched;
         }
-    });
+    };
 
     double openMs = 0, showMs = 0, scrollMs = 0, footerMs = 0;
     double footerSum = 0;
-    const double gridMs = medianMs([&] {
+    auto loadGrid = [&] {
         QElapsedTimer t;
         t.start();
         dataset::DataSet ds(&con, sql);
@@ -181,7 +181,17 @@ int main(int argc, char **argv)
         const int sum = grid.addFooterSummary("KOLICINA", widgets::SummaryKind::Sum, "###,###,##0.00");
         footerSum = grid.footerValue(sum).toDouble();
         footerMs = double(t.nsecsElapsed()) / 1e6;
-    });
+    };
+    // Interleaved, so both see the same state of the machine.
+    std::vector<double> fetchRuns, gridRuns;
+    for (int i = 0; i < kRuns; ++i) {
+        fetchRuns.push_back(medianMs(fetchAll, 1));
+        gridRuns.push_back(medianMs(loadGrid, 1));
+    }
+    std::sort(fetchRuns.begin(), fetchRuns.end());
+    std::sort(gridRuns.begin(), gridRuns.end());
+    const double fetchMs = fetchRuns[fetchRuns.size() / 2];
+    const double gridMs = gridRuns[gridRuns.size() / 2];
     std::printf("rows %lld, footer sum %.1f\n", fetched, footerSum);
     std::printf("RATE fetch %.0f rows/s\n", fetched / (fetchMs / 1000.0));
     std::printf("RATE dataset_open %.0f rows/s\n", fetched / (openMs / 1000.0));
@@ -202,8 +212,16 @@ int main(int argc, char **argv)
     QTemporaryDir dir(testsupport::tmpDir() + "/bench-XXXXXX");
     const QString viaGrid = dir.filePath("grid.xlsx");
     const QString direct = dir.filePath("direct.xlsx");
-    const double directMs = medianMs([&] { writeDirect(wide, direct); });
-    const double exportMs = medianMs([&] { exporting::exportXlsx(grid, viaGrid); });
+    // Interleaved, so both see the same state of the machine.
+    std::vector<double> directRuns, exportRuns;
+    for (int i = 0; i < 5; ++i) {
+        directRuns.push_back(medianMs([&] { writeDirect(wide, direct); }, 1));
+        exportRuns.push_back(medianMs([&] { exporting::exportXlsx(grid, viaGrid); }, 1));
+    }
+    std::sort(directRuns.begin(), directRuns.end());
+    std::sort(exportRuns.begin(), exportRuns.end());
+    const double directMs = directRuns[directRuns.size() / 2];
+    const double exportMs = exportRuns[exportRuns.size() / 2];
     const double cells = double(wide.recordCount()) * wide.fieldCount();
     std::printf("RATE xlsx_direct %.0f cells/s\n", cells / (directMs / 1000.0));
     std::printf("RATE xlsx_export %.0f cells/s\n", cells / (exportMs / 1000.0));
