@@ -69,12 +69,12 @@ void TestDataGrid::initTestCase()
     m_db = std::make_unique<testsupport::TestDb>(testsupport::TestDb::Empty);
     m_db->exec("create table T_SMENE (ID varchar(10) not null primary key, NAZIV varchar(20))");
     m_db->exec("create table T_GRID (ID integer not null primary key, NAZIV varchar(8), "
-               "TEZINA numeric(15,2), AKTIVAN smallint, IDSMENE varchar(10), DATUM date)");
+               "TEZINA numeric(15,2), AKTIVAN smallint, IDSMENE varchar(10), DATUM date, VREME timestamp)");
     m_db->exec("insert into T_SMENE values ('S1', 'Prva smena')");
     m_db->exec("insert into T_SMENE values ('S2', 'Druga smena')");
-    m_db->exec("insert into T_GRID values (1, 'ab1', 1234.50, 1, 'S1', '2024-03-01')");
-    m_db->exec("insert into T_GRID values (2, 'cd2', 10.25, 0, 'S2', '2024-03-02')");
-    m_db->exec("insert into T_GRID values (3, 'ab3', 0.25, null, 'S1', null)");
+    m_db->exec("insert into T_GRID values (1, 'ab1', 1234.50, 1, 'S1', '2024-03-01', '2024-03-01 14:30:00')");
+    m_db->exec("insert into T_GRID values (2, 'cd2', 10.25, 0, 'S2', '2024-03-02', null)");
+    m_db->exec("insert into T_GRID values (3, 'ab3', 0.25, null, 'S1', null, null)");
     widgets::setErrorHandler([this](const QString &t) { m_errors << t; });
 }
 
@@ -445,6 +445,8 @@ void TestDataGrid::boundEditors()
     auto *tezina = rows.add("Tezina", new widgets::DbNumberEdit(m_ds.get(), "TEZINA", "cxTezina"));
     tezina->setDisplayFormat("###,###,##0.00");
     auto *datum = rows.add("Datum", new widgets::DbDateEdit(m_ds.get(), "DATUM", "cxDatum"));
+    auto *vreme = rows.add("Vreme", new widgets::DbTimeEdit(m_ds.get(), "VREME", "cxVreme"));
+    auto *trenutak = rows.add("Trenutak", new widgets::DbDateTimeEdit(m_ds.get(), "VREME", "cxTrenutak"));
     form.show();
     QCOMPARE(form.findChild<QLabel *>("cxNazivLabel")->text(), QString("Naziv"));
     QCOMPARE(form.findChild<QWidget *>("cxTezina"), tezina);
@@ -454,7 +456,15 @@ void TestDataGrid::boundEditors()
     QCOMPARE(naziv->maxLength(), 8);
     QCOMPARE(tezina->text(), QString("1.234,50"));
     QCOMPARE(datum->date(), QDate(2024, 3, 1));
+    QCOMPARE(vreme->time(), QTime(14, 30));
+    QCOMPARE(trenutak->dateTime(), QDateTime(QDate(2024, 3, 1), QTime(14, 30)));
+    // A time typed into a timestamp keeps the day.
+    vreme->setTime(QTime(6, 15));
+    QCOMPARE(m_ds->field("VREME").asDateTime(), QDateTime(QDate(2024, 3, 1), QTime(6, 15)));
+    QCOMPARE(trenutak->dateTime(), QDateTime(QDate(2024, 3, 1), QTime(6, 15)));
+    m_ds->cancel();
     m_ds->next();
+    QCOMPARE(trenutak->dateTime(), trenutak->minimumDateTime()); // empty shows blank
     QCOMPARE(naziv->text(), QString("cd2")); // follows the cursor
     QCOMPARE(tezina->text(), QString("10,25"));
 
