@@ -1,0 +1,336 @@
+// The rights editor on the demo database: role 1 "ADMIN" of worker 1 with all rights on 29 screens.
+#include "OD_DM.h"
+#include "OD_glavna.h"
+#include "Od_funkcije.h"
+#include "SetupPrava.h"
+#include "scriptedinteraction.h"
+#include "testsupport.h"
+#include "widgets/datagrid.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using dataset::DataSet;
+using dbaccess::Value;
+using testsupport::TestDb;
+
+namespace {
+const QString kSetupPrava = "(select ID from TROLE_NAZIV_FORME where NAZIV_FORME_PROGRAM = 'frmSetupPrava')";
+}
+
+class TestSetupPrava : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void creation();
+    void pregledWithoutRoleLoadsOnlyScreenNames();
+    void pregledLoadsTheChosenRole();
+    void grantAndRevoke_data();
+    void grantAndRevoke();
+    void deleteWithoutRightIsRefusedAndShownAgain();
+    void rightsRowWithoutScreenCannotBePosted();
+    void rolesHaveNoGuard();
+    void workerRolesAreGuardedWithoutReload();
+
+private:
+    // Logs in the admin with the demo database changed by `setup`, then opens the editor.
+    void open(const QString &setup = {});
+    int zeros(); // rights flags of role 1 that are 0 on the server
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<ScriptedInteraction> m_ui;
+    TfrmSetupPrava *m_f = nullptr;
+};
+
+void TestSetupPrava::open(const QString &setup)
+{
+    m_ui = std::make_unique<ScriptedInteraction>();
+    m_db = std::make_unique<TestDb>();
+    if (!setup.isEmpty())
+        m_db->exec(setup);
+    Korisnik = new TKorisnik;
+    fmGlavna = new TfmGlavna;
+    DM_OD = new TDM_OD;
+    DM_OD->SC_OD.connect(m_db->config());
+    // The role as the main window's show handler loads it for the logged-in worker.
+    DataSet &role = DM_OD->cdsProveraRole;
+    role.setParam("username", QString("admin"));
+    role.setParam("password", m_db->scalar("select LOZINKA from TBLRADNICI where SIFRA_RADNIKA = 1"));
+    role.setParam("softver", fmGlavna->Softver);
+    role.open();
+    m_f = new TfrmSetupPrava;
+    m_f->show();
+}
+
+void TestSetupPrava::cleanup()
+{
+    delete m_f;
+    m_f = nullptr;
+    delete fmGlavna;
+    fmGlavna = nullptr;
+    delete DM_OD;
+    DM_OD = nullptr;
+    delete Korisnik;
+    Korisnik = nullptr;
+    if (m_ui)
+        QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
+    m_ui.reset();
+    m_db.reset();
+}
+
+int TestSetupPrava::zeros()
+{
+    return m_db->scalar("select sum(iif(PRAVO_SELECT = 0, 1, 0) + iif(PRAVO_INSERT = 0, 1, 0) + "
+                        "iif(PRAVO_DELETE = 0, 1, 0) + iif(PRAVO_UPDATE = 0, 1, 0)) from TROLE_PRAVA where ID_ROLE = 1")
+        .toInt();
+}
+
+static int cacheZeros(DataSet &ds)
+{
+    int n = 0;
+    for (int r = 0; r < ds.recordCount(); ++r)
+        for (const char *f : {"PRAVO_SELECT", "PRAVO_INSERT", "PRAVO_DELETE", "PRAVO_UPDATE"})
+            n += ds.value(r, f).toInt() == 0 ? 1 : 0;
+    return n;
+}
+
+static void chooseRole(TfrmSetupPrava *f, const QString &name)
+{
+    f->lcbRole->setCurrentIndex(f->lcbRole->findText(name));
+}
+
+void TestSetupPrava::creation()
+{
+    open("update TROLE_PRAVA set PRAVO_UPDATE = 0 where ID_FORME = " + kSetupPrava);
+    QCOMPARE(m_f->windowTitle(), QString("Podesavanja prava"));
+    QVERIFY(m_f->PravoInsert);
+    QVERIFY(m_f->PravoDelete);
+    QVERIFY(!m_f->PravoUpdate);
+    QCOMPARE(m_f->pcPrava->count(), 3);
+    QCOMPARE(m_f->pcPrava->tabText(0), QString("Izmena prava korisnika"));
+    QCOMPARE(m_f->pcPrava->tabText(1), QString("Izmena vrste korisnika"));
+    QCOMPARE(m_f->pcPrava->tabText(2), QString("Izmena rola radnika"));
+    QCOMPARE(m_f->cdsLookupRole.recordCount(), 1);
+    QCOMPARE(m_f->lcbRole->count(), 1);
+    QCOMPARE(m_f->lcbRole->currentIndex(), -1);
+    QVERIFY(m_f->izabranaRola().isNull());
+    QVERIFY(m_f->cdsPrava.isActive());
+    QCOMPARE(m_f->cdsPrava.recordCount(), 0);
+    QVERIFY(m_f->cdsLookupNazivForme.isActive());
+    QCOMPARE(m_f->cdsLookupNazivForme.recordCount(), 0);
+    QCOMPARE(m_f->cdsradnici.recordCount(), 2);
+    QVERIFY(!m_f->cdsLookupRoleRadnika.isActive());
+    QVERIFY(!m_f->btnSnimiPrava->isEnabled());
+    QVERIFY(!m_f->btnSnimiRolu->isEnabled());
+    QVERIFY(!m_f->btnOdustani->isEnabled());
+    QVERIFY(!m_f->btnSnimiRoluRadnika->isEnabled());
+    QVERIFY(!m_f->btnOdustaniSnimanjeRoleRadnika->isEnabled());
+    QVERIFY(m_f->btnIzmeni->isHidden());
+    QCOMPARE(m_f->gtvTabela->visibleCaptions(),
+             (QStringList{"ID prava", "Naziv stavke menia", "Pravo pregleda postojecih podataka",
+                          "Pravo unosa novih podataka", "Pravo brisanja postojecih podataka",
+                          "Pravo izmene postojecih podataka"}));
+    // Switching to the workers' tab opens their roles.
+    m_f->pcPrava->setCurrentIndex(2);
+    QVERIFY(m_f->cdsLookupRoleRadnika.isActive());
+    QCOMPARE(m_f->cdsLookupRoleRadnika.recordCount(), 1);
+    QCOMPARE(m_f->gtvRoleRadnika->visibleCaptions(), (QStringList{"Redni broj role", "Radnik", "Naziv role"}));
+    const int col = m_f->gtvRoleRadnika->model()->columnOf("SIFRA_RADNIKA");
+    QCOMPARE(m_f->gtvRoleRadnika->model()->displayText(0, col), QString("Administrator"));
+    QVERIFY(m_ui->calls().empty());
+}
+
+void TestSetupPrava::pregledWithoutRoleLoadsOnlyScreenNames()
+{
+    open();
+    m_f->btnPregled->click();
+    QCOMPARE(m_f->cdsPrava.recordCount(), 0);
+    QCOMPARE(m_f->cdsLookupNazivForme.recordCount(), 29);
+    QVERIFY(m_f->gtvTabela->isEmptyTextShown());
+    QVERIFY(!m_f->btnSnimiPrava->isEnabled());
+}
+
+void TestSetupPrava::pregledLoadsTheChosenRole()
+{
+    open();
+    chooseRole(m_f, "ADMIN");
+    // Choosing alone loads nothing.
+    QCOMPARE(m_f->cdsPrava.recordCount(), 0);
+    m_f->btnPregled->click();
+    QCOMPARE(m_f->cdsPrava.recordCount(), 29);
+    const int col = m_f->gtvTabela->model()->columnOf("ID_FORME");
+    QVERIFY(!m_f->gtvTabela->model()->displayText(0, col).isEmpty());
+    QVERIFY(!m_f->btnSnimiPrava->isEnabled());
+}
+
+void TestSetupPrava::grantAndRevoke_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("focused"); // field of the focused column
+    QTest::addColumn<int>("zerosAfter");  // of the 29 x 4 flags
+    QTest::newRow("revoke the row") << "" << "btnOduzmiPravaRedu" << "PRAVO_SELECT" << 4;
+    QTest::newRow("revoke a column") << "" << "btnOduzmiPravaKoloni" << "PRAVO_INSERT" << 29;
+    QTest::newRow("revoke everything") << "" << "btnOduzmiPravaSvemu" << "ID" << 116;
+    QTest::newRow("column with the screen focused")
+        << "" << "btnOduzmiPravaKoloni" << "ID_FORME" << 0;
+    QTest::newRow("column with the key focused") << "" << "btnOduzmiPravaKoloni" << "ID" << 0;
+    // The editor's own row keeps its rights, or saving would be refused.
+    const QString some = "update TROLE_PRAVA set PRAVO_DELETE = 0, PRAVO_UPDATE = 0 where ID_FORME <> " + kSetupPrava;
+    QTest::newRow("grant the row") << some << "btnDodajPravaRedu" << "ID" << 54;
+    QTest::newRow("grant a column") << some << "btnDodajPravaKoloni" << "PRAVO_DELETE" << 28;
+    QTest::newRow("grant everything") << some << "btnDodajPravaSvemu" << "PRAVO_SELECT" << 0;
+}
+
+void TestSetupPrava::grantAndRevoke()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, button);
+    QFETCH(QString, focused);
+    QFETCH(int, zerosAfter);
+    open(setup);
+    const int before = zeros();
+    chooseRole(m_f, "ADMIN");
+    m_f->btnPregled->click();
+    m_f->gtvTabela->focusCell(3, focused);
+    m_f->findChild<QToolButton *>(button)->click();
+    QCOMPARE(cacheZeros(m_f->cdsPrava), zerosAfter);
+    const bool changed = zerosAfter != before;
+    QCOMPARE(m_f->cdsPrava.hasChanges(), changed);
+    QCOMPARE(m_f->btnSnimiPrava->isEnabled(), changed);
+    QCOMPARE(m_f->cdsPrava.currentRow(), 3);
+    if (button.contains("Redu")) {
+        // Only the current row changed.
+        for (int r = 0; r < m_f->cdsPrava.recordCount(); ++r)
+            QCOMPARE(m_f->cdsPrava.rowUpdateKind(r) != dataset::UpdateKind::Unmodified, r == 3);
+    }
+    // Nothing reaches the server before "Snimi izmene".
+    QCOMPARE(zeros(), before);
+    // Flags 0 and 1 have their colours.
+    QTableView *view = m_f->gtvTabela->view();
+    const int sel = m_f->gtvTabela->model()->columnOf("PRAVO_SELECT");
+    const int vr = m_f->gtvTabela->model()->viewRow(3);
+    const QColor c = view->model()->index(vr, sel).data(Qt::BackgroundRole).value<QBrush>().color();
+    QCOMPARE(c, m_f->cdsPrava.value(3, "PRAVO_SELECT").toInt() == 0 ? QColor(255, 128, 128) : QColor(192, 220, 192));
+    if (changed) {
+        m_f->btnSnimiPrava->click();
+        QVERIFY(m_ui->calls().empty());
+        QCOMPARE(zeros(), zerosAfter);
+        QVERIFY(!m_f->btnSnimiPrava->isEnabled());
+        QVERIFY(!m_f->cdsPrava.hasChanges());
+        QCOMPARE(m_f->cdsPrava.recordCount(), 29);
+    }
+}
+
+void TestSetupPrava::deleteWithoutRightIsRefusedAndShownAgain()
+{
+    open("update TROLE_PRAVA set PRAVO_DELETE = 0 where ID_FORME = " + kSetupPrava);
+    QVERIFY(!m_f->PravoDelete);
+    chooseRole(m_f, "ADMIN");
+    m_f->btnPregled->click();
+    m_f->btnObrisi->click();
+    m_f->btnObrisi->click();
+    QCOMPARE(m_f->cdsPrava.recordCount(), 27);
+    QVERIFY(m_f->btnSnimiPrava->isEnabled());
+    m_f->btnSnimiPrava->click();
+    QCOMPARE(m_ui->texts(), (QStringList{"Nemate pravo da brisete postojece podatke!",
+                                         "Nemate pravo da brisete postojece podatke!"}));
+    QCOMPARE(m_db->scalar("select count(*) from TROLE_PRAVA where ID_ROLE = 1").toInt(), 29);
+    // The re-read list shows them again.
+    QCOMPARE(m_f->cdsPrava.recordCount(), 29);
+    QVERIFY(!m_f->cdsPrava.hasChanges());
+    QVERIFY(!m_f->btnSnimiPrava->isEnabled());
+    QVERIFY(!DM_OD->SC_OD.inTransaction());
+}
+
+void TestSetupPrava::rightsRowWithoutScreenCannotBePosted()
+{
+    open();
+    chooseRole(m_f, "ADMIN");
+    m_f->btnPregled->click();
+    const int next = m_db->scalar("select gen_id(GEN_TROLE_PRAVA_ID, 0) from rdb$database").toInt();
+    m_f->btnDodaj->click();
+    DataSet &p = m_f->cdsPrava;
+    QCOMPARE(p.state(), dataset::State::Insert);
+    QVERIFY(m_f->btnSnimiPrava->isEnabled());
+    QCOMPARE(p.field("ID").asInt(), next + 1);
+    QCOMPARE(p.field("ID_ROLE").asInt(), 1);
+    p.field("PRAVO_SELECT").setValue(1);
+    m_f->btnSnimiPrava->click();
+    QCOMPARE(m_ui->texts("error").size(), 1);
+    QVERIFY2(m_ui->texts("error").first().contains("ID_FORME"), qPrintable(m_ui->texts("error").first()));
+    QCOMPARE(p.state(), dataset::State::Insert);
+    QVERIFY(m_f->btnSnimiPrava->isEnabled());
+    QCOMPARE(m_db->scalar("select count(*) from TROLE_PRAVA").toInt(), 29);
+    QVERIFY(!DM_OD->SC_OD.inTransaction());
+    // With its screen the row goes through.
+    p.field("ID_FORME").setValue(5);
+    m_ui->clear();
+    m_f->btnSnimiPrava->click();
+    QVERIFY(m_ui->calls().empty());
+    QCOMPARE(m_db->scalar("select ID_FORME from TROLE_PRAVA where ID = " + QString::number(next + 1)).toInt(), 5);
+    QCOMPARE(p.recordCount(), 30);
+}
+
+void TestSetupPrava::rolesHaveNoGuard()
+{
+    // The user may add nothing on this screen, yet roles are written.
+    open("update TROLE_PRAVA set PRAVO_INSERT = 0, PRAVO_UPDATE = 0, PRAVO_DELETE = 0");
+    m_f->pcPrava->setCurrentIndex(1);
+    m_f->btnDodajRolu->click();
+    QVERIFY(m_f->btnSnimiRolu->isEnabled());
+    QVERIFY(m_f->btnOdustani->isEnabled());
+    DataSet &r = m_f->cdsLookupRole;
+    QCOMPARE(r.field("SOFTVER").asString(), QString("VESK"));
+    const int id = r.field("ID").asInt();
+    QVERIFY(id > 1);
+    r.field("NAZIV").setValue("KONTROLA");
+    m_f->btnSnimiRolu->click();
+    QVERIFY(m_ui->calls().empty());
+    QCOMPARE(m_db->scalar("select NAZIV from TROLE where ID = " + QString::number(id)).toString(),
+             QString("KONTROLA"));
+    QVERIFY(!m_f->btnSnimiRolu->isEnabled());
+    QVERIFY(!m_f->btnOdustani->isEnabled());
+    QCOMPARE(m_f->lcbRole->count(), 2);
+    // "Odustani" drops what was not saved.
+    m_f->btnDodajRolu->click();
+    r.field("NAZIV").setValue("VISAK");
+    r.post();
+    m_f->btnObrisiRolu->click(); // the new row
+    m_f->btnObrisiRolu->click(); // KONTROLA
+    m_f->btnOdustani->click();
+    QCOMPARE(r.recordCount(), 2);
+    QVERIFY(!r.hasChanges());
+    QVERIFY(!m_f->btnSnimiRolu->isEnabled());
+    QCOMPARE(m_db->scalar("select count(*) from TROLE").toInt(), 2);
+}
+
+void TestSetupPrava::workerRolesAreGuardedWithoutReload()
+{
+    open("update TROLE_PRAVA set PRAVO_INSERT = 0 where ID_FORME = " + kSetupPrava);
+    m_f->pcPrava->setCurrentIndex(2);
+    m_f->btnDodajRoluRadnika->click();
+    DataSet &rr = m_f->cdsLookupRoleRadnika;
+    QCOMPARE(rr.field("SOFTVER").asString(), QString("VESK"));
+    rr.field("SIFRA_RADNIKA").setValue(2);
+    rr.field("ID_ROLE").setValue(1);
+    // An edit of the existing row is allowed and goes along.
+    rr.post();
+    rr.first();
+    rr.edit();
+    rr.field("ID_ROLE").setValue(1);
+    rr.post();
+    m_f->btnSnimiRoluRadnika->click();
+    QCOMPARE(m_ui->texts(), QStringList{"Nemate pravo da dodate nove podatke!"});
+    QCOMPARE(m_db->scalar("select count(*) from TROLE_RADNIK").toInt(), 1);
+    QCOMPARE(rr.recordCount(), 1);
+    QVERIFY(!m_f->btnSnimiRoluRadnika->isEnabled());
+}
+
+QTEST_MAIN(TestSetupPrava)
+#include "test_setupprava.moc"
