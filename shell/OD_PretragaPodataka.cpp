@@ -43,7 +43,7 @@ bool listable(const dataset::FieldDef &f)
 
 TOD_Osnovna_pretrage::TOD_Osnovna_pretrage(QWidget *owner, const QString &displayField, const QString &keyField,
                                            dataset::DataSet *source)
-    : TfmOsnovnaPrazna(owner), m_ds(source)
+    : TfmOsnovnaPrazna(owner), m_ds(source ? source : &m_none)
 {
     m_fields = {displayField, keyField};
     build({{keyField, 100}, {displayField, 400}}, displayField);
@@ -51,10 +51,17 @@ TOD_Osnovna_pretrage::TOD_Osnovna_pretrage(QWidget *owner, const QString &displa
 
 TOD_Osnovna_pretrage::TOD_Osnovna_pretrage(QWidget *owner, const QString &first, const QString &second,
                                            const QString &third, dataset::DataSet *source)
-    : TfmOsnovnaPrazna(owner), m_ds(source)
+    : TfmOsnovnaPrazna(owner), m_ds(source ? source : &m_none)
 {
     m_fields = {first, second, third};
     build({{first, 100}, {second, 200}, {third, 100}}, second);
+}
+
+TOD_Osnovna_pretrage::~TOD_Osnovna_pretrage()
+{
+    // The grid goes before the empty list it may show.
+    delete cxGrid;
+    cxGrid = nullptr;
 }
 
 void TOD_Osnovna_pretrage::build(const std::vector<Shown> &shown, const QString &filterText)

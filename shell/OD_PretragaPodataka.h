@@ -26,12 +26,14 @@ class TOD_Osnovna_pretrage : public TfmOsnovnaPrazna
     Q_OBJECT
 
 public:
+    // Without a source (the idle instance made at start-up) the dialog shows an empty list.
     // First form: the key field (100 wide) and the display field (400 wide) are shown.
     TOD_Osnovna_pretrage(QWidget *owner, const QString &displayField, const QString &keyField,
                          dataset::DataSet *source);
     // Second form: three fields, 100, 200 and 100 wide; cbFilter shows the second.
     TOD_Osnovna_pretrage(QWidget *owner, const QString &first, const QString &second, const QString &third,
                          dataset::DataSet *source);
+    ~TOD_Osnovna_pretrage() override;
 
     dataset::DataSet *dataSet() const { return m_ds; }
     // The fields the dialog shows, as the caller named them.
@@ -59,6 +61,7 @@ private:
     };
     void build(const std::vector<Shown> &shown, const QString &filterText);
 
+    dataset::DataSet m_none;
     dataset::DataSet *m_ds;
     QStringList m_fields;
 };

@@ -425,6 +425,12 @@ void TestLookup::findAndFilterAreInert()
     QCOMPARE(c.recordCount(), 3);
     QVERIFY(!c.isFiltered());
     QCOMPARE(c.currentRow(), 1);
+
+    // The idle instance of the start-up has no search behind it.
+    TOD_Osnovna_pretrage idle(nullptr, "NAZIV", "ID", nullptr);
+    idle.show();
+    QVERIFY(idle.cxGrid->isEmptyTextShown());
+    QCOMPARE(idle.cbFilter->currentText(), QString("NAZIV"));
 }
 
 QTEST_MAIN(TestLookup)
