@@ -1,0 +1,454 @@
+// The blend recipe screen, offscreen on a copy of the demo database.
+#include "OD_DM.h"
+#include "OD_DmPretraga.h"
+#include "OD_PretragaPodataka.h"
+#include "OD_RecepturaBlenda.h"
+#include "OD_glavna.h"
+#include "Od_funkcije.h"
+#include "reports/report.h"
+#include "scriptedinteraction.h"
+#include "testsupport.h"
+#include "widgets/datagrid.h"
+#include "widgets/dbeditors.h"
+
+#include <QDialog>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using dbaccess::Value;
+using testsupport::TestDb;
+
+namespace {
+
+// A recipe of 95 bales in three classes, saved, with no allocation yet (ID 50).
+const char *kRecept95[] = {
+    "insert into OD_BLEND (ID, OPIS, BATCH_NO, ORDER_NO, DATUM, VAZI_OD, AKTIVAN, SIFRA_RADNIKA, UKUPNO_BALA, "
+    "IDBLENDA, NAPOMENA) values (50, 'VA-01', 'SAP95', 'ORD95', current_date, current_date, 1, 1, 95, 1, "
+    "'Raspored 95')",
+    "insert into OD_BLEND_STAVKE (ID, IDBLENDA, GRADE, BROJ_BALA, RB, PROCENAT) values (501, 50, 'L11', 40, 1, 42.1)",
+    "insert into OD_BLEND_STAVKE (ID, IDBLENDA, GRADE, BROJ_BALA, RB, PROCENAT) values (502, 50, 'L12', 35, 2, 36.8)",
+    "insert into OD_BLEND_STAVKE (ID, IDBLENDA, GRADE, BROJ_BALA, RB, PROCENAT) values (503, 50, 'X21', 20, 3, 21.1)",
+};
+// Four more work tables make ten: D01 L01 D02 L02 ... D05 L05 in order of number, then side.
+const char *kDesetStolova[] = {
+    "insert into OD_STOLOVI (ID, OPIS) values ('L04', 'Levi sto 4')",
+    "insert into OD_STOLOVI (ID, OPIS) values ('D04', 'Desni sto 4')",
+    "insert into OD_STOLOVI (ID, OPIS) values ('L05', 'Levi sto 5')",
+    "insert into OD_STOLOVI (ID, OPIS) values ('D05', 'Desni sto 5')",
+};
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestReceptura : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void percentage_data();
+    void percentage();
+    void totalCheckAndClassCheck();
+    void designationSearch();
+    void allocation_data();
+    void allocation();
+    void allocationTwice();
+    void newRecipeSavesThreeLists();
+    void deleteInOneTransaction();
+    void deleteWithoutRight();
+    void prints();
+
+private:
+    TOD_DefinisanjeReceptureBlenda *screen(bool rights = true);
+    void openFromOverview(TOD_DefinisanjeReceptureBlenda *f, int id);
+    QStringList allocationRows(dataset::DataSet &ds);
+    int count(const QString &sql) { return m_db->scalar(sql).toInt(); }
+
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<ScriptedInteraction> m_ui;
+    QPointer<TOD_DefinisanjeReceptureBlenda> m_screen;
+};
+
+void TestReceptura::init()
+{
+    m_db = std::make_unique<TestDb>();
+    m_ui = std::make_unique<ScriptedInteraction>();
+    Korisnik = new TKorisnik;
+    Korisnik->SifraRadnika = 1;
+    RadniDir = testsupport::sourceDir() + "/templates";
+    DM_OD = new TDM_OD;
+    DM_OD->load(m_db->config());
+    fmGlavna = new TfmGlavna;
+    OD_DM_Pretraga = new TOD_DM_Pretraga;
+}
+
+void TestReceptura::cleanup()
+{
+    delete m_screen;
+    delete OD_DM_Pretraga;
+    delete fmGlavna;
+    fmGlavna = nullptr;
+    delete DM_OD;
+    delete Korisnik;
+    Korisnik = nullptr;
+    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
+    m_ui.reset();
+    m_db.reset();
+    reports::Report::setPreviewHook({});
+}
+
+TOD_DefinisanjeReceptureBlenda *TestReceptura::screen(bool rights)
+{
+    m_screen = createForm<TOD_DefinisanjeReceptureBlenda>(fmGlavna);
+    m_screen->PravoInsert = m_screen->PravoUpdate = m_screen->PravoDelete = rights;
+    return m_screen;
+}
+
+void TestReceptura::openFromOverview(TOD_DefinisanjeReceptureBlenda *f, int id)
+{
+    f->btnPregledClick();
+    QVERIFY(f->cdsZaglavlje.locate("ID", id));
+    f->Izmeni2Click();
+    QCOMPARE(f->cdsBlend.field("ID").asInt(), id);
+    QVERIFY(f->btSnimi->isEnabled());
+}
+
+QStringList TestReceptura::allocationRows(dataset::DataSet &ds)
+{
+    QStringList rows;
+    for (int i = 0; i < ds.recordCount(); ++i)
+        rows << QString("%1 %2 %3")
+                    .arg(ds.value(i, "ID_STOLA").toString(), ds.value(i, "INT_KLASA").toString())
+                    .arg(ds.value(i, "BROJ_BALA").toInt());
+    return rows;
+}
+
+void TestReceptura::percentage_data()
+{
+    QTest::addColumn<double>("ukupno");
+    QTest::addColumn<double>("bala");
+    QTest::addColumn<double>("procenat");
+    QTest::newRow("cut, not rounded") << 3.0 << 2.0 << 66.6666;
+    QTest::newRow("exact") << 240.0 << 60.0 << 25.0;
+    QTest::newRow("a third") << 30.0 << 10.0 << 33.3333;
+    // No total: the percentage keeps what it had.
+    QTest::newRow("no total") << 0.0 << 5.0 << 12.5;
+}
+
+void TestReceptura::percentage()
+{
+    QFETCH(double, ukupno);
+    QFETCH(double, bala);
+    QFETCH(double, procenat);
+    auto *f = screen();
+    f->btNoviDocClick();
+    f->cdsBlend.field("UKUPNO_BALA").setValue(ukupno);
+    f->cdsBlendStavke.append();
+    f->cdsBlendStavke.field("PROCENAT").setValue(12.5);
+    f->cdsBlendStavke.field("BROJ_BALA").setValue(bala);
+    QCOMPARE(f->cdsBlendStavke.field("PROCENAT").asDouble(), procenat);
+    // A later change of the total leaves the line alone.
+    f->cdsBlend.field("UKUPNO_BALA").setValue(ukupno + 7);
+    QCOMPARE(f->cdsBlendStavke.field("PROCENAT").asDouble(), procenat);
+}
+
+void TestReceptura::totalCheckAndClassCheck()
+{
+    auto *f = screen();
+    f->btNoviDocClick();
+    QVERIFY(f->cxGridStavke->hasNewItemRow());
+    QVERIFY(f->cxGridStolovi->hasNewItemRow());
+    f->cdsBlend.field("UKUPNO_BALA").setValue(10.0);
+    auto line = [&](const QString &grade, double bala) {
+        f->cdsBlendStavke.append();
+        f->cdsBlendStavke.field("GRADE").setValue(grade);
+        f->cdsBlendStavke.field("BROJ_BALA").setValue(bala);
+        f->cdsBlendStavke.post();
+        QCoreApplication::processEvents(); // the footer is recomputed after the post
+    };
+    line("L11", 6);
+    QVERIFY(!f->cxGridStavke->hasNewItemRow()); // hidden once a line is posted under a header
+    line("L12", 4);
+    QCOMPARE(f->cdsBlendStavke.recordCount(), 2);
+    QCOMPARE(f->cdsBlendStavke.value(1, "RB").toInt(), 2);
+    QVERIFY(m_ui->calls().empty()); // 10 of 10: accepted
+    line("X21", 1);
+    QCOMPARE(m_ui->texts(), QStringList{"Veci broj bala!"});
+    QCOMPARE(f->cdsBlendStavke.recordCount(), 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(f->cxGridStavke->footerValue(0).toDouble(), 10.0);
+    QCOMPARE(m_ui->texts().size(), 1);
+
+    // A class that does not exist is named, and stays in the line.
+    m_ui->clear();
+    f->cdsBlendStavke.first();
+    f->cdsBlendStavke.edit();
+    f->cdsBlendStavke.field("GRADE").setValue(QString("ZZ9"));
+    QCOMPARE(m_ui->texts(), QStringList{"Ne postoji KLASA koja sadrzi u svom nazivu tekst: ZZ9"});
+    QCOMPARE(f->cdsBlendStavke.field("GRADE").asString(), QString("ZZ9"));
+    f->cdsBlendStavke.cancel();
+
+    // Switching the origin check off warns; on says nothing.
+    m_ui->clear();
+    f->cdsBlend.field("PROV_POREKLA").setValue(1);
+    f->cdsBlend.field("PROV_POREKLA").setValue(0);
+    QCOMPARE(m_ui->texts(), QStringList{"Ukoliko ste iskljucili proveru porekla duvana, onda ne smete unositi "
+                                        "Poreklo.\rTakodje, internu klasu unesite samo jednom!!"});
+}
+
+void TestReceptura::designationSearch()
+{
+    auto *f = screen();
+    f->btNoviDocClick();
+    auto search = [&](const QString &text) {
+        f->txtOpisBlenda->setText(text);
+        QTest::keyClick(f->txtOpisBlenda, Qt::Key_Return);
+    };
+    // One match: filled at once, no dialog, header still being edited.
+    search("va-01");
+    QVERIFY(m_ui->calls().empty());
+    QCOMPARE(f->cdsBlend.field("OPIS").asString(), QString("VA-01"));
+    QCOMPARE(f->cdsBlend.field("IDBLENDA").asInt(), 1);
+    QCOMPARE(f->cdsBlend.field("PROV_POREKLA").asInt(), 1);
+    QVERIFY(f->cdsBlend.isEditing());
+
+    // None: the text as it was typed.
+    search("zz");
+    QCOMPARE(m_ui->texts(), QStringList{"Ne postoji PODATAK koji sadrzi u svom nazivu tekst: zz"});
+    QCOMPARE(f->cdsBlend.field("IDBLENDA").asInt(), 1);
+
+    // Several: the pick list shows OZNAKA_BLENDA and OPIS; the chosen row is copied.
+    m_ui->clear();
+    QStringList shown;
+    m_ui->onModal([&](QDialog *d) {
+        auto *p = qobject_cast<TOD_Osnovna_pretrage *>(d);
+        shown = p->shownFields();
+        p->dataSet()->locate("OZNAKA_BLENDA", QString("VA-02"));
+        return int(QDialog::Accepted);
+    });
+    search("VA");
+    QCOMPARE(shown, (QStringList{"OZNAKA_BLENDA", "OPIS"}));
+    QCOMPARE(f->cdsBlend.field("IDBLENDA").asInt(), 2);
+    QCOMPARE(f->cdsBlend.field("OPIS").asString(), QString("VA-02"));
+    // VA-02 has no origin check: the copy switches it off, with the warning.
+    QCOMPARE(m_ui->texts("information").size(), 1);
+    QVERIFY(m_ui->texts("information").first().startsWith("Ukoliko ste iskljucili proveru porekla"));
+}
+
+void TestReceptura::allocation_data()
+{
+    QTest::addColumn<bool>("tenTables");
+    QTest::addColumn<QStringList>("rows");
+    // Quotas 10,10,10,10,10,9,9,9,9,9: L11 fills four tables, L12 runs 10,9,9,7 and shares the eighth
+    // with 2 bales of X21, which fills the last two.
+    QTest::newRow("ten tables") << true
+                                << QStringList{"D01 L11 10", "L01 L11 10", "D02 L11 10", "L02 L11 10",
+                                               "D03 L12 10", "L03 L12 9",  "D04 L12 9",  "L04 L12 7",
+                                               "L04 X21 2",  "D05 X21 9",  "L05 X21 9"};
+    // Six tables take their quotas; the rest stays unallocated without a word.
+    QTest::newRow("six tables") << false
+                                << QStringList{"D01 L11 10", "L01 L11 10", "D02 L11 10", "L02 L11 10",
+                                               "D03 L12 10", "L03 L12 9"};
+}
+
+void TestReceptura::allocation()
+{
+    QFETCH(bool, tenTables);
+    QFETCH(QStringList, rows);
+    for (const char *sql : kRecept95)
+        m_db->exec(sql);
+    if (tenTables)
+        for (const char *sql : kDesetStolova)
+            m_db->exec(sql);
+    auto *f = screen();
+    openFromOverview(f, 50);
+    QVERIFY(f->cxGridStolovi->hasNewItemRow()); // no allocation yet
+    f->btSnimi->setEnabled(false);
+    f->btRasporedClick();
+    QCOMPARE(allocationRows(f->cdsStolovi), rows);
+    QVERIFY(f->btSnimi->isEnabled());
+    QVERIFY(!f->cxGridStolovi->hasNewItemRow());
+    QVERIFY(m_ui->calls().empty());
+    QCOMPARE(count("select count(*) from OD_OBRADA_STO"), 0); // nothing written before the save
+    f->btSnimiClick();
+    QVERIFY(m_ui->calls().empty());
+    QCOMPARE(count("select count(*) from OD_OBRADA_STO where IDBLENDA = 50"), int(rows.size()));
+    QCOMPARE(count("select sum(BROJ_BALA) from OD_OBRADA_STO where IDBLENDA = 50"), tenTables ? 95 : 59);
+}
+
+void TestReceptura::allocationTwice()
+{
+    for (const char *sql : kRecept95)
+        m_db->exec(sql);
+    auto *f = screen();
+    openFromOverview(f, 50);
+    f->btRasporedClick();
+    f->btSnimiClick();
+    QCOMPARE(count("select count(*) from OD_OBRADA_STO where IDBLENDA = 50"), 6);
+    // No keeps what is there.
+    m_ui->answerNo();
+    f->btRasporedClick();
+    QCOMPARE(f->cdsStolovi.recordCount(), 6);
+    QCOMPARE(m_ui->texts("question"), QStringList{"Bale duvana su vec rasporedjene po stolovima ! \n\n"
+                                                  "Da li ipak zelite da nastavite?"});
+    // Yes appends a second set after the first.
+    m_ui->answerYes();
+    f->btRasporedClick();
+    const QStringList rows = allocationRows(f->cdsStolovi);
+    QCOMPARE(rows.size(), 12);
+    QCOMPARE(rows.mid(6), rows.mid(0, 6));
+    f->btSnimiClick();
+    QCOMPARE(count("select count(*) from OD_OBRADA_STO where IDBLENDA = 50"), 12);
+}
+
+void TestReceptura::newRecipeSavesThreeLists()
+{
+    auto *f = screen();
+    f->btNoviDocClick();
+    const int id = f->cdsBlend.field("ID").asInt();
+    QCOMPARE(f->cdsBlend.field("SIFRA_RADNIKA").asInt(), 1);
+    QCOMPARE(f->cdsBlend.field("BERBA").asInt(), QDate::currentDate().year());
+    QCOMPARE(f->cdsBlend.field("VAZI_OD").asDate(), QDate::currentDate());
+    f->txtOpisBlenda->setText("VA-01");
+    QTest::keyClick(f->txtOpisBlenda, Qt::Key_Return);
+    f->cdsBlend.field("BATCH_NO").setValue(QString("SAP7"));
+    f->cdsBlend.field("ORDER_NO").setValue(QString("ORD7"));
+    f->cdsBlend.field("UKUPNO_BALA").setValue(4.0);
+    // Enter in "Napomena" appends a line.
+    QTest::keyClick(f->cxNapomene, Qt::Key_Return);
+    QCOMPARE(f->cdsBlendStavke.state(), dataset::State::Insert);
+    QCOMPARE(f->cdsBlendStavke.field("IDBLENDA").asInt(), id);
+    QCOMPARE(f->cdsBlendStavke.field("RB").asInt(), 1);
+    f->cdsBlendStavke.field("GRADE").setValue(QString("L11"));
+    f->cdsBlendStavke.field("BROJ_BALA").setValue(4.0);
+    f->cdsBlendStavke.post();
+    f->cdsStolovi.append();
+    f->cdsStolovi.field("ID_STOLA").setValue(QString("L01"));
+    f->cdsStolovi.field("INT_KLASA").setValue(QString("L11"));
+    f->cdsStolovi.field("BROJ_BALA").setValue(4);
+    f->cdsStolovi.post();
+    f->btSnimiClick();
+    QVERIFY(m_ui->calls().empty());
+    QVERIFY(!f->btSnimi->isEnabled());
+    QCOMPARE(count(QString("select count(*) from OD_BLEND where ID = %1 and IDBLENDA = 1 and OPIS = 'VA-01'").arg(id)),
+             1);
+    QCOMPARE(count(QString("select count(*) from OD_BLEND_STAVKE where IDBLENDA = %1 and PROCENAT = 100").arg(id)),
+             1);
+    QCOMPARE(count(QString("select count(*) from OD_OBRADA_STO where IDBLENDA = %1").arg(id)), 1);
+
+    // A required header field left empty: refused, and the three saves report as one.
+    f->btNoviDocClick();
+    f->btSnimiClick();
+    QVERIFY(m_ui->texts().contains("Neuspešno snimanje!!!"));
+    QVERIFY(f->btSnimi->isEnabled());
+}
+
+void TestReceptura::deleteInOneTransaction()
+{
+    m_db->exec("insert into OD_OBRADA_STO (ID, IDBLENDA, ID_STOLA, INT_KLASA, BROJ_BALA) values (1, 1, 'L01', 'L11', 5)");
+    // The header refuses to go: allocation and lines must stay as well.
+    m_db->exec("create exception E_CUVAJ 'Receptura je u upotrebi'");
+    m_db->exec("create trigger T_CUVAJ for OD_BLEND before delete as begin if (old.ID = 1) then exception E_CUVAJ; end");
+    auto *f = screen();
+    f->btnPregledClick();
+    QVERIFY(f->cdsZaglavlje.locate("ID", 1));
+    m_ui->answerYes();
+    f->Obrisi1Click();
+    QCOMPARE(m_ui->texts("question"), QStringList{"Da li ste sigurni da zelite da nastavite?"});
+    QCOMPARE(m_ui->calls()[0].caption, QString("Brisanje "));
+    QCOMPARE(m_ui->texts("error").size(), 1);
+    QVERIFY(m_ui->texts("error").first().startsWith("Greska: "));
+    QVERIFY(m_ui->texts("error").first().contains("Receptura je u upotrebi"));
+    QVERIFY(!DM_OD->SC_OD.inTransaction());
+    QCOMPARE(count("select count(*) from OD_OBRADA_STO where IDBLENDA = 1"), 1);
+    QCOMPARE(count("select count(*) from OD_BLEND_STAVKE where IDBLENDA = 1"), 3);
+
+    m_db->exec("drop trigger T_CUVAJ");
+    m_ui->clear();
+    // No changes nothing.
+    m_ui->answerNo();
+    f->Obrisi1Click();
+    QCOMPARE(count("select count(*) from OD_BLEND where ID = 1"), 1);
+    QVERIFY(!DM_OD->SC_OD.inTransaction());
+    // Yes removes allocation, lines and header, and the list is read again.
+    QVERIFY(f->cdsZaglavlje.locate("ID", 1));
+    m_ui->answerYes();
+    f->Obrisi1Click();
+    QCOMPARE(count("select count(*) from OD_OBRADA_STO where IDBLENDA = 1"), 0);
+    QCOMPARE(count("select count(*) from OD_BLEND_STAVKE where IDBLENDA = 1"), 0);
+    QCOMPARE(count("select count(*) from OD_BLEND where ID = 1"), 0);
+    QVERIFY(!f->cdsZaglavlje.locate("ID", 1));
+    QCOMPARE(f->cdsZaglavlje.recordCount(), 1);
+    QCOMPARE(count("select count(*) from OD_BLEND_STAVKE where IDBLENDA = 2"), 3);
+}
+
+void TestReceptura::deleteWithoutRight()
+{
+    auto *f = screen(false);
+    f->btnPregledClick();
+    QVERIFY(f->cdsZaglavlje.locate("ID", 1));
+    f->Obrisi1Click();
+    QVERIFY(m_ui->calls().empty()); // not even a question
+    QCOMPARE(count("select count(*) from OD_BLEND where ID = 1"), 1);
+    QCOMPARE(count("select count(*) from OD_BLEND_STAVKE where IDBLENDA = 1"), 3);
+    // The other actions say why.
+    f->btNoviDocClick();
+    f->Izmeni2Click();
+    QCOMPARE(m_ui->texts(), (QStringList{"Nemate prava da dodate podatke!", "Nemate prava da menjate podatke!"}));
+}
+
+void TestReceptura::prints()
+{
+    for (const char *sql : kRecept95)
+        m_db->exec(sql);
+    auto *f = screen();
+    openFromOverview(f, 50);
+    f->btRasporedClick();
+    f->btSnimiClick();
+
+    QTemporaryDir dir;
+    QStringList pdfs;
+    reports::Report::setPreviewHook([&](reports::Report &r) {
+        const QString pdf = dir.filePath(QString("p%1.pdf").arg(pdfs.size()));
+        pdfs << pdf;
+        return r.exportPdf(pdf);
+    });
+    // From the first tab: the recipe being edited.
+    f->cxButton2Click();
+    f->Stampapointklasi1Click();
+    QCOMPARE(pdfs.size(), 2);
+    const QString recept = run("pdftotext", {"-layout", pdfs[0], "-"});
+    for (const QString &s : {"VA-01", "SAP95", "L11", "L12", "X21", "40", "35", "20"})
+        QVERIFY2(recept.contains(s), qPrintable(s + " missing in:\n" + recept));
+    const QString stolovi = run("pdftotext", {"-layout", pdfs[1], "-"});
+    for (const QString &s : {"D01", "L01", "D03", "L03", "L12"})
+        QVERIFY2(stolovi.contains(s), qPrintable(s + " missing in:\n" + stolovi));
+
+    // From the overview: its selected row.
+    f->pcGlavni->setCurrentIndex(1);
+    QVERIFY(f->cdsZaglavlje.locate("ID", 2));
+    f->cxButton2Click();
+    const QString drugi = run("pdftotext", {"-layout", pdfs[2], "-"});
+    QVERIFY(drugi.contains("SAP1002"));
+    QVERIFY(drugi.contains("M31"));
+    QVERIFY(!drugi.contains("SAP95"));
+
+    // A missing template is named with its path; nothing is shown.
+    RadniDir = dir.path();
+    f->cxButton2Click();
+    QCOMPARE(pdfs.size(), 3);
+    QCOMPARE(m_ui->texts(), QStringList{"Ne postoji fajl!! " + templatePath("StampaVesk", "Blend.fr3")});
+}
+
+QTEST_MAIN(TestReceptura)
+#include "test_receptura.moc"
