@@ -4,6 +4,11 @@
 #include "OD_DM.h"
 #include "Od_funkcije.h"
 #include "OD_OsnovnaPrazna.h"
+#include "QEL_password.h"
+#include "OD_DmPretraga.h"
+#include "OD_PretragaPodataka.h"
+#include "fmMessageRed.h"
+#include "widgets/datagrid.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -16,6 +21,7 @@
 #include <exception>
 
 TfmGlavna *fmGlavna = nullptr;
+TOD_Osnovna_pretrage *OD_Osnovna_pretrage = nullptr;
 
 namespace {
 
@@ -261,6 +267,32 @@ void TfmGlavna::FormShow()
     role.open();
 }
 
+std::function<int()> startupHook;
+
+void createProgramForms()
+{
+    fmOsnovnaPrazna = createForm<TfmOsnovnaPrazna>();
+    OD_DM_Pretraga = new TOD_DM_Pretraga;
+    OD_Osnovna_pretrage = new TOD_Osnovna_pretrage(fmGlavna, "NAZIV", "ID", nullptr);
+    fmOsnovna_prazna = createForm<TfmOsnovna_prazna>();
+    createMessageForms();
+    // What grids and editors meet while writing into their lists is shown like any other error.
+    widgets::setErrorHandler([](const QString &text) { interaction().error(text); });
+}
+
+void destroyProgramForms()
+{
+    destroyMessageForms();
+    delete fmOsnovna_prazna;
+    fmOsnovna_prazna = nullptr;
+    delete OD_Osnovna_pretrage;
+    OD_Osnovna_pretrage = nullptr;
+    delete OD_DM_Pretraga;
+    OD_DM_Pretraga = nullptr;
+    delete fmOsnovnaPrazna;
+    fmOsnovnaPrazna = nullptr;
+}
+
 int runVesk()
 {
     try {
@@ -275,8 +307,20 @@ int runVesk()
             fmGlavna = nullptr;
             return 1;
         }
+        auto *login = new TfrmPassword;
+        const bool cancelled = interaction().execModal(login) != QDialog::Accepted;
+        delete login;
+        if (cancelled) {
+            // Cancelling the login ends the program before any screen is usable.
+            delete fmGlavna;
+            fmGlavna = nullptr;
+            delete DM_OD;
+            return 0;
+        }
+        createProgramForms();
         fmGlavna->showMaximized();
-        const int rc = QApplication::exec();
+        const int rc = startupHook ? startupHook() : QApplication::exec();
+        destroyProgramForms();
         delete fmGlavna;
         fmGlavna = nullptr;
         delete DM_OD;

@@ -64,6 +64,15 @@ private:
 
 extern TfmGlavna *fmGlavna;
 
+class TOD_Osnovna_pretrage;
+// The pick list made at start-up (screens make their own for each search).
+extern TOD_Osnovna_pretrage *OD_Osnovna_pretrage;
+
 // The program's start-up after the application object exists: main window, data module, the window
 // shown maximised, the message loop. Returns the process's exit code.
 int runVesk();
+// Tests run the start-up without the message loop: the hook runs in its place.
+extern std::function<int()> startupHook;
+// The program-wide forms created after the login, and their end.
+void createProgramForms();
+void destroyProgramForms();
