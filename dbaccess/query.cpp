@@ -118,6 +118,8 @@ struct QueryPrivate
     std::vector<unsigned char> outBuf;
 
     Firebird::IResultSet *rs = nullptr;
+    // One status object for the fetch loop: a fresh one per row costs more than the row itself.
+    StatusHolder fetchStatus;
     Firebird::ITransaction *autoTra = nullptr;
     Firebird::ITransaction *curTra = nullptr;
     bool haveRow = false;
@@ -658,7 +660,11 @@ bool Query::next()
         return false;
     int r;
     try {
-        r = fbCall([&](ThrowStatusWrapper *st) { return m_d->rs->fetchNext(st, m_d->outBuf.data()); });
+        r = m_d->rs->fetchNext(&m_d->fetchStatus.st, m_d->outBuf.data());
+    } catch (const Firebird::FbException &e) {
+        const DbError err = makeError(e.getStatus());
+        m_d->closeCursor(false);
+        throw err;
     } catch (...) {
         m_d->closeCursor(false);
         throw;
