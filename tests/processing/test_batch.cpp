@@ -1,0 +1,451 @@
+// Batch opening and batch status change, offscreen on a copy of the demo database.
+#include "OD_DM.h"
+#include "OD_DmPretraga.h"
+#include "OD_OtvaranjeBatcha.h"
+#include "OD_PretragaPodataka.h"
+#include "OD_PromenaStatusaBatcha.h"
+#include "OD_glavna.h"
+#include "Od_funkcije.h"
+#include "scriptedinteraction.h"
+#include "testsupport.h"
+#include "widgets/dbeditors.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+using dbaccess::Value;
+using testsupport::TestDb;
+
+namespace {
+// Recipe 3: a second recipe of designation 2 (VA-02); recipe 4: inactive.
+const char *kRecepti[] = {
+    "insert into OD_BLEND (ID, OPIS, BATCH_NO, ORDER_NO, DATUM, VAZI_OD, AKTIVAN, SIFRA_RADNIKA, UKUPNO_BALA, "
+    "IDBLENDA, BROJ_BL_KOOPERANTA, BROJ_KOOPER_GRUPE, BROJ_BALA_GRUPE, PROV_POREKLA, NAPOMENA) values "
+    "(3, 'VA-02', 'SAP2003', 'ORD2003', current_date, current_date, 1, 1, 150, 2, 7, 3, 11, 0, 'Druga VA-02')",
+    "insert into OD_BLEND (ID, OPIS, BATCH_NO, ORDER_NO, DATUM, VAZI_OD, AKTIVAN, SIFRA_RADNIKA, UKUPNO_BALA, "
+    "IDBLENDA) values (4, 'VA-09', 'SAP9', 'ORD9', current_date, current_date, 0, 1, 10, 2)",
+};
+} // namespace
+
+class TestBatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void newBatchAndRecipeCopy();
+    void recipeSearch_data();
+    void recipeSearch();
+    void numberingPerDesignation();
+    void activationStamps_data();
+    void activationStamps();
+    void overviewEditDelete();
+    void numberTakenMeanwhile();
+    void twoWorkstationsAtOnce();
+    void statusScreenListsAndSaves();
+    void statusScreenClosesWithoutSaving();
+
+private:
+    TfmOtvaranjeBatcha *screen(bool rights = true);
+    void chooseRecipe(TfmOtvaranjeBatcha *f, const QString &text);
+    int count(const QString &sql) { return m_db->scalar(sql).toInt(); }
+
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<ScriptedInteraction> m_ui;
+    QPointer<QWidget> m_screen;
+};
+
+void TestBatch::init()
+{
+    m_db = std::make_unique<TestDb>();
+    for (const char *sql : kRecepti)
+        m_db->exec(sql);
+    m_ui = std::make_unique<ScriptedInteraction>();
+    Korisnik = new TKorisnik;
+    Korisnik->SifraRadnika = 1;
+    DM_OD = new TDM_OD;
+    DM_OD->load(m_db->config());
+    fmGlavna = new TfmGlavna;
+    OD_DM_Pretraga = new TOD_DM_Pretraga;
+}
+
+void TestBatch::cleanup()
+{
+    delete m_screen;
+    delete OD_DM_Pretraga;
+    delete fmGlavna;
+    fmGlavna = nullptr;
+    delete DM_OD;
+    delete Korisnik;
+    Korisnik = nullptr;
+    setProcessingClock({});
+    setBatchNumberTakenHook({});
+    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
+    m_ui.reset();
+    m_db.reset();
+}
+
+TfmOtvaranjeBatcha *TestBatch::screen(bool rights)
+{
+    auto *f = createForm<TfmOtvaranjeBatcha>(fmGlavna);
+    f->PravoInsert = f->PravoUpdate = f->PravoDelete = rights;
+    m_screen = f;
+    return f;
+}
+
+void TestBatch::chooseRecipe(TfmOtvaranjeBatcha *f, const QString &text)
+{
+    f->cxBlend->setText(text);
+    QTest::keyClick(f->cxBlend, Qt::Key_Return);
+}
+
+void TestBatch::newBatchAndRecipeCopy()
+{
+    const QDateTime now(QDate(2026, 3, 12), QTime(10, 15));
+    setProcessingClock([now] { return now; });
+    auto *f = screen();
+    QVERIFY(!f->btSnimi->isEnabled());
+    f->btNoviDocClick();
+    QVERIFY(f->btSnimi->isEnabled());
+    dataset::DataSet &b = f->cdsBatch;
+    QCOMPARE(b.field("SIFRA_MAGACINA").asInt(), 10);
+    QCOMPARE(b.field("SIFRA_MAGACINA_U").asInt(), 100);
+    QCOMPARE(b.field("SIFRA_DOKUMENTA").asInt(), 6001);
+    QCOMPARE(b.field("SIFRA_KOMITENTA").asInt(), 0);
+    QCOMPARE(b.field("SIFRA_RADNIKA").asInt(), 1);
+    QCOMPARE(b.field("VREME").asDateTime(), now);
+    QCOMPARE(b.field("DATUMDPO").asDate(), now.date());
+    QCOMPARE(b.field("AKTIVAN").asInt(), 1);
+    QCOMPARE(b.field("KONTROLA_KOL").asInt(), 1);
+    QCOMPARE(b.field("STATUS").asInt(), 10);
+    QVERIFY(b.field("DATUM_OD").isNull()); // 10 stamps nothing
+
+    // Several recipes contain "va-0": the pick list shows VAZI_OD, OPIS and NAPOMENA.
+    QStringList shown;
+    m_ui->onModal([&](QDialog *d) {
+        auto *p = qobject_cast<TOD_Osnovna_pretrage *>(d);
+        shown = p->shownFields();
+        p->dataSet()->locate("ID", 3);
+        return int(QDialog::Accepted);
+    });
+    chooseRecipe(f, "va-0");
+    QCOMPARE(shown, (QStringList{"VAZI_OD", "OPIS", "NAPOMENA"}));
+    QCOMPARE(b.state(), dataset::State::Browse); // posted to the cache
+    QCOMPARE(b.field("IDBLEND").asInt(), 3);
+    QCOMPARE(b.field("IDRECEPTURE").asInt(), 3);
+    QCOMPARE(b.field("IDBLENDA").asInt(), 2);
+    QCOMPARE(b.field("BLEND").asString(), QString("VA-02"));
+    QCOMPARE(f->cxBlend->text(), QString("VA-02"));
+    QCOMPARE(b.field("UKUPNO_BALA_BATCH").asDouble(), 150.0);
+    QCOMPARE(b.field("BR_BALA_KOOPER").asDouble(), 7.0);
+    QCOMPARE(b.field("BROJ_KOOPER_GRUPE").asDouble(), 3.0);
+    QCOMPARE(b.field("BROJ_BALA_GRUPE").asDouble(), 11.0);
+    QCOMPARE(b.field("PROV_POREKLA").asInt(), 0);
+    QCOMPARE(b.field("BROJ_BATCHA").asInt(), 1); // the first batch of VA-02
+
+    f->btSnimiClick();
+    QVERIFY(m_ui->texts("error").isEmpty());
+    QVERIFY(!f->btSnimi->isEnabled());
+    const int id = b.field("ID").asInt();
+    QCOMPARE(count(QString("select count(*) from MG_ZG where ID = %1 and IDBLEND = 3 and IDBLENDA = 2 and "
+                           "BROJ_BATCHA = 1 and STATUS = 10 and BR_BALA_KOOPER = 7 and KONTROLA_KOL = 1")
+                       .arg(id)),
+             1);
+}
+
+void TestBatch::recipeSearch_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("recipe"); // 0: nothing found
+    QTest::newRow("SAP number, exact") << "SAP1002" << 2;
+    QTest::newRow("SAP number, lower case") << "sap1001" << 1;
+    QTest::newRow("part of the label") << "a-01" << 1;
+    QTest::newRow("SAP number is not contained") << "SAP100" << 0;
+    QTest::newRow("inactive recipe by number") << "SAP9" << 0;
+    QTest::newRow("inactive recipe by label") << "VA-09" << 0;
+}
+
+void TestBatch::recipeSearch()
+{
+    QFETCH(QString, text);
+    QFETCH(int, recipe);
+    auto *f = screen();
+    f->btNoviDocClick();
+    chooseRecipe(f, text);
+    if (recipe == 0) {
+        QCOMPARE(m_ui->texts(), QStringList{"Ne postoji PODATAK koji sadrzi u svom nazivu tekst: " + text});
+        QVERIFY(f->cdsBatch.field("IDBLEND").isNull());
+    } else {
+        QVERIFY(m_ui->calls().empty());
+        QCOMPARE(f->cdsBatch.field("IDBLEND").asInt(), recipe);
+    }
+}
+
+void TestBatch::numberingPerDesignation()
+{
+    auto *f = screen();
+    // Designation 1 already has batch 1.
+    f->btNoviDocClick();
+    chooseRecipe(f, "SAP1001");
+    QCOMPARE(f->cdsBatch.field("BROJ_BATCHA").asInt(), 2);
+    // Designation 2: the first batch gets 1 ...
+    f->btNoviDocClick();
+    chooseRecipe(f, "SAP1002");
+    QCOMPARE(f->cdsBatch.field("BROJ_BATCHA").asInt(), 1);
+    f->btSnimiClick();
+    // ... the next one, of another recipe of the same designation, the highest plus one.
+    m_db->exec("update MG_ZG set BROJ_BATCHA = 5 where IDBLENDA = 2");
+    f->btNoviDocClick();
+    chooseRecipe(f, "SAP2003");
+    QCOMPARE(f->cdsBatch.field("BROJ_BATCHA").asInt(), 6);
+    f->btSnimiClick();
+    QVERIFY(m_ui->calls().empty());
+    QCOMPARE(count("select count(*) from MG_ZG where IDBLENDA = 2 and BROJ_BATCHA = 6 and IDBLEND = 3"), 1);
+}
+
+void TestBatch::activationStamps_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QDateTime>("datumObrade"); // invalid: nothing stamped
+    const QDate d(2026, 3, 12);
+    QTest::newRow("05:59 books the previous date") << QDateTime(d, QTime(5, 59)) << 20
+                                                   << QDateTime(d.addDays(-1), QTime(23, 59));
+    QTest::newRow("03:30") << QDateTime(d, QTime(3, 30)) << 20 << QDateTime(d.addDays(-1), QTime(21, 30));
+    QTest::newRow("06:00 is the day itself") << QDateTime(d, QTime(6, 0)) << 20 << QDateTime(d, QTime(0, 0));
+    QTest::newRow("status 30") << QDateTime(d, QTime(5, 59)) << 30 << QDateTime();
+}
+
+void TestBatch::activationStamps()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(int, status);
+    QFETCH(QDateTime, datumObrade);
+    setProcessingClock([now] { return now; });
+    auto *f = screen();
+    f->btNoviDocClick();
+    chooseRecipe(f, "SAP1002");
+    // Through the chooser, as the user does.
+    const int idx = f->cxStatus->findText(DM_OD->cdsStatusBatcha.lookup("ID", {Value(status)}, "OPIS").toString());
+    QVERIFY(idx >= 0);
+    f->cxStatus->setCurrentIndex(idx);
+    emit f->cxStatus->activated(idx);
+    QCOMPARE(f->cdsBatch.field("STATUS").asInt(), status);
+    if (datumObrade.isValid()) {
+        QCOMPARE(f->cdsBatch.field("DATUM_OD").asDateTime(), now);
+        QCOMPARE(f->cdsBatch.field("DATUM_OBRADE").asDateTime(), datumObrade);
+    } else {
+        QVERIFY(f->cdsBatch.field("DATUM_OD").isNull());
+        QVERIFY(f->cdsBatch.field("DATUM_OBRADE").isNull());
+    }
+}
+
+void TestBatch::overviewEditDelete()
+{
+    auto *f = screen();
+    f->cxButton2Click();
+    QCOMPARE(f->cdsZaglavlje.recordCount(), 1);
+    QCOMPARE(f->cdsZaglavlje.field("BLEND").asString(), QString("VA-01"));
+    QCOMPARE(f->cdsZaglavlje.field("OPIS_STATUSA").asString(), QString("Otvoren"));
+    f->pcGlavni->setCurrentIndex(1);
+    f->Izmeni1Click();
+    QCOMPARE(f->pcGlavni->currentIndex(), 0);
+    QVERIFY(f->btSnimi->isEnabled());
+    QCOMPARE(f->cdsBatch.field("ID").asInt(), 1);
+    f->cdsBatch.edit();
+    f->cdsBatch.field("OPIS").setValue(QString("Izmenjen"));
+    f->btSnimiClick();
+    QCOMPARE(m_db->scalar("select OPIS from MG_ZG where ID = 1").toString(), QString("Izmenjen"));
+    QCOMPARE(m_db->scalar("select BROJ_BATCHA from MG_ZG where ID = 1").toInt(), 1); // edit keeps the number
+
+    // Rights are told; delete asks nothing and reloads.
+    f->PravoUpdate = f->PravoDelete = false;
+    f->Izmeni1Click();
+    f->Obrisi1Click();
+    QCOMPARE(m_ui->texts(), (QStringList{"Nemate prava da menjate podatke!", "Nemate prava da brisete podatke!"}));
+    m_ui->clear();
+    f->PravoDelete = true;
+    f->Obrisi1Click();
+    QVERIFY(m_ui->calls().empty());
+    QCOMPARE(count("select count(*) from MG_ZG where ID = 1"), 0);
+    QCOMPARE(f->cdsZaglavlje.recordCount(), 0);
+}
+
+void TestBatch::numberTakenMeanwhile()
+{
+    auto *f = screen();
+    f->btNoviDocClick();
+    chooseRecipe(f, "SAP1001");
+    QCOMPARE(f->cdsBatch.field("BROJ_BATCHA").asInt(), 2);
+    // Another workstation saves number 2 of VA-01 first.
+    m_db->exec("insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, "
+               "BROJ_BATCHA, STATUS) values (900, 0, 6001, 10, 1, 1, 2, 10)");
+    f->btSnimiClick();
+    QCOMPARE(f->cdsBatch.field("BROJ_BATCHA").asInt(), 3);
+    QCOMPARE(f->cxBrojBatch->text(), QString("3"));
+    QCOMPARE(m_ui->texts(),
+             QStringList{"Broj batch-a 2 je u medjuvremenu zauzet. Batch je snimljen pod brojem 3."});
+    QCOMPARE(count("select count(*) from MG_ZG where IDBLENDA = 1 and BROJ_BATCHA = 3"), 1);
+
+    // A number typed by the user is kept as typed.
+    m_ui->clear();
+    f->btNoviDocClick();
+    chooseRecipe(f, "SAP1001");
+    f->cdsBatch.edit();
+    f->cdsBatch.field("BROJ_BATCHA").setValue(77);
+    f->btSnimiClick();
+    QVERIFY(m_ui->calls().empty());
+    QCOMPARE(count("select count(*) from MG_ZG where IDBLENDA = 1 and BROJ_BATCHA = 77"), 1);
+}
+
+void TestBatch::twoWorkstationsAtOnce()
+{
+    // Workstation A: this screen on DM_OD's connection.
+    auto *f = screen();
+    f->btNoviDocClick();
+    chooseRecipe(f, "SAP1002");
+    QCOMPARE(f->cdsBatch.field("BROJ_BATCHA").asInt(), 1);
+
+    // Workstation B, on a connection of its own in a thread of its own, prepared its batch of the
+    // same designation before A saved: it also shows 1.
+    const dbaccess::ConnectionConfig cfg = m_db->config();
+    std::atomic<bool> bStarted{false};
+    int savedB = 0;
+    int resultB = -1;
+    QString errorB;
+    std::thread b;
+    auto runB = [&] {
+        try {
+            dbaccess::Connection con;
+            con.connect(cfg);
+            dataset::DataSet ds(&con, "select o.*, b.OPIS as BLEND from MG_ZG o inner join OD_BLEND b "
+                                      "on o.IDBLEND = b.ID where o.ID = :id");
+            ds.setKeyFields("ID");
+            ds.setTableName("MG_ZG");
+            ds.setParam("id", -1);
+            ds.open();
+            ds.append();
+            ds.field("ID").setValue(con.generateId("SP_GEN_MG_ZG_ID"));
+            ds.field("SIFRA_MAGACINA").setValue(10);
+            ds.field("SIFRA_DOKUMENTA").setValue(6001);
+            ds.field("SIFRA_KOMITENTA").setValue(0);
+            ds.field("STATUS").setValue(10);
+            ds.field("IDBLEND").setValue(3);
+            ds.field("IDBLENDA").setValue(2);
+            ds.field("BLEND").setValue(QString("VA-02"));
+            const int shown = nextBatchNumber(con, 2);
+            ds.field("BROJ_BATCHA").setValue(shown);
+            ds.post();
+            dataset::Provider dsp("MG_ZG");
+            bStarted = true;
+            resultB = SnimiBatch(con, dsp, ds, shown, &savedB);
+            con.disconnect();
+        } catch (const dbaccess::DbError &e) {
+            errorB = e.text();
+        }
+    };
+    // A has taken its number and holds the lock, not yet committed: now B saves.
+    QThread *mainThread = QThread::currentThread();
+    setBatchNumberTakenHook([&](int) {
+        if (QThread::currentThread() != mainThread || b.joinable())
+            return;
+        b = std::thread(runB);
+        while (!bStarted)
+            QThread::msleep(5);
+        QThread::msleep(300); // B reaches the lock and waits there
+    });
+    f->btSnimiClick();
+    QVERIFY(b.joinable());
+    b.join();
+    QVERIFY2(errorB.isEmpty(), qPrintable(errorB));
+    QCOMPARE(resultB, 0);
+    QCOMPARE(f->cdsBatch.field("BROJ_BATCHA").asInt(), 1);
+    QCOMPARE(savedB, 2);
+    QCOMPARE(count("select count(*) from MG_ZG where IDBLENDA = 2"), 2);
+    QCOMPARE(count("select count(distinct BROJ_BATCHA) from MG_ZG where IDBLENDA = 2"), 2);
+    QVERIFY(m_ui->texts("error").isEmpty());
+}
+
+void TestBatch::statusScreenListsAndSaves()
+{
+    // Batch 2 is finished (not listed), batch 3 is being fed.
+    m_db->exec("insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, "
+               "BROJ_BATCHA, BATCH_NO, STATUS) values (2, 0, 6001, 10, 1, 1, 2, '2', 0)");
+    m_db->exec("insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, "
+               "BROJ_BATCHA, BATCH_NO, STATUS) values (3, 0, 6001, 10, 2, 2, 1, '3', 20)");
+    auto *s = createForm<TfmPromenaStatusaBatcha>(fmGlavna);
+    m_screen = s;
+    QCOMPARE(s->windowTitle(), QString("Blend"));
+    QVERIFY(s->btSnimi->isEnabled());
+    QCOMPARE(s->pcGlavni->tabText(0), QString("     Osnovni prikaz     "));
+    QCOMPARE(int(s->panels().size()), 2);
+    const auto &p = s->panels();
+    QCOMPARE(p[0].cxDBTextEdit1->text(), QString("1"));
+    QCOMPARE(p[0].cxStatus->currentText(), QString("Otvoren"));
+    QCOMPARE(p[0].cxDBTextEdit2->text(), QString("VA-01"));
+    QCOMPARE(p[1].cxStatus->currentText(), QString("Punjenje"));
+
+    // The status alone leaves "Snimi" as it was.
+    s->btSnimi->setEnabled(false);
+    const int i20 = p[0].cxStatus->findData(20);
+    p[0].cxStatus->setCurrentIndex(i20);
+    emit p[0].cxStatus->activated(i20);
+    QVERIFY(!s->btSnimi->isEnabled());
+    // The recipe's text enables it, and is not saved.
+    QTest::keyClicks(p[0].cxDBTextEdit2, "X");
+    QVERIFY(s->btSnimi->isEnabled());
+    p[0].cxDBTextEdit1->selectAll();
+    QTest::keyClicks(p[0].cxDBTextEdit1, "42");
+    QTest::keyClick(p[0].cxDBTextEdit1, Qt::Key_Return);
+    const int i0 = p[1].cxStatus->findData(0);
+    p[1].cxStatus->setCurrentIndex(i0);
+    emit p[1].cxStatus->activated(i0);
+
+    QSignalSpy done(s, &QDialog::finished);
+    s->btSnimiClick();
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(done.first().first().toInt(), int(QDialog::Accepted));
+    QVERIFY(m_ui->calls().empty());
+    QCOMPARE(count("select count(*) from MG_ZG where ID = 1 and STATUS = 20 and BROJ_BATCHA = 42 "
+                   "and DATUM_OD is null and DATUM_OBRADE is null"),
+             1);
+    QCOMPARE(m_db->scalar("select OPIS from OD_BLEND where ID = 1").toString(), QString("VA-01"));
+    QCOMPARE(count("select STATUS from MG_ZG where ID = 3"), 0);
+
+    // Finished batches are gone from the next screen.
+    delete m_screen;
+    auto *again = createForm<TfmPromenaStatusaBatcha>(fmGlavna);
+    m_screen = again;
+    QCOMPARE(int(again->panels().size()), 1);
+    QCOMPARE(again->cdsAktivniBatchevi.field("ID").asInt(), 1);
+}
+
+void TestBatch::statusScreenClosesWithoutSaving()
+{
+    auto *s = createForm<TfmPromenaStatusaBatcha>(fmGlavna);
+    m_screen = s;
+    const auto &p = s->panels();
+    QCOMPARE(int(p.size()), 1);
+    const int i30 = p[0].cxStatus->findData(30);
+    p[0].cxStatus->setCurrentIndex(i30);
+    emit p[0].cxStatus->activated(i30);
+    QCOMPARE(s->cdsAktivniBatchevi.field("STATUS").asInt(), 30);
+    QSignalSpy done(s, &QDialog::finished);
+    s->cxButton1Click();
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(done.first().first().toInt(), int(QDialog::Rejected));
+    QCOMPARE(m_db->scalar("select STATUS from MG_ZG where ID = 1").toInt(), 10);
+}
+
+QTEST_MAIN(TestBatch)
+#include "test_batch.moc"
