@@ -67,6 +67,8 @@ private slots:
     void deleteInOneTransaction();
     void deleteWithoutRight();
     void prints();
+    void saveGuardPerRow();
+    void openedFromTheMenu();
 
 private:
     TOD_DefinisanjeReceptureBlenda *screen(bool rights = true);
@@ -448,6 +450,59 @@ void TestReceptura::prints()
     f->cxButton2Click();
     QCOMPARE(pdfs.size(), 3);
     QCOMPARE(m_ui->texts(), QStringList{"Ne postoji fajl!! " + templatePath("StampaVesk", "Blend.fr3")});
+}
+
+void TestReceptura::saveGuardPerRow()
+{
+    auto *f = screen();
+    openFromOverview(f, 1);
+    QVERIFY(!f->cxGridStavke->hasNewItemRow()); // a header is loaded
+    f->PravoDelete = false;
+    f->PravoUpdate = false;
+    f->cdsBlend.edit();
+    f->cdsBlend.field("NAPOMENA").setValue(QString("Promena"));
+    f->cdsBlendStavke.first();
+    f->cdsBlendStavke.deleteRecord();
+    f->btSnimiClick();
+    QCOMPARE(m_ui->texts(), (QStringList{"Nemate pravo da menjate postojece podatke!",
+                                         "Nemate pravo da brisete postojece podatke!"}));
+    // Nothing written, and the lists show the server's rows again.
+    QCOMPARE(m_db->scalar("select NAPOMENA from OD_BLEND where ID = 1").toString(), QString("Demo receptura po poreklu"));
+    QCOMPARE(count("select count(*) from OD_BLEND_STAVKE where IDBLENDA = 1"), 3);
+    QCOMPARE(f->cdsBlend.field("NAPOMENA").asString(), QString("Demo receptura po poreklu"));
+    QCOMPARE(f->cdsBlendStavke.recordCount(), 3);
+    QVERIFY(!f->cdsBlendStavke.hasChanges());
+}
+
+void TestReceptura::openedFromTheMenu()
+{
+    // The administrator's role, as the login leaves it.
+    m_db->exec("update TROLE_PRAVA set PRAVO_DELETE = 0 where ID_FORME = (select ID from TROLE_NAZIV_FORME "
+               "where NAZIV_FORME_PROGRAM = 'OD_DefinisanjeReceptureBlenda')");
+    DM_OD->cdsRadnik.setParam("USERNAME", QString("admin"));
+    DM_OD->cdsRadnik.setParam("LOZINKA", m_db->scalar("select LOZINKA from TBLRADNICI where SIFRA_RADNIKA = 1"));
+    DM_OD->cdsRadnik.open();
+    fmGlavna->show();
+    registerBlendScreens();
+    QVERIFY(isScreenRegistered("TOD_DefinisanjeReceptureBlenda"));
+    const MenuEntry *entry = nullptr;
+    for (const MenuEntry &e : TfmGlavna::menuEntries())
+        if (e.screenClass == "TOD_DefinisanjeReceptureBlenda")
+            entry = &e;
+    QVERIFY(entry);
+    fmGlavna->runEntry(*entry);
+    auto *f = fmGlavna->findChild<TOD_DefinisanjeReceptureBlenda *>();
+    QVERIFY(f);
+    m_screen = f;
+    QCOMPARE(f->windowTitle(), QString("Definisanje recepture blenda"));
+    QVERIFY(f->PravoInsert);
+    QVERIFY(f->PravoUpdate);
+    QVERIFY(!f->PravoDelete);
+    QVERIFY(f->cdsBlend.isActive()); // opened empty
+    QVERIFY(f->cdsBlend.isEmpty());
+    QVERIFY(!f->btSnimi->isEnabled());
+    QCOMPARE(f->cxSorta->currentText(), QString("Virdzinija"));
+    QVERIFY(m_ui->calls().empty());
 }
 
 QTEST_MAIN(TestReceptura)
