@@ -64,6 +64,40 @@ private:
     std::function<void()> m_fn;
 };
 
+// Down on the last row of an editable grid starts a new row, as the new-item row does.
+class AppendOnDown : public QObject
+{
+public:
+    explicit AppendOnDown(widgets::DataGrid *grid) : QObject(grid), m_grid(grid)
+    {
+        grid->view()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(e)->key() != Qt::Key_Down)
+            return false;
+        DataSet *ds = m_grid->dataSet();
+        if (m_grid->isReadOnly() || !ds->isActive() || ds->state() == dataset::State::Insert || ds->isEmpty()
+            || ds->currentRow() != ds->recordCount() - 1)
+            return false;
+        const QModelIndex cur = m_grid->view()->currentIndex();
+        const QString field = cur.isValid() ? m_grid->model()->columns()[size_t(cur.column())].field : QString();
+        try {
+            ds->append();
+        } catch (const dbaccess::DbError &err) {
+            widgets::reportError(err.text());
+            return true;
+        }
+        m_grid->focusCell(ds->currentRow(), field);
+        return true;
+    }
+
+private:
+    widgets::DataGrid *m_grid;
+};
+
 QString errorText(const std::exception &e)
 {
     if (auto *db = dynamic_cast<const dbaccess::DbError *>(&e))
@@ -406,6 +440,7 @@ void TOD_DefinisanjeReceptureBlenda::buildUi()
     cxGridStavke->addFooterSummary("PROCENAT", widgets::SummaryKind::Sum, kFormat);
     cxGridStavke->setFooterText("GRADE", "Ukupno:");
     cxGridStavke->setEmptyText(kNemaPodataka);
+    new AppendOnDown(cxGridStavke);
     connect(cxGridStavke, &widgets::DataGrid::summariesChanged, this,
             [this] { cxGridStavkeDataControllerSummaryAfterSummary(); });
 
@@ -421,6 +456,7 @@ void TOD_DefinisanjeReceptureBlenda::buildUi()
         cxGridStolovi->setColumnVisible(f, false);
     cxGridStolovi->addFooterSummary("BROJ_BALA", widgets::SummaryKind::Sum);
     cxGridStolovi->setEmptyText(kNemaPodataka);
+    new AppendOnDown(cxGridStolovi);
     v->addWidget(split, 1);
 
     // --- second tab: the overview ---

@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -190,6 +191,17 @@ void TestReceptura::totalCheckAndClassCheck()
     QCoreApplication::processEvents();
     QCOMPARE(f->cxGridStavke->footerValue(0).toDouble(), 10.0);
     QCOMPARE(m_ui->texts().size(), 1);
+
+    // Down on the last line starts a new one; Down on that unchanged new line does nothing more.
+    f->cxGridStavke->focusCell(1, "BROJ_BALA");
+    QTest::keyClick(f->cxGridStavke->view(), Qt::Key_Down);
+    QCOMPARE(f->cdsBlendStavke.state(), dataset::State::Insert);
+    QCOMPARE(f->cdsBlendStavke.recordCount(), 3);
+    QCOMPARE(f->cdsBlendStavke.field("RB").asInt(), 3);
+    QTest::keyClick(f->cxGridStavke->view(), Qt::Key_Down);
+    QCOMPARE(f->cdsBlendStavke.recordCount(), 3);
+    f->cdsBlendStavke.cancel();
+    QCOMPARE(f->cdsBlendStavke.recordCount(), 2);
 
     // A class that does not exist is named, and stays in the line.
     m_ui->clear();
@@ -502,6 +514,13 @@ void TestReceptura::openedFromTheMenu()
     QVERIFY(f->cdsBlend.isEmpty());
     QVERIFY(!f->btSnimi->isEnabled());
     QCOMPARE(f->cxSorta->currentText(), QString("Virdzinija"));
+    QCOMPARE(DM_OD->cdsIntKlasa.recordCount(), 6);
+    // Another tobacco type feeds the class lookups with its classes.
+    const int berlej = f->cxSorta->findText("Berlej");
+    f->cxSorta->setCurrentIndex(berlej);
+    emit f->cxSorta->activated(berlej);
+    QCOMPARE(DM_OD->cdsIntKlasa.recordCount(), 1);
+    QCOMPARE(DM_OD->cdsIntKlasa.field("OZNAKA").asString(), QString("B11"));
     QVERIFY(m_ui->calls().empty());
 }
 
