@@ -2,7 +2,12 @@
 #include "dbaccess/dbaccess.h"
 #include "testsupport.h"
 
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace dbaccess;
 using testsupport::TestDb;
@@ -25,6 +30,7 @@ private slots:
     void columnMetadata();
     void configFile();
     void connectErrors();
+    void lockDirectoryForOtherUsers();
 
 private:
     static void createTypes(TestDb &db);
@@ -342,6 +348,36 @@ void TestDbAccess::connectErrors()
         QVERIFY(!e.text().contains("secret-word"));
     }
     QVERIFY(!con.isConnected());
+}
+
+void TestDbAccess::lockDirectoryForOtherUsers()
+{
+    // A workstation user cannot write the engine's shared lock directory (root's, mode 0770): the
+    // layer must find a directory of its own for the embedded engine.
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (::geteuid() != 0 || setpriv.isEmpty())
+        QSKIP("needs root and setpriv to run as another user");
+    if (::access("/tmp/firebird", F_OK) != 0)
+        QSKIP("the shared lock directory does not exist yet");
+    // The other user must reach the probe program at all (the build tree may be private).
+    if (QProcess::execute(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", "test", "-x", LOCKPROBE}) != 0)
+        QSKIP("the build tree is not reachable for another user");
+    QTemporaryDir dir(QDir::tempPath() + "/vesk-lock-XXXXXX");
+    QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+    QProcess p;
+    p.setProcessEnvironment([] {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.remove("FIREBIRD_LOCK");
+        e.insert("HOME", "/nonexistent");
+        e.remove("XDG_RUNTIME_DIR");
+        return e;
+    }());
+    p.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", LOCKPROBE, dir.path() + "/nobody.fdb"});
+    QVERIFY(p.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    QVERIFY2(p.exitCode() == 0, qPrintable(out + QString::fromLocal8Bit(p.readAllStandardError())));
+    QVERIFY(out.startsWith("ok "));
+    QVERIFY2(!out.contains("/tmp/firebird\n") && out.trimmed().size() > 3, qPrintable(out));
 }
 
 QTEST_GUILESS_MAIN(TestDbAccess)
