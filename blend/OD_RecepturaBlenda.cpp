@@ -374,6 +374,7 @@ void TOD_DefinisanjeReceptureBlenda::buildUi()
         cxOznakeBlenda = new QPushButton("...", row);
         cxOznakeBlenda->setObjectName("cxOznakeBlenda");
         cxOznakeBlenda->setAutoDefault(false);
+        cxOznakeBlenda->setFixedWidth(32);
         h->addWidget(txtOpisBlenda, 1);
         h->addWidget(cxOznakeBlenda);
         auto *label = new QLabel("Oznaka blenda");

@@ -86,6 +86,9 @@ TfmPromenaStatusaBatcha::TfmPromenaStatusaBatcha(QWidget *owner)
     buttons->addWidget(btSnimi);
     buttons->addWidget(cxButton1);
     main->addLayout(buttons);
+    // A fixed border: the window keeps the size its contents ask for.
+    main->setSizeConstraint(QLayout::SetFixedSize);
+    cxGrid->setMinimumWidth(420);
     connect(btSnimi, &QPushButton::clicked, this, [this] { btSnimiClick(); });
     connect(cxButton1, &QPushButton::clicked, this, [this] { cxButton1Click(); });
 
