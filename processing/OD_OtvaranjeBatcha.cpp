@@ -116,7 +116,7 @@ int nextBatchNumber(dbaccess::Connection &con, const Value &idBlenda)
 
 void setBatchNumberTakenHook(std::function<void(int)> hook) { g_numberTaken = std::move(hook); }
 
-int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, DataSet &batch, int autoNumber,
+int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, DataSet &batch, int &autoNumber,
                int *savedNumber)
 {
     try {

@@ -37,10 +37,11 @@ QDateTime processingDay(const QDateTime &now);
 int nextBatchNumber(dbaccess::Connection &con, const dbaccess::Value &idBlenda);
 
 // Saves the batch list, re-taking the number of a batch whose number came from the numbering
-// (autoNumber) inside the save's transaction, under a lock on the blend designation's row that makes
-// savers of one designation wait for each other. 0 = saved, 1 = not saved (the message is shown,
-// the changes stay pending). savedNumber gets the number written.
-int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, dataset::DataSet &batch, int autoNumber,
+// (autoNumber, 0 for none) inside the save's transaction, under a lock on the blend designation's row
+// that makes savers of one designation wait for each other; autoNumber follows the number taken.
+// 0 = saved, 1 = not saved (the message is shown, the changes stay pending). savedNumber gets the
+// number written.
+int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, dataset::DataSet &batch, int &autoNumber,
                int *savedNumber = nullptr);
 // Called inside the save's transaction once the number is taken, before the row is written
 // (diagnostics and tests).

@@ -297,6 +297,30 @@ void TestBatch::numberTakenMeanwhile()
              QStringList{"Broj batch-a 2 je u medjuvremenu zauzet. Batch je snimljen pod brojem 3."});
     QCOMPARE(count("select count(*) from MG_ZG where IDBLENDA = 1 and BROJ_BATCHA = 3"), 1);
 
+    // A save that fails after taking a new number keeps following that number.
+    m_ui->clear();
+    f->btNoviDocClick();
+    chooseRecipe(f, "SAP1001");
+    QCOMPARE(f->cdsBatch.field("BROJ_BATCHA").asInt(), 4);
+    m_db->exec("insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, "
+               "BROJ_BATCHA, STATUS) values (901, 0, 6001, 10, 1, 1, 4, 10)");
+    f->cdsBatch.edit();
+    f->cdsBatch.field("OPIS").setValue(QString(300, 'x')); // longer than the column: the server refuses
+    f->btSnimiClick();
+    QCOMPARE(m_ui->texts("error").size(), 1);
+    QVERIFY(m_ui->texts("error").first().startsWith("Dokument nije snimljen!! "));
+    QVERIFY(f->btSnimi->isEnabled());
+    QCOMPARE(f->cdsBatch.field("BROJ_BATCHA").asInt(), 5);
+    m_db->exec("insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, "
+               "BROJ_BATCHA, STATUS) values (902, 0, 6001, 10, 1, 1, 5, 10)");
+    f->cdsBatch.edit();
+    f->cdsBatch.field("OPIS").setValue(QString("Ispravljen"));
+    m_ui->clear();
+    f->btSnimiClick();
+    QCOMPARE(m_ui->texts(),
+             QStringList{"Broj batch-a 5 je u medjuvremenu zauzet. Batch je snimljen pod brojem 6."});
+    QCOMPARE(count("select count(*) from MG_ZG where IDBLENDA = 1 and BROJ_BATCHA = 6"), 1);
+
     // A number typed by the user is kept as typed.
     m_ui->clear();
     f->btNoviDocClick();
@@ -343,7 +367,7 @@ void TestBatch::twoWorkstationsAtOnce()
             ds.field("IDBLEND").setValue(3);
             ds.field("IDBLENDA").setValue(2);
             ds.field("BLEND").setValue(QString("VA-02"));
-            const int shown = nextBatchNumber(con, 2);
+            int shown = nextBatchNumber(con, 2);
             ds.field("BROJ_BATCHA").setValue(shown);
             ds.post();
             dataset::Provider dsp("MG_ZG");
