@@ -3,6 +3,8 @@
 #include "Interaction.h"
 #include "OD_DM.h"
 #include "OD_glavna.h"
+#include "exporting/exporting.h"
+#include "widgets/datagrid.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -53,6 +55,28 @@ void TBaseScreen::done(int r)
     // Inside the main window the frame goes with the screen.
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
         sub->close();
+}
+
+bool TBaseScreen::ExportGrid(const widgets::DataGrid &grid, int format)
+{
+    const auto f = exporting::Format(format);
+    SaveDialog1.Title = exporting::dialogTitle(f);
+    SaveDialog1.Filter = exporting::fileFilter(f);
+    SaveDialog1.DefaultExt = exporting::fileSuffix(f);
+    if (!SaveDialog1.Execute())
+        return false;
+    const QString path = exporting::withSuffix(SaveDialog1.FileName, f);
+    try {
+        switch (f) {
+        case exporting::Format::Xlsx: exporting::exportXlsx(grid, path); break;
+        case exporting::Format::Html: exporting::exportHtml(grid, path, windowTitle()); break;
+        default: exporting::exportTxt(grid, path); break;
+        }
+    } catch (const std::exception &e) {
+        interaction().error(QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
 }
 
 void TBaseScreen::closeEvent(QCloseEvent *e)

@@ -12,6 +12,7 @@
 
 class QMenu;
 class QAction;
+namespace widgets { class DataGrid; }
 
 // The save-file dialog a screen keeps for grid export; it asks through the dialog door.
 class TSaveDialog
@@ -42,6 +43,13 @@ public:
 
     void done(int r) override;
 
+    TSaveDialog SaveDialog1;
+
+    // The export pattern of every grid: the save dialog with the format's title, then every row.
+    // Returns false when the user cancelled (nothing is written) or writing failed (the user is told).
+    // format: 0 spreadsheet, 1 web page, 2 text (exporting::Format).
+    bool ExportGrid(const widgets::DataGrid &grid, int format);
+    
 protected:
     void closeEvent(QCloseEvent *e) override;
 };
@@ -72,7 +80,6 @@ public:
     QAction *Excel1 = nullptr;
     QAction *Html1 = nullptr;
     QAction *XT1 = nullptr;
-    TSaveDialog SaveDialog1;
     std::unique_ptr<dbaccess::Query> qDelete;
 };
 

@@ -310,11 +310,7 @@ void TfmOsnovna__Setup::showFilterState()
 
 void TfmOsnovna__Setup::exportGrid(int format)
 {
-    const auto f = exporting::Format(format);
-    exporting::exportGrid(*cxGrid, f, exporting::dialogTitle(f),
-                          [](const QString &title, const QString &filter, const QString &suffix) {
-                              return interaction().saveFileName(title, filter, suffix);
-                          });
+    ExportGrid(*cxGrid, format);
 }
 
 bool TfmOsnovna__Setup::eventFilter(QObject *obj, QEvent *ev)

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -58,6 +60,7 @@ private slots:
     void buttonStates();
     void deleteWithoutRight();
     void refreshOnlyWithoutChanges();
+    void exportEntries();
 
 private:
     std::unique_ptr<TestDb> m_db;
@@ -341,6 +344,32 @@ void TestBaseScreens::refreshOnlyWithoutChanges()
     s.cds.cancelUpdates();
     s.cxButton10->click();
     QCOMPARE(s.cds.recordCount(), 5);
+}
+
+void TestBaseScreens::exportEntries()
+{
+    ProbeSetup s;
+    s.FormCreate();
+    QTemporaryDir dir;
+    // Cancelled: nothing written, nothing said.
+    m_ui->answerFile(QString());
+    s.findChild<QAction *>("ExportExcel")->trigger();
+    QCOMPARE(m_ui->calls().back().kind, QString("save"));
+    QCOMPARE(m_ui->calls().back().caption, QString("Izvoz podataka u excel"));
+    QVERIFY(QDir(dir.path()).isEmpty());
+    // A chosen name gets the workbook's own extension.
+    m_ui->answerFile(dir.path() + "/setup.xls");
+    s.findChild<QAction *>("ExportExcel")->trigger();
+    QVERIFY(QFile::exists(dir.path() + "/setup.xlsx"));
+    m_ui->answerFile(dir.path() + "/setup");
+    s.findChild<QAction *>("ExportHtml")->trigger();
+    QCOMPARE(m_ui->calls().back().caption, QString("Izvoz podataka u html format"));
+    QFile html(dir.path() + "/setup.html");
+    QVERIFY(html.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(html.readAll());
+    QVERIFY(page.contains("O&#39;Brien") || page.contains("O'Brien"));
+    QVERIFY(page.contains("XABY"));
+    QCOMPARE(m_ui->texts("error"), QStringList{});
 }
 
 QTEST_MAIN(TestBaseScreens)
