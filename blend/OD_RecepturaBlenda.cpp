@@ -42,7 +42,12 @@ const QString kFormat = "###,###,##0.00";
 class EnterKey : public QObject
 {
 public:
-    EnterKey(QWidget *w, std::function<void()> fn) : QObject(w), m_fn(std::move(fn)) { w->installEventFilter(this); }
+    EnterKey(QWidget *w, std::function<void()> fn)
+        : QObject(w)
+        , m_fn(std::move(fn))
+    {
+        w->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *obj, QEvent *e) override
@@ -68,7 +73,9 @@ private:
 class AppendOnDown : public QObject
 {
 public:
-    explicit AppendOnDown(widgets::DataGrid *grid) : QObject(grid), m_grid(grid)
+    explicit AppendOnDown(widgets::DataGrid *grid)
+        : QObject(grid)
+        , m_grid(grid)
     {
         grid->view()->installEventFilter(this);
     }
@@ -83,7 +90,8 @@ protected:
             || ds->currentRow() != ds->recordCount() - 1)
             return false;
         const QModelIndex cur = m_grid->view()->currentIndex();
-        const QString field = cur.isValid() ? m_grid->model()->columns()[size_t(cur.column())].field : QString();
+        const QString field
+            = cur.isValid() ? m_grid->model()->columns()[size_t(cur.column())].field : QString();
         try {
             ds->append();
         } catch (const dbaccess::DbError &err) {
@@ -127,9 +135,8 @@ double TOD_DefinisanjeReceptureBlenda::procenat(double brojBala, double ukupnoBa
     return double(qint64(units)) / 10000.0;
 }
 
-std::vector<TOD_DefinisanjeReceptureBlenda::Raspodela>
-TOD_DefinisanjeReceptureBlenda::rasporedi(double ukupnoBala, const std::vector<std::pair<QString, int>> &klase,
-                                          const QStringList &stolovi)
+std::vector<TOD_DefinisanjeReceptureBlenda::Raspodela> TOD_DefinisanjeReceptureBlenda::rasporedi(
+    double ukupnoBala, const std::vector<std::pair<QString, int>> &klase, const QStringList &stolovi)
 {
     std::vector<Raspodela> out;
     double T = ukupnoBala;
@@ -212,7 +219,8 @@ void TOD_DefinisanjeReceptureBlenda::defineData()
             cdsBlendPROV_POREKLAChange(f);
     });
 
-    def(cdsBlendStavke, "cdsBlendStavke", "select * from OD_BLEND_STAVKE where IDBLENDA=:idb order by RB, ID");
+    def(cdsBlendStavke, "cdsBlendStavke",
+        "select * from OD_BLEND_STAVKE where IDBLENDA=:idb order by RB, ID");
     cdsBlendStavke.setKeyFields("ID");
     cdsBlendStavke.setTableName("OD_BLEND_STAVKE");
     cdsBlendStavke.setParam("idb", -1);
@@ -389,14 +397,14 @@ void TOD_DefinisanjeReceptureBlenda::buildUi()
     cxBerba = l.add("Berba . . . . . . .", new DbNumberEdit(&cdsBlend, "BERBA", "cxBerba"));
     cxUkupnoBala = l.add("Broj bala u recepturi", new DbNumberEdit(&cdsBlend, "UKUPNO_BALA", "cxUkupnoBala"));
     cxNapomene = l.add("Napomena . . . . ", new DbEdit(&cdsBlend, "NAPOMENA", "cxNapomene"));
-    cxBrojBlKooperanta =
-        r.add("Broj bala po kooper.", new DbNumberEdit(&cdsBlend, "BROJ_BL_KOOPERANTA", "cxBrojBlKooperanta"));
+    cxBrojBlKooperanta = r.add(
+        "Broj bala po kooper.", new DbNumberEdit(&cdsBlend, "BROJ_BL_KOOPERANTA", "cxBrojBlKooperanta"));
     cxGrupaFqi = r.add("Grupa kooperanata", new DbEdit(&cdsBlend, "GRUPA_FQI", "cxGrupaFqi"));
     cxGrupaFqi->setUpperCase(true);
     cxBrojKooperGrupe = r.add("Broj bala po kooper. iz grupe",
-                              new DbNumberEdit(&cdsBlend, "BROJ_KOOPER_GRUPE", "cxBrojKooperGrupe"));
-    cxBrojBalaGrupe =
-        r.add("Broj bala za grupu", new DbNumberEdit(&cdsBlend, "BROJ_BALA_GRUPE", "cxBrojBalaGrupe"));
+        new DbNumberEdit(&cdsBlend, "BROJ_KOOPER_GRUPE", "cxBrojKooperGrupe"));
+    cxBrojBalaGrupe
+        = r.add("Broj bala za grupu", new DbNumberEdit(&cdsBlend, "BROJ_BALA_GRUPE", "cxBrojBalaGrupe"));
     cxFqiMin = r.add("FQI min", new DbNumberEdit(&cdsBlend, "FQI_MIN", "cxFqiMin"));
     cxFqiMax = r.add("FQI max", new DbNumberEdit(&cdsBlend, "FQI_MAX", "cxFqiMax"));
     cxAktivan = new DbCheckBox(&cdsBlend, "AKTIVAN", "Prikazi u listi kod kreiranja batch-a", "cxAktivan");
@@ -443,12 +451,12 @@ void TOD_DefinisanjeReceptureBlenda::buildUi()
     cxGridStavke->setEmptyText(kNemaPodataka);
     new AppendOnDown(cxGridStavke);
     connect(cxGridStavke, &widgets::DataGrid::summariesChanged, this,
-            [this] { cxGridStavkeDataControllerSummaryAfterSummary(); });
+        [this] { cxGridStavkeDataControllerSummaryAfterSummary(); });
 
     cxGridStolovi = new widgets::DataGrid(&cdsStolovi, "cxGridStolovi", split);
     cxGridStolovi->addLookupColumn("ID_STOLA", "Broj stola", &cdsOznakaStola, "ID", "ID");
-    cxGridStolovi->addLookupColumn("INT_KLASA", "Interna klasa", &DM_OD->cdsIntKlasa, "OZNAKA", "OZNAKA",
-                                   {"MAGACINID", "OZNAKA"});
+    cxGridStolovi->addLookupColumn(
+        "INT_KLASA", "Interna klasa", &DM_OD->cdsIntKlasa, "OZNAKA", "OZNAKA", {"MAGACINID", "OZNAKA"});
     cxGridStolovi->addColumn("BROJ_BALA", "Broj bala");
     cxGridStolovi->addColumn("ID", "ID");
     cxGridStolovi->addColumn("IDBLENDA", "IDBLENDA");
@@ -514,10 +522,11 @@ void TOD_DefinisanjeReceptureBlenda::buildUi()
     cxGridDBTableView1->setReadOnly(true);
     cxGridDBTableView1->setEmptyText(kNemaPodataka);
     cxGridDBTableView1->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(cxGridDBTableView1->view(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { PM_izmena->popup(cxGridDBTableView1->view()->viewport()->mapToGlobal(p)); });
+    connect(cxGridDBTableView1->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        PM_izmena->popup(cxGridDBTableView1->view()->viewport()->mapToGlobal(p));
+    });
     connect(cxGridDBTableView1, &widgets::DataGrid::cellDoubleClicked, this,
-            [this](int, const QString &) { cdsZaglavljeAfterScroll(); });
+        [this](int, const QString &) { cdsZaglavljeAfterScroll(); });
     // The list's menu holds "Izmeni" and "Obrisi" only.
     Export1->menuAction()->setVisible(false);
     connect(Izmeni1, &QAction::triggered, this, [this] { Izmeni2Click(); });
@@ -552,8 +561,14 @@ void TOD_DefinisanjeReceptureBlenda::showError(const QString &prefix, const std:
     interaction().error(prefix + errorText(e));
 }
 
-QDate TOD_DefinisanjeReceptureBlenda::odDatuma() const { return static_cast<QDateEdit *>(cxDateOd)->date(); }
-QDate TOD_DefinisanjeReceptureBlenda::doDatuma() const { return static_cast<QDateEdit *>(cxDateDo)->date(); }
+QDate TOD_DefinisanjeReceptureBlenda::odDatuma() const
+{
+    return static_cast<QDateEdit *>(cxDateOd)->date();
+}
+QDate TOD_DefinisanjeReceptureBlenda::doDatuma() const
+{
+    return static_cast<QDateEdit *>(cxDateDo)->date();
+}
 
 void TOD_DefinisanjeReceptureBlenda::setPeriod(const QDate &od, const QDate &doDat)
 {
@@ -632,7 +647,8 @@ void TOD_DefinisanjeReceptureBlenda::cdsBlendNewRecord(DataSet &ds)
 void TOD_DefinisanjeReceptureBlenda::cdsBlendStavkeNewRecord(DataSet &ds)
 {
     ds.field("ID").setValue(con().generateId("SP_GEN_OD_BLEND_STAVKE_ID"));
-    ds.field("IDBLENDA").setValue(cdsBlend.isActive() && !cdsBlend.isEmpty() ? cdsBlend.field("ID").value() : Value());
+    ds.field("IDBLENDA")
+        .setValue(cdsBlend.isActive() && !cdsBlend.isEmpty() ? cdsBlend.field("ID").value() : Value());
     ds.field("BROJ_BALA").setValue(0.0);
     ds.field("TEZINA_KG").setValue(0.0);
     ds.field("VREME").setValue(QDateTime::currentDateTime());
@@ -643,7 +659,8 @@ void TOD_DefinisanjeReceptureBlenda::cdsBlendStavkeNewRecord(DataSet &ds)
 void TOD_DefinisanjeReceptureBlenda::cdsStoloviNewRecord(DataSet &ds)
 {
     ds.field("ID").setValue(con().generateId("SP_GEN_OD_STOLOVI_ID"));
-    ds.field("IDBLENDA").setValue(cdsBlend.isActive() && !cdsBlend.isEmpty() ? cdsBlend.field("ID").value() : Value());
+    ds.field("IDBLENDA")
+        .setValue(cdsBlend.isActive() && !cdsBlend.isEmpty() ? cdsBlend.field("ID").value() : Value());
     ds.field("DATUM").setValue(QDateTime::currentDateTime());
     ds.field("BROJ_BALA").setValue(0);
 }
@@ -655,8 +672,9 @@ void TOD_DefinisanjeReceptureBlenda::cdsBlendStavkeGRADEChange(Field &f)
     if (f.isNull())
         return;
     try {
-        dbaccess::Query q(con(), "select COUNT(*) AS IMA_KLASA FROM TSISTEMMAGACIN "
-                                 "WHERE OZNAKA = cast(:oznaka as varchar(100))");
+        dbaccess::Query q(con(),
+            "select COUNT(*) AS IMA_KLASA FROM TSISTEMMAGACIN "
+            "WHERE OZNAKA = cast(:oznaka as varchar(100))");
         q.setParam("oznaka", f.asString());
         q.open();
         const int ima = q.next() ? q.value("IMA_KLASA").toInt() : 0;
@@ -682,8 +700,9 @@ void TOD_DefinisanjeReceptureBlenda::cdsBlendPROV_POREKLAChange(Field &f)
 {
     if (f.asInt() == 1 && !f.isNull())
         return;
-    interaction().information("Ukoliko ste iskljucili proveru porekla duvana, onda ne smete unositi Poreklo.\r"
-                              "Takodje, internu klasu unesite samo jednom!!");
+    interaction().information(
+        "Ukoliko ste iskljucili proveru porekla duvana, onda ne smete unositi Poreklo.\r"
+        "Takodje, internu klasu unesite samo jednom!!");
 }
 
 void TOD_DefinisanjeReceptureBlenda::cxGridStavkeDataControllerSummaryAfterSummary()
@@ -691,8 +710,8 @@ void TOD_DefinisanjeReceptureBlenda::cxGridStavkeDataControllerSummaryAfterSumma
     if (m_checkingTotal || !cdsBlendStavke.isActive() || cdsBlendStavke.isEmpty())
         return;
     const qint64 zbir = qint64(cxGridStavke->footerValue(0).toDouble());
-    const qint64 ukupno =
-        cdsBlend.isActive() && !cdsBlend.isEmpty() ? qint64(cdsBlend.field("UKUPNO_BALA").asDouble()) : 0;
+    const qint64 ukupno
+        = cdsBlend.isActive() && !cdsBlend.isEmpty() ? qint64(cdsBlend.field("UKUPNO_BALA").asDouble()) : 0;
     if (zbir <= ukupno)
         return;
     m_checkingTotal = true;
@@ -828,15 +847,16 @@ void TOD_DefinisanjeReceptureBlenda::btRasporedClick()
         const Value idb = cdsBlend.field("ID").value();
         reopen(cdsStolovi, "idBlenda", idb);
         if (!cdsStolovi.isEmpty()) {
-            if (!interaction().question("Warning", "Bale duvana su vec rasporedjene po stolovima ! \n\n"
-                                                   "Da li ipak zelite da nastavite?"))
+            if (!interaction().question("Warning",
+                    "Bale duvana su vec rasporedjene po stolovima ! \n\n"
+                    "Da li ipak zelite da nastavite?"))
                 return;
         }
         reopen(cdsRasporedStolova, "idb", idb);
         std::vector<std::pair<QString, int>> klase;
         for (int i = 0; i < cdsRasporedStolova.recordCount(); ++i)
             klase.emplace_back(cdsRasporedStolova.value(i, "GRADE").toString(),
-                               int(cdsRasporedStolova.value(i, "BROJ_BALA").toDouble()));
+                int(cdsRasporedStolova.value(i, "BROJ_BALA").toDouble()));
         if (!cdsOznakaStola.isActive())
             cdsOznakaStola.open();
         QStringList stolovi;
@@ -897,8 +917,8 @@ void TOD_DefinisanjeReceptureBlenda::Obrisi1Click()
         c.startTransaction(dbaccess::Isolation::ReadCommitted);
         if (interaction().question("Brisanje ", "Da li ste sigurni da zelite da nastavite?")) {
             for (const char *sql : {"delete from OD_OBRADA_STO where IDBLENDA=:idb",
-                                    "delete from OD_BLEND_STAVKE where IDBLENDA=:idb",
-                                    "delete from OD_BLEND where ID=:idb"}) {
+                     "delete from OD_BLEND_STAVKE where IDBLENDA=:idb",
+                     "delete from OD_BLEND where ID=:idb"}) {
                 dbaccess::Query q(c, sql);
                 q.setParam("idb", idb);
                 q.exec();
@@ -920,8 +940,14 @@ void TOD_DefinisanjeReceptureBlenda::Obrisi1Click()
 
 // --- prints ---
 
-void TOD_DefinisanjeReceptureBlenda::cxButton2Click() { stampaj("Blend.fr3"); }
-void TOD_DefinisanjeReceptureBlenda::Stampapointklasi1Click() { stampaj("IntKlasaSto.fr3"); }
+void TOD_DefinisanjeReceptureBlenda::cxButton2Click()
+{
+    stampaj("Blend.fr3");
+}
+void TOD_DefinisanjeReceptureBlenda::Stampapointklasi1Click()
+{
+    stampaj("IntKlasaSto.fr3");
+}
 
 void TOD_DefinisanjeReceptureBlenda::stampaj(const QString &templateFile)
 {
@@ -955,5 +981,5 @@ void TOD_DefinisanjeReceptureBlenda::stampaj(const QString &templateFile)
 void registerBlendScreens()
 {
     registerScreen("TOD_DefinisanjeReceptureBlenda",
-                   [](TfmGlavna *owner) { return createForm<TOD_DefinisanjeReceptureBlenda>(owner); });
+        [](TfmGlavna *owner) { return createForm<TOD_DefinisanjeReceptureBlenda>(owner); });
 }

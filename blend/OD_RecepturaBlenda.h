@@ -49,8 +49,8 @@ public:
     void btnPregledClick();
     void Izmeni2Click();
     void Obrisi1Click();
-    void cxButton2Click();          // print the recipe (Blend.fr3)
-    void Stampapointklasi1Click();  // print the table sheets (IntKlasaSto.fr3)
+    void cxButton2Click();         // print the recipe (Blend.fr3)
+    void Stampapointklasi1Click(); // print the table sheets (IntKlasaSto.fr3)
     void cxSortaChange();
 
     // PROCENAT of a line: bales * 100 / total in fixed point with four decimals, the division
@@ -66,8 +66,8 @@ public:
     // The spread of the classes (in their order, with their bale sums) over the tables (in their
     // order): quota ceil(T / N) per table over at most ten tables, recomputed from what the previous
     // quotas took.
-    static std::vector<Raspodela> rasporedi(double ukupnoBala, const std::vector<std::pair<QString, int>> &klase,
-                                            const QStringList &stolovi);
+    static std::vector<Raspodela> rasporedi(
+        double ukupnoBala, const std::vector<std::pair<QString, int>> &klase, const QStringList &stolovi);
 
     // Edited header, lines and allocation.
     dataset::DataSet cdsBlend;

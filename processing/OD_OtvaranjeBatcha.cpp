@@ -43,7 +43,12 @@ QString errorText(const std::exception &e)
 class EnterKey : public QObject
 {
 public:
-    EnterKey(QWidget *w, std::function<void()> fn) : QObject(w), m_fn(std::move(fn)) { w->installEventFilter(this); }
+    EnterKey(QWidget *w, std::function<void()> fn)
+        : QObject(w)
+        , m_fn(std::move(fn))
+    {
+        w->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *obj, QEvent *e) override
@@ -85,9 +90,15 @@ void rollbackQuietly(dbaccess::Connection &con)
 
 // --- clock, working day, numbering ---
 
-QDateTime processingNow() { return g_clock ? g_clock() : QDateTime::currentDateTime(); }
+QDateTime processingNow()
+{
+    return g_clock ? g_clock() : QDateTime::currentDateTime();
+}
 
-void setProcessingClock(std::function<QDateTime()> clock) { g_clock = std::move(clock); }
+void setProcessingClock(std::function<QDateTime()> clock)
+{
+    g_clock = std::move(clock);
+}
 
 QDateTime processingDay(const QDateTime &now)
 {
@@ -104,8 +115,9 @@ QDateTime processingDay(const QDateTime &now)
 
 int nextBatchNumber(dbaccess::Connection &con, const Value &idBlenda)
 {
-    dbaccess::Query q(con, "select max(BROJ_BATCHA) + 1 as BROJ_BATCHA from MG_ZG "
-                           "where SIFRA_DOKUMENTA = :doc and IDBLENDA = :blend");
+    dbaccess::Query q(con,
+        "select max(BROJ_BATCHA) + 1 as BROJ_BATCHA from MG_ZG "
+        "where SIFRA_DOKUMENTA = :doc and IDBLENDA = :blend");
     q.setParam("doc", SifraDokumentaBatcha);
     q.setParam("blend", idBlenda);
     q.open();
@@ -114,10 +126,13 @@ int nextBatchNumber(dbaccess::Connection &con, const Value &idBlenda)
     return v.isNull() || v.toInt() <= 0 ? 1 : v.toInt();
 }
 
-void setBatchNumberTakenHook(std::function<void(int)> hook) { g_numberTaken = std::move(hook); }
+void setBatchNumberTakenHook(std::function<void(int)> hook)
+{
+    g_numberTaken = std::move(hook);
+}
 
-int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, DataSet &batch, int &autoNumber,
-               int *savedNumber)
+int SnimiBatch(
+    dbaccess::Connection &con, dataset::Provider &provider, DataSet &batch, int &autoNumber, int *savedNumber)
 {
     try {
         if (batch.isActive() && batch.isEditing())
@@ -143,8 +158,9 @@ int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, DataSet &
                 if (renumber) {
                     const Value oznaka = batch.field("IDBLENDA").value();
                     // The first statement of the save: savers of one designation queue up here.
-                    dbaccess::Query lock(con, "update OD_OZNAKA_BLENDA set OZNAKA_BLENDA = OZNAKA_BLENDA "
-                                              "where ID = :id");
+                    dbaccess::Query lock(con,
+                        "update OD_OZNAKA_BLENDA set OZNAKA_BLENDA = OZNAKA_BLENDA "
+                        "where ID = :id");
                     lock.setParam("id", oznaka);
                     lock.exec();
                     const int n = nextBatchNumber(con, oznaka);
@@ -160,7 +176,8 @@ int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, DataSet &
                 if (batch.hasChanges()) {
                     const dataset::ApplyResult r = provider.applyUpdates(con, batch);
                     if (!r.ok())
-                        throw dbaccess::DbError("Greska u snimanju!! Proverite da li ste definisali obavezna polja!!");
+                        throw dbaccess::DbError(
+                            "Greska u snimanju!! Proverite da li ste definisali obavezna polja!!");
                 }
                 con.commit();
             } catch (const dbaccess::DbError &e) {
@@ -176,7 +193,8 @@ int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, DataSet &
         }
         batch.mergeChangeLog();
         if (savedNumber)
-            *savedNumber = batch.isActive() && batch.currentRow() >= 0 ? batch.field("BROJ_BATCHA").asInt() : 0;
+            *savedNumber
+                = batch.isActive() && batch.currentRow() >= 0 ? batch.field("BROJ_BATCHA").asInt() : 0;
         return 0;
     } catch (const dbaccess::DbError &e) {
         interaction().error("Dokument nije snimljen!! " + e.text());
@@ -224,13 +242,12 @@ void TfmOtvaranjeBatcha::defineData()
 
     cdsZaglavlje.setObjectName("cdsZaglavlje");
     cdsZaglavlje.setConnection(m_con);
-    cdsZaglavlje.setSql(
-        "select o.*, b.OPIS as BLEND, s.OPIS as OPIS_STATUSA, r.RADNIK from MG_ZG o "
-        "inner join OD_BLEND b on o.IDBLEND = b.ID "
-        "inner join OD_OBRADA_STATUS s on s.ID = o.STATUS "
-        "inner join TBLRADNICI r on r.SIFRA_RADNIKA = o.SIFRA_RADNIKA "
-        "where o.DATUMDPO between :od_datuma and :do_datuma and o.SIFRA_MAGACINA = :mg "
-        "and o.SIFRA_DOKUMENTA = :doc order by o.BROJ desc, o.ID desc");
+    cdsZaglavlje.setSql("select o.*, b.OPIS as BLEND, s.OPIS as OPIS_STATUSA, r.RADNIK from MG_ZG o "
+                        "inner join OD_BLEND b on o.IDBLEND = b.ID "
+                        "inner join OD_OBRADA_STATUS s on s.ID = o.STATUS "
+                        "inner join TBLRADNICI r on r.SIFRA_RADNIKA = o.SIFRA_RADNIKA "
+                        "where o.DATUMDPO between :od_datuma and :do_datuma and o.SIFRA_MAGACINA = :mg "
+                        "and o.SIFRA_DOKUMENTA = :doc order by o.BROJ desc, o.ID desc");
     cdsZaglavlje.setKeyFields("ID");
 }
 
@@ -247,13 +264,13 @@ void TfmOtvaranjeBatcha::buildUi()
     pcGlavni->addTab(tab, "     Otvaranje batch-a     ");
     auto *v = new QVBoxLayout(tab);
     auto *buttons = new QHBoxLayout;
-    auto button = [&](QPushButton *&b, const char *name, const QString &text, QWidget *parent,
-                      QHBoxLayout *row) {
-        b = new QPushButton(text, parent);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        row->addWidget(b);
-    };
+    auto button
+        = [&](QPushButton *&b, const char *name, const QString &text, QWidget *parent, QHBoxLayout *row) {
+              b = new QPushButton(text, parent);
+              b->setObjectName(name);
+              b->setAutoDefault(false);
+              row->addWidget(b);
+          };
     button(btNoviDoc, "btNoviDoc", "Nov nalog (F2)", tab, buttons);
     button(btSnimi, "btSnimi", "Snimi (F3)", tab, buttons);
     button(btStampaj, "btStampaj", "Štampaj (F4)", tab, buttons);
@@ -279,15 +296,18 @@ void TfmOtvaranjeBatcha::buildUi()
     cxDatum = l.add("Datum kreiranja", new DbDateEdit(&cdsBatch, "DATUMDPO", "cxDatum"));
     cxVreme = l.add("Vreme . . . . . . .", new DbDateTimeEdit(&cdsBatch, "VREME", "cxVreme"));
     cxStatus = l.add("Status . . . . . . .",
-                     new DbLookupCombo(&cdsBatch, "STATUS", &DM_OD->cdsStatusBatcha, "ID", "OPIS", "cxStatus"));
+        new DbLookupCombo(&cdsBatch, "STATUS", &DM_OD->cdsStatusBatcha, "ID", "OPIS", "cxStatus"));
     cxNapomena = l.add("Napomena", new DbEdit(&cdsBatch, "OPIS", "cxNapomena"));
     cxAktivan = new DbCheckBox(&cdsBatch, "AKTIVAN", "Aktivan", "cxAktivan");
     left->addRow(cxAktivan);
-    cxUkupnoBala = r.add("Ukupno bala u  batch-u", new DbNumberEdit(&cdsBatch, "UKUPNO_BALA_BATCH", "cxUkupnoBala"));
-    cxBrBalaKooper = r.add("Broj bala po kooperantu", new DbNumberEdit(&cdsBatch, "BR_BALA_KOOPER", "cxBrBalaKooper"));
-    cxBrojKooperGrupe =
-        r.add("Broj kooperantu iz grupe", new DbNumberEdit(&cdsBatch, "BROJ_KOOPER_GRUPE", "cxBrojKooperGrupe"));
-    cxBrojBalaGrupe = r.add("Broj bala za grupu", new DbNumberEdit(&cdsBatch, "BROJ_BALA_GRUPE", "cxBrojBalaGrupe"));
+    cxUkupnoBala
+        = r.add("Ukupno bala u  batch-u", new DbNumberEdit(&cdsBatch, "UKUPNO_BALA_BATCH", "cxUkupnoBala"));
+    cxBrBalaKooper
+        = r.add("Broj bala po kooperantu", new DbNumberEdit(&cdsBatch, "BR_BALA_KOOPER", "cxBrBalaKooper"));
+    cxBrojKooperGrupe = r.add(
+        "Broj kooperantu iz grupe", new DbNumberEdit(&cdsBatch, "BROJ_KOOPER_GRUPE", "cxBrojKooperGrupe"));
+    cxBrojBalaGrupe
+        = r.add("Broj bala za grupu", new DbNumberEdit(&cdsBatch, "BROJ_BALA_GRUPE", "cxBrojBalaGrupe"));
     cxIdBlend = r.add("ID Blenda", new DbNumberEdit(&cdsBatch, "IDBLEND", "cxIdBlend"));
     cxIdBlend->setReadOnly(true);
     cxProvPorekla = new DbCheckBox(&cdsBatch, "PROV_POREKLA", "Provera porekla", "cxProvPorekla");
@@ -390,7 +410,10 @@ void TfmOtvaranjeBatcha::setPeriod(const QDate &od, const QDate &doDat)
     static_cast<QDateEdit *>(cxDoDatuma)->setDate(doDat);
 }
 
-void TfmOtvaranjeBatcha::greska(const std::exception &e) { interaction().information("Greska!! " + errorText(e)); }
+void TfmOtvaranjeBatcha::greska(const std::exception &e)
+{
+    interaction().information("Greska!! " + errorText(e));
+}
 
 void TfmOtvaranjeBatcha::showBlend()
 {
@@ -495,7 +518,8 @@ void TfmOtvaranjeBatcha::cdsBatchSTATUSChange(Field &f)
 
 void TfmOtvaranjeBatcha::btSnimiClick()
 {
-    const int shown = cdsBatch.isActive() && cdsBatch.currentRow() >= 0 ? cdsBatch.field("BROJ_BATCHA").asInt() : 0;
+    const int shown
+        = cdsBatch.isActive() && cdsBatch.currentRow() >= 0 ? cdsBatch.field("BROJ_BATCHA").asInt() : 0;
     int saved = 0;
     if (SnimiBatch(*m_con, dspBatch, cdsBatch, m_autoNumber, &saved) != 0)
         return;
@@ -503,9 +527,10 @@ void TfmOtvaranjeBatcha::btSnimiClick()
     btSnimi->setEnabled(false);
     btNoviDoc->setFocus(Qt::OtherFocusReason);
     if (shown != 0 && saved != shown)
-        interaction().information(QString("Broj batch-a %1 je u medjuvremenu zauzet. Batch je snimljen pod brojem %2.")
-                                      .arg(shown)
-                                      .arg(saved));
+        interaction().information(
+            QString("Broj batch-a %1 je u medjuvremenu zauzet. Batch je snimljen pod brojem %2.")
+                .arg(shown)
+                .arg(saved));
 }
 
 void TfmOtvaranjeBatcha::cxButton2Click()
@@ -561,8 +586,8 @@ void TfmOtvaranjeBatcha::Obrisi1Click()
 
 void registerProcessingScreens()
 {
-    registerScreen("TfmOtvaranjeBatcha",
-                   [](TfmGlavna *owner) { return createForm<TfmOtvaranjeBatcha>(owner); });
+    registerScreen(
+        "TfmOtvaranjeBatcha", [](TfmGlavna *owner) { return createForm<TfmOtvaranjeBatcha>(owner); });
     registerScreen("TfmPromenaStatusaBatcha",
-                   [](TfmGlavna *owner) { return createForm<TfmPromenaStatusaBatcha>(owner); });
+        [](TfmGlavna *owner) { return createForm<TfmPromenaStatusaBatcha>(owner); });
 }

@@ -41,8 +41,8 @@ int nextBatchNumber(dbaccess::Connection &con, const dbaccess::Value &idBlenda);
 // that makes savers of one designation wait for each other; autoNumber follows the number taken.
 // 0 = saved, 1 = not saved (the message is shown, the changes stay pending). savedNumber gets the
 // number written.
-int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, dataset::DataSet &batch, int &autoNumber,
-               int *savedNumber = nullptr);
+int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, dataset::DataSet &batch,
+    int &autoNumber, int *savedNumber = nullptr);
 // Called inside the save's transaction once the number is taken, before the row is written
 // (diagnostics and tests).
 void setBatchNumberTakenHook(std::function<void(int number)> hook);

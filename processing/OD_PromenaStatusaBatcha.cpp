@@ -28,8 +28,8 @@ TfmPromenaStatusaBatcha::TfmPromenaStatusaBatcha(QWidget *owner)
 {
     setObjectName("fmPromenaStatusaBatcha");
     setWindowTitle("Blend");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+        | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
     cdsAktivniBatchevi.setObjectName("cdsAktivniBatchevi");
     cdsAktivniBatchevi.setConnection(&DM_OD->SC_OD);
@@ -150,8 +150,10 @@ void TfmPromenaStatusaBatcha::rebuildPanels()
         m_panels.push_back(p);
         showRow(m_panels.back());
         const Panel &bound = m_panels.back();
-        connect(bound.cxDBTextEdit1, &QLineEdit::textEdited, this, [this] { cxDBTextEdit1PropertiesEditValueChanged(); });
-        connect(bound.cxDBTextEdit2, &QLineEdit::textEdited, this, [this] { cxDBTextEdit1PropertiesEditValueChanged(); });
+        connect(bound.cxDBTextEdit1, &QLineEdit::textEdited, this,
+            [this] { cxDBTextEdit1PropertiesEditValueChanged(); });
+        connect(bound.cxDBTextEdit2, &QLineEdit::textEdited, this,
+            [this] { cxDBTextEdit1PropertiesEditValueChanged(); });
         connect(bound.cxDBTextEdit1, &QLineEdit::editingFinished, this, [this, row] {
             if (size_t(row) < m_panels.size())
                 writeNumber(m_panels[size_t(row)]);
@@ -214,7 +216,10 @@ void TfmPromenaStatusaBatcha::writeStatus(const Panel &p)
     }
 }
 
-void TfmPromenaStatusaBatcha::cxDBTextEdit1PropertiesEditValueChanged() { btSnimi->setEnabled(true); }
+void TfmPromenaStatusaBatcha::cxDBTextEdit1PropertiesEditValueChanged()
+{
+    btSnimi->setEnabled(true);
+}
 
 void TfmPromenaStatusaBatcha::btSnimiClick()
 {
@@ -228,4 +233,7 @@ void TfmPromenaStatusaBatcha::btSnimiClick()
     accept();
 }
 
-void TfmPromenaStatusaBatcha::cxButton1Click() { reject(); }
+void TfmPromenaStatusaBatcha::cxButton1Click()
+{
+    reject();
+}

@@ -25,12 +25,16 @@ namespace {
 
 // A recipe of 95 bales in three classes, saved, with no allocation yet (ID 50).
 const char *kRecept95[] = {
-    "insert into OD_BLEND (ID, OPIS, BATCH_NO, ORDER_NO, DATUM, VAZI_OD, AKTIVAN, SIFRA_RADNIKA, UKUPNO_BALA, "
+    "insert into OD_BLEND (ID, OPIS, BATCH_NO, ORDER_NO, DATUM, VAZI_OD, AKTIVAN, SIFRA_RADNIKA, "
+    "UKUPNO_BALA, "
     "IDBLENDA, NAPOMENA) values (50, 'VA-01', 'SAP95', 'ORD95', current_date, current_date, 1, 1, 95, 1, "
     "'Raspored 95')",
-    "insert into OD_BLEND_STAVKE (ID, IDBLENDA, GRADE, BROJ_BALA, RB, PROCENAT) values (501, 50, 'L11', 40, 1, 42.1)",
-    "insert into OD_BLEND_STAVKE (ID, IDBLENDA, GRADE, BROJ_BALA, RB, PROCENAT) values (502, 50, 'L12', 35, 2, 36.8)",
-    "insert into OD_BLEND_STAVKE (ID, IDBLENDA, GRADE, BROJ_BALA, RB, PROCENAT) values (503, 50, 'X21', 20, 3, 21.1)",
+    "insert into OD_BLEND_STAVKE (ID, IDBLENDA, GRADE, BROJ_BALA, RB, PROCENAT) values (501, 50, 'L11', 40, "
+    "1, 42.1)",
+    "insert into OD_BLEND_STAVKE (ID, IDBLENDA, GRADE, BROJ_BALA, RB, PROCENAT) values (502, 50, 'L12', 35, "
+    "2, 36.8)",
+    "insert into OD_BLEND_STAVKE (ID, IDBLENDA, GRADE, BROJ_BALA, RB, PROCENAT) values (503, 50, 'X21', 20, "
+    "3, 21.1)",
 };
 // Four more work tables make ten: D01 L01 D02 L02 ... D05 L05 in order of number, then side.
 const char *kDesetStolova[] = {
@@ -216,8 +220,9 @@ void TestReceptura::totalCheckAndClassCheck()
     m_ui->clear();
     f->cdsBlend.field("PROV_POREKLA").setValue(1);
     f->cdsBlend.field("PROV_POREKLA").setValue(0);
-    QCOMPARE(m_ui->texts(), QStringList{"Ukoliko ste iskljucili proveru porekla duvana, onda ne smete unositi "
-                                        "Poreklo.\rTakodje, internu klasu unesite samo jednom!!"});
+    QCOMPARE(m_ui->texts(),
+        QStringList{"Ukoliko ste iskljucili proveru porekla duvana, onda ne smete unositi "
+                    "Poreklo.\rTakodje, internu klasu unesite samo jednom!!"});
 }
 
 void TestReceptura::designationSearch()
@@ -267,12 +272,12 @@ void TestReceptura::allocation_data()
     // with 2 bales of X21, which fills the last two.
     QTest::newRow("ten tables") << true
                                 << QStringList{"D01 L11 10", "L01 L11 10", "D02 L11 10", "L02 L11 10",
-                                               "D03 L12 10", "L03 L12 9",  "D04 L12 9",  "L04 L12 7",
-                                               "L04 X21 2",  "D05 X21 9",  "L05 X21 9"};
+                                       "D03 L12 10", "L03 L12 9", "D04 L12 9", "L04 L12 7", "L04 X21 2",
+                                       "D05 X21 9", "L05 X21 9"};
     // Six tables take their quotas; the rest stays unallocated without a word.
     QTest::newRow("six tables") << false
                                 << QStringList{"D01 L11 10", "L01 L11 10", "D02 L11 10", "L02 L11 10",
-                                               "D03 L12 10", "L03 L12 9"};
+                                       "D03 L12 10", "L03 L12 9"};
 }
 
 void TestReceptura::allocation()
@@ -313,8 +318,9 @@ void TestReceptura::allocationTwice()
     m_ui->answerNo();
     f->btRasporedClick();
     QCOMPARE(f->cdsStolovi.recordCount(), 6);
-    QCOMPARE(m_ui->texts("question"), QStringList{"Bale duvana su vec rasporedjene po stolovima ! \n\n"
-                                                  "Da li ipak zelite da nastavite?"});
+    QCOMPARE(m_ui->texts("question"),
+        QStringList{"Bale duvana su vec rasporedjene po stolovima ! \n\n"
+                    "Da li ipak zelite da nastavite?"});
     // Yes appends a second set after the first.
     m_ui->answerYes();
     f->btRasporedClick();
@@ -354,10 +360,12 @@ void TestReceptura::newRecipeSavesThreeLists()
     f->btSnimiClick();
     QVERIFY(m_ui->calls().empty());
     QVERIFY(!f->btSnimi->isEnabled());
-    QCOMPARE(count(QString("select count(*) from OD_BLEND where ID = %1 and IDBLENDA = 1 and OPIS = 'VA-01'").arg(id)),
-             1);
-    QCOMPARE(count(QString("select count(*) from OD_BLEND_STAVKE where IDBLENDA = %1 and PROCENAT = 100").arg(id)),
-             1);
+    QCOMPARE(count(QString("select count(*) from OD_BLEND where ID = %1 and IDBLENDA = 1 and OPIS = 'VA-01'")
+                       .arg(id)),
+        1);
+    QCOMPARE(
+        count(QString("select count(*) from OD_BLEND_STAVKE where IDBLENDA = %1 and PROCENAT = 100").arg(id)),
+        1);
     QCOMPARE(count(QString("select count(*) from OD_OBRADA_STO where IDBLENDA = %1").arg(id)), 1);
 
     // A required header field left empty: refused, and the three saves report as one.
@@ -369,10 +377,12 @@ void TestReceptura::newRecipeSavesThreeLists()
 
 void TestReceptura::deleteInOneTransaction()
 {
-    m_db->exec("insert into OD_OBRADA_STO (ID, IDBLENDA, ID_STOLA, INT_KLASA, BROJ_BALA) values (1, 1, 'L01', 'L11', 5)");
+    m_db->exec("insert into OD_OBRADA_STO (ID, IDBLENDA, ID_STOLA, INT_KLASA, BROJ_BALA) values (1, 1, "
+               "'L01', 'L11', 5)");
     // The header refuses to go: allocation and lines must stay as well.
     m_db->exec("create exception E_CUVAJ 'Receptura je u upotrebi'");
-    m_db->exec("create trigger T_CUVAJ for OD_BLEND before delete as begin if (old.ID = 1) then exception E_CUVAJ; end");
+    m_db->exec("create trigger T_CUVAJ for OD_BLEND before delete as begin if (old.ID = 1) then exception "
+               "E_CUVAJ; end");
     auto *f = screen();
     f->btnPregledClick();
     QVERIFY(f->cdsZaglavlje.locate("ID", 1));
@@ -418,7 +428,8 @@ void TestReceptura::deleteWithoutRight()
     // The other actions say why.
     f->btNoviDocClick();
     f->Izmeni2Click();
-    QCOMPARE(m_ui->texts(), (QStringList{"Nemate prava da dodate podatke!", "Nemate prava da menjate podatke!"}));
+    QCOMPARE(
+        m_ui->texts(), (QStringList{"Nemate prava da dodate podatke!", "Nemate prava da menjate podatke!"}));
 }
 
 void TestReceptura::prints()
@@ -476,10 +487,12 @@ void TestReceptura::saveGuardPerRow()
     f->cdsBlendStavke.first();
     f->cdsBlendStavke.deleteRecord();
     f->btSnimiClick();
-    QCOMPARE(m_ui->texts(), (QStringList{"Nemate pravo da menjate postojece podatke!",
-                                         "Nemate pravo da brisete postojece podatke!"}));
+    QCOMPARE(m_ui->texts(),
+        (QStringList{
+            "Nemate pravo da menjate postojece podatke!", "Nemate pravo da brisete postojece podatke!"}));
     // Nothing written, and the lists show the server's rows again.
-    QCOMPARE(m_db->scalar("select NAPOMENA from OD_BLEND where ID = 1").toString(), QString("Demo receptura po poreklu"));
+    QCOMPARE(m_db->scalar("select NAPOMENA from OD_BLEND where ID = 1").toString(),
+        QString("Demo receptura po poreklu"));
     QCOMPARE(count("select count(*) from OD_BLEND_STAVKE where IDBLENDA = 1"), 3);
     QCOMPARE(f->cdsBlend.field("NAPOMENA").asString(), QString("Demo receptura po poreklu"));
     QCOMPARE(f->cdsBlendStavke.recordCount(), 3);
@@ -492,7 +505,8 @@ void TestReceptura::openedFromTheMenu()
     m_db->exec("update TROLE_PRAVA set PRAVO_DELETE = 0 where ID_FORME = (select ID from TROLE_NAZIV_FORME "
                "where NAZIV_FORME_PROGRAM = 'OD_DefinisanjeReceptureBlenda')");
     DM_OD->cdsRadnik.setParam("USERNAME", QString("admin"));
-    DM_OD->cdsRadnik.setParam("LOZINKA", m_db->scalar("select LOZINKA from TBLRADNICI where SIFRA_RADNIKA = 1"));
+    DM_OD->cdsRadnik.setParam(
+        "LOZINKA", m_db->scalar("select LOZINKA from TBLRADNICI where SIFRA_RADNIKA = 1"));
     DM_OD->cdsRadnik.open();
     fmGlavna->show();
     registerBlendScreens();

@@ -28,10 +28,13 @@ using testsupport::TestDb;
 namespace {
 // Recipe 3: a second recipe of designation 2 (VA-02); recipe 4: inactive.
 const char *kRecepti[] = {
-    "insert into OD_BLEND (ID, OPIS, BATCH_NO, ORDER_NO, DATUM, VAZI_OD, AKTIVAN, SIFRA_RADNIKA, UKUPNO_BALA, "
+    "insert into OD_BLEND (ID, OPIS, BATCH_NO, ORDER_NO, DATUM, VAZI_OD, AKTIVAN, SIFRA_RADNIKA, "
+    "UKUPNO_BALA, "
     "IDBLENDA, BROJ_BL_KOOPERANTA, BROJ_KOOPER_GRUPE, BROJ_BALA_GRUPE, PROV_POREKLA, NAPOMENA) values "
-    "(3, 'VA-02', 'SAP2003', 'ORD2003', current_date, current_date, 1, 1, 150, 2, 7, 3, 11, 0, 'Druga VA-02')",
-    "insert into OD_BLEND (ID, OPIS, BATCH_NO, ORDER_NO, DATUM, VAZI_OD, AKTIVAN, SIFRA_RADNIKA, UKUPNO_BALA, "
+    "(3, 'VA-02', 'SAP2003', 'ORD2003', current_date, current_date, 1, 1, 150, 2, 7, 3, 11, 0, 'Druga "
+    "VA-02')",
+    "insert into OD_BLEND (ID, OPIS, BATCH_NO, ORDER_NO, DATUM, VAZI_OD, AKTIVAN, SIFRA_RADNIKA, "
+    "UKUPNO_BALA, "
     "IDBLENDA) values (4, 'VA-09', 'SAP9', 'ORD9', current_date, current_date, 0, 1, 10, 2)",
 };
 } // namespace
@@ -160,7 +163,7 @@ void TestBatch::newBatchAndRecipeCopy()
     QCOMPARE(count(QString("select count(*) from MG_ZG where ID = %1 and IDBLEND = 3 and IDBLENDA = 2 and "
                            "BROJ_BATCHA = 1 and STATUS = 10 and BR_BALA_KOOPER = 7 and KONTROLA_KOL = 1")
                        .arg(id)),
-             1);
+        1);
 }
 
 void TestBatch::recipeSearch_data()
@@ -219,8 +222,8 @@ void TestBatch::activationStamps_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QDateTime>("datumObrade"); // invalid: nothing stamped
     const QDate d(2026, 3, 12);
-    QTest::newRow("05:59 books the previous date") << QDateTime(d, QTime(5, 59)) << 20
-                                                   << QDateTime(d.addDays(-1), QTime(23, 59));
+    QTest::newRow("05:59 books the previous date")
+        << QDateTime(d, QTime(5, 59)) << 20 << QDateTime(d.addDays(-1), QTime(23, 59));
     QTest::newRow("03:30") << QDateTime(d, QTime(3, 30)) << 20 << QDateTime(d.addDays(-1), QTime(21, 30));
     QTest::newRow("06:00 is the day itself") << QDateTime(d, QTime(6, 0)) << 20 << QDateTime(d, QTime(0, 0));
     QTest::newRow("status 30") << QDateTime(d, QTime(5, 59)) << 30 << QDateTime();
@@ -236,7 +239,8 @@ void TestBatch::activationStamps()
     f->btNoviDocClick();
     chooseRecipe(f, "SAP1002");
     // Through the chooser, as the user does.
-    const int idx = f->cxStatus->findText(DM_OD->cdsStatusBatcha.lookup("ID", {Value(status)}, "OPIS").toString());
+    const int idx
+        = f->cxStatus->findText(DM_OD->cdsStatusBatcha.lookup("ID", {Value(status)}, "OPIS").toString());
     QVERIFY(idx >= 0);
     f->cxStatus->setCurrentIndex(idx);
     emit f->cxStatus->activated(idx);
@@ -272,7 +276,8 @@ void TestBatch::overviewEditDelete()
     f->PravoUpdate = f->PravoDelete = false;
     f->Izmeni1Click();
     f->Obrisi1Click();
-    QCOMPARE(m_ui->texts(), (QStringList{"Nemate prava da menjate podatke!", "Nemate prava da brisete podatke!"}));
+    QCOMPARE(
+        m_ui->texts(), (QStringList{"Nemate prava da menjate podatke!", "Nemate prava da brisete podatke!"}));
     m_ui->clear();
     f->PravoDelete = true;
     f->Obrisi1Click();
@@ -294,7 +299,7 @@ void TestBatch::numberTakenMeanwhile()
     QCOMPARE(f->cdsBatch.field("BROJ_BATCHA").asInt(), 3);
     QCOMPARE(f->cxBrojBatch->text(), QString("3"));
     QCOMPARE(m_ui->texts(),
-             QStringList{"Broj batch-a 2 je u medjuvremenu zauzet. Batch je snimljen pod brojem 3."});
+        QStringList{"Broj batch-a 2 je u medjuvremenu zauzet. Batch je snimljen pod brojem 3."});
     QCOMPARE(count("select count(*) from MG_ZG where IDBLENDA = 1 and BROJ_BATCHA = 3"), 1);
 
     // A save that fails after taking a new number keeps following that number.
@@ -318,7 +323,7 @@ void TestBatch::numberTakenMeanwhile()
     m_ui->clear();
     f->btSnimiClick();
     QCOMPARE(m_ui->texts(),
-             QStringList{"Broj batch-a 5 je u medjuvremenu zauzet. Batch je snimljen pod brojem 6."});
+        QStringList{"Broj batch-a 5 je u medjuvremenu zauzet. Batch je snimljen pod brojem 6."});
     QCOMPARE(count("select count(*) from MG_ZG where IDBLENDA = 1 and BROJ_BATCHA = 6"), 1);
 
     // A number typed by the user is kept as typed.
@@ -352,8 +357,9 @@ void TestBatch::twoWorkstationsAtOnce()
         try {
             dbaccess::Connection con;
             con.connect(cfg);
-            dataset::DataSet ds(&con, "select o.*, b.OPIS as BLEND from MG_ZG o inner join OD_BLEND b "
-                                      "on o.IDBLEND = b.ID where o.ID = :id");
+            dataset::DataSet ds(&con,
+                "select o.*, b.OPIS as BLEND from MG_ZG o inner join OD_BLEND b "
+                "on o.IDBLEND = b.ID where o.ID = :id");
             ds.setKeyFields("ID");
             ds.setTableName("MG_ZG");
             ds.setParam("id", -1);
@@ -442,7 +448,7 @@ void TestBatch::statusScreenListsAndSaves()
     QVERIFY(m_ui->calls().empty());
     QCOMPARE(count("select count(*) from MG_ZG where ID = 1 and STATUS = 20 and BROJ_BATCHA = 42 "
                    "and DATUM_OD is null and DATUM_OBRADE is null"),
-             1);
+        1);
     QCOMPARE(m_db->scalar("select OPIS from OD_BLEND where ID = 1").toString(), QString("VA-01"));
     QCOMPARE(count("select STATUS from MG_ZG where ID = 3"), 0);
 
