@@ -1,0 +1,356 @@
+// The pivot table and the chart over a real DataSet on an embedded database.
+
+#include "testsupport.h"
+
+#include "widgets/chart.h"
+#include "widgets/pivotgrid.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QLineSeries>
+#include <QMimeData>
+#include <QTableView>
+#include <QtTest>
+
+#include <memory>
+
+using widgets::ChartView;
+using widgets::PivotArea;
+using widgets::PivotGrid;
+using widgets::SummaryKind;
+
+Q_DECLARE_METATYPE(widgets::SummaryKind)
+
+class TestPivotGrid : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void summaries_data();
+    void summaries();
+    void headersAndTotals();
+    void moveBetweenAreas();
+    void dropOnAreaStrip();
+    void filterNarrows();
+    void recomputesAfterEdit();
+
+    void chartFromDataSet();
+    void chartFromPivot();
+
+private:
+    std::unique_ptr<PivotGrid> makePivot(SummaryKind kind = SummaryKind::Sum);
+    // A cell by its row and column paths (shown texts; a shorter path is a subtotal).
+    QVariant cell(const PivotGrid &p, const QStringList &row, const QStringList &col, int data = 0)
+    {
+        return p.cellValue(p.findRow(row), p.findColumn(col, data));
+    }
+
+    std::unique_ptr<testsupport::TestDb> m_db;
+    std::unique_ptr<dataset::DataSet> m_ds;
+};
+
+void TestPivotGrid::initTestCase()
+{
+    m_db = std::make_unique<testsupport::TestDb>(testsupport::TestDb::Empty);
+    m_db->exec("create table T_PIV (ID integer not null primary key, DATUM date, GRUPA varchar(10), "
+               "LIST varchar(10), BALA integer, NETO numeric(15,2))");
+    // Two days, two groups, two list parts; one empty mass, which no summary of NETO counts.
+    m_db->exec("insert into T_PIV values (1, '2024-03-01', 'A', 'L1', 2, 10.50)");
+    m_db->exec("insert into T_PIV values (2, '2024-03-01', 'A', 'L2', 3, 20.00)");
+    m_db->exec("insert into T_PIV values (3, '2024-03-01', 'B', 'L1', 1, 5.25)");
+    m_db->exec("insert into T_PIV values (10, '2024-03-02', 'A', 'L1', 4, 40.00)");
+    m_db->exec("insert into T_PIV values (20, '2024-03-02', 'B', 'L2', 5, null)");
+    m_db->exec("insert into T_PIV values (30, '2024-03-02', 'B', 'L2', 1, 4.75)");
+}
+
+void TestPivotGrid::init()
+{
+    m_ds = std::make_unique<dataset::DataSet>(&m_db->connection(), "select * from T_PIV order by ID");
+    m_ds->setKeyFields("ID");
+    m_ds->open();
+}
+
+void TestPivotGrid::cleanup()
+{
+    m_ds.reset();
+}
+
+std::unique_ptr<PivotGrid> TestPivotGrid::makePivot(SummaryKind kind)
+{
+    auto p = std::make_unique<PivotGrid>(m_ds.get(), "cxPivot");
+    p->addField("DATUM", "Datum obrade", PivotArea::Row);
+    p->addField("GRUPA", "Grupa", PivotArea::Row);
+    p->addField("LIST", "Deo lista", PivotArea::Column);
+    p->addField("NETO", "Neto masa", PivotArea::Data, kind, "###,###,##0.00");
+    p->addField("BALA", "Broj bala");
+    p->addField("ID", "Id");
+    return p;
+}
+
+void TestPivotGrid::summaries_data()
+{
+    QTest::addColumn<SummaryKind>("kind");
+    QTest::addColumn<QStringList>("row");
+    QTest::addColumn<QStringList>("col");
+    QTest::addColumn<QVariant>("expected");
+    const QStringList d1{"01.03.2024"}, d2{"02.03.2024"};
+    QTest::newRow("sum leaf") << SummaryKind::Sum << (d1 + QStringList{"A"}) << QStringList{"L2"}
+                              << QVariant(20.0);
+    QTest::newRow("sum row total of a leaf") << SummaryKind::Sum << (d1 + QStringList{"A"}) << QStringList{}
+                                             << QVariant(30.5);
+    QTest::newRow("sum day subtotal") << SummaryKind::Sum << d1 << QStringList{"L1"} << QVariant(15.75);
+    QTest::newRow("sum grand total") << SummaryKind::Sum << QStringList{} << QStringList{} << QVariant(80.5);
+    QTest::newRow("sum of empty masses only") << SummaryKind::Sum << (d2 + QStringList{"B"})
+                                              << QStringList{"L2"} << QVariant(4.75);
+    QTest::newRow("no rows: empty cell") << SummaryKind::Sum << (d1 + QStringList{"B"}) << QStringList{"L2"}
+                                         << QVariant();
+    QTest::newRow("count skips empty") << SummaryKind::Count << (d2 + QStringList{"B"}) << QStringList{"L2"}
+                                       << QVariant(1.0);
+    QTest::newRow("count total") << SummaryKind::Count << QStringList{} << QStringList{} << QVariant(5.0);
+    QTest::newRow("avg total") << SummaryKind::Avg << QStringList{} << QStringList{} << QVariant(16.1);
+    QTest::newRow("avg day") << SummaryKind::Avg << d1 << QStringList{} << QVariant(35.75 / 3);
+    QTest::newRow("min column total") << SummaryKind::Min << QStringList{} << QStringList{"L2"}
+                                      << QVariant(4.75);
+    QTest::newRow("max day") << SummaryKind::Max << d2 << QStringList{} << QVariant(40.0);
+}
+
+void TestPivotGrid::summaries()
+{
+    QFETCH(SummaryKind, kind);
+    QFETCH(QStringList, row);
+    QFETCH(QStringList, col);
+    QFETCH(QVariant, expected);
+    auto p = makePivot(kind);
+    QVERIFY2(p->findRow(row) >= 0, qPrintable(row.join('/')));
+    QVERIFY2(p->findColumn(col) >= 0, qPrintable(col.join('/')));
+    const QVariant v = cell(*p, row, col);
+    QCOMPARE(v.isValid(), expected.isValid());
+    if (expected.isValid())
+        QVERIFY2(qAbs(v.toDouble() - expected.toDouble()) < 1e-9, qPrintable(v.toString()));
+}
+
+void TestPivotGrid::headersAndTotals()
+{
+    auto p = makePivot();
+    QStringList rows;
+    for (const auto &h : p->rowHeaders())
+        rows << (h.total ? PivotGrid::totalCaption(h) : h.values.join('/'));
+    QCOMPARE(rows, (QStringList{"01.03.2024/A", "01.03.2024/B", "01.03.2024 Ukupno", "02.03.2024/A",
+                                "02.03.2024/B", "02.03.2024 Ukupno", "Ukupno"}));
+    QStringList cols;
+    for (const auto &h : p->columnHeaders())
+        cols << (h.total ? PivotGrid::totalCaption(h) : h.values.join('/'));
+    QCOMPARE(cols, (QStringList{"L1", "L2", "Ukupno"}));
+    QCOMPARE(p->cellText(p->findRow({}), p->findColumn({})), QString("80,50"));
+    QCOMPARE(p->grandTotal().toDouble(), 80.5);
+
+    // Numbers order by value, not by text: 1, 2, 3, 10, 20, 30.
+    p->moveField("ID", PivotArea::Row, 0);
+    p->moveField("DATUM", PivotArea::Available);
+    p->moveField("GRUPA", PivotArea::Available);
+    QStringList ids;
+    for (const auto &h : p->rowHeaders())
+        if (!h.total)
+            ids << h.values.join('/');
+    QCOMPARE(ids, (QStringList{"1", "2", "3", "10", "20", "30"}));
+
+    // The view shows the same table: captions on top, row headers on the left, totals in their place.
+    p->moveField("ID", PivotArea::Available);
+    p->moveField("DATUM", PivotArea::Row);
+    p->addField("BALA", "Broj bala", PivotArea::Data, SummaryKind::Sum, "###,###,##0");
+    p->recompute();
+    QAbstractItemModel *m = p->view()->model();
+    QCOMPARE(m->rowCount(), 2 + 3);        // list part, data captions; two days and the total
+    QCOMPARE(m->columnCount(), 1 + 3 * 2); // the day; (L1, L2, total) × (mass, bales)
+    QCOMPARE(m->index(0, 1).data().toString(), QString("L1"));
+    QCOMPARE(m->index(0, 2).data().toString(), QString());
+    QCOMPARE(m->index(0, 5).data().toString(), QString("Ukupno"));
+    QCOMPARE(m->index(1, 0).data().toString(), QString("Datum obrade"));
+    QCOMPARE(m->index(1, 1).data().toString(), QString("Neto masa"));
+    QCOMPARE(m->index(1, 2).data().toString(), QString("Broj bala"));
+    QCOMPARE(m->index(4, 0).data().toString(), QString("Ukupno"));
+    QCOMPARE(m->index(4, 6).data().toString(), QString("16"));
+    QCOMPARE(m->index(2, 1).data().toString(), QString("15,75"));
+
+    p->setRowTotalsVisible(false);
+    p->setColumnTotalsVisible(false);
+    QCOMPARE(p->rowCount(), 2);
+    QCOMPARE(p->columnCount(), 4);
+    QVERIFY(!p->grandTotal().isValid());
+}
+
+void TestPivotGrid::moveBetweenAreas()
+{
+    auto p = makePivot();
+    QSignalSpy moved(p.get(), &PivotGrid::layoutChanged);
+    QCOMPARE(p->rowCount(), 7);
+    QCOMPARE(p->columnCount(), 3);
+
+    // The list part goes to the rows between day and group: its columns collapse into one total.
+    QVERIFY(p->moveField("LIST", PivotArea::Row, 1));
+    QCOMPARE(p->fieldsIn(PivotArea::Row), (QStringList{"DATUM", "LIST", "GRUPA"}));
+    QVERIFY(p->fieldsIn(PivotArea::Column).isEmpty());
+    QCOMPARE(p->columnCount(), 1);
+    QCOMPARE(p->cellValue(p->findRow({"01.03.2024", "L1"}), 0).toDouble(), 15.75);
+    QCOMPARE(p->cellValue(p->findRow({"02.03.2024", "L2", "B"}), 0).toDouble(), 4.75);
+
+    // A row field taken out of the areas no longer splits the rows.
+    QVERIFY(p->moveField("GRUPA", PivotArea::Available));
+    QCOMPARE(p->findRow({"01.03.2024", "L1", "A"}), -1);
+    QCOMPARE(p->rowCount(), 2 * 2 + 2 + 1);
+    QVERIFY(p->moveField("GRUPA", PivotArea::Column));
+    QCOMPARE(cell(*p, {"01.03.2024", "L1"}, {"B"}).toDouble(), 5.25);
+    QCOMPARE(moved.count(), 3);
+    QVERIFY(!p->moveField("NEPOSTOJI", PivotArea::Row));
+}
+
+void TestPivotGrid::dropOnAreaStrip()
+{
+    auto p = makePivot();
+    p->resize(800, 400);
+    p->show();
+    QWidget *strip = p->areaStrip(PivotArea::Column);
+    QVERIFY(strip);
+    QCOMPARE(strip->objectName(), QString("columnArea"));
+    // A field header dropped at the far right of the column strip: after the list part.
+    std::unique_ptr<QMimeData> mime(p->mimeDataFor("GRUPA"));
+    const QPoint at(strip->width() - 2, strip->height() / 2);
+    QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(strip, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(strip, &drop);
+    QVERIFY(drop.isAccepted());
+    QTRY_COMPARE(p->fieldsIn(PivotArea::Column), (QStringList{"LIST", "GRUPA"}));
+    QCOMPARE(p->fieldsIn(PivotArea::Row), QStringList{"DATUM"});
+    QCOMPARE(cell(*p, {"02.03.2024"}, {"L2", "B"}).toDouble(), 4.75);
+    QVERIFY(p->findColumn({"L1"}) >= 0); // the list part's subtotal
+    QVERIFY(strip->findChild<QWidget *>("GRUPA"));
+
+    // Another pivot's field is refused.
+    PivotGrid other(m_ds.get(), "cxOther");
+    other.addField("BALA", "Broj bala");
+    std::unique_ptr<QMimeData> foreign(other.mimeDataFor("BALA"));
+    QDragEnterEvent refused(at, Qt::MoveAction, foreign.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(strip, &refused);
+    QVERIFY(!refused.isAccepted());
+}
+
+void TestPivotGrid::filterNarrows()
+{
+    auto p = makePivot();
+    p->moveField("GRUPA", PivotArea::Filter);
+    QCOMPARE(p->fieldValues("GRUPA"), (QStringList{"A", "B"}));
+    QCOMPARE(p->fieldValues("DATUM"), (QStringList{"01.03.2024", "02.03.2024"}));
+    p->setFilterValues("GRUPA", {"B"});
+    QCOMPARE(p->grandTotal().toDouble(), 10.0);
+    QCOMPARE(cell(*p, {"01.03.2024"}, {"L1"}).toDouble(), 5.25);
+    QVERIFY(!cell(*p, {"01.03.2024"}, {"L2"}).isValid());
+
+    // Filters on several fields all apply; a row field can be narrowed too.
+    p->setFilterValues("DATUM", {"02.03.2024"});
+    QCOMPARE(p->rowCount(), 2);
+    QCOMPARE(p->grandTotal().toDouble(), 4.75);
+    p->setFilterValues("GRUPA", {"A", "B"});
+    QCOMPARE(p->grandTotal().toDouble(), 44.75);
+    p->setFilterValues("GRUPA", {"X"});
+    QCOMPARE(p->rowCount(), 1);   // the grand total alone, without a value
+    QVERIFY(!p->grandTotal().isValid());
+    p->setFilterValues("GRUPA", {});
+    p->setFilterValues("DATUM", {});
+    QCOMPARE(p->grandTotal().toDouble(), 80.5);
+}
+
+void TestPivotGrid::recomputesAfterEdit()
+{
+    auto p = makePivot();
+    QSignalSpy done(p.get(), &PivotGrid::recomputed);
+    QCOMPARE(p->grandTotal().toDouble(), 80.5);
+
+    QVERIFY(m_ds->locate("ID", 20));
+    m_ds->edit();
+    m_ds->field("NETO").setValue(dbaccess::Decimal::fromString("1.25", 2));
+    m_ds->post();
+    QTRY_VERIFY(done.count() > 0);
+    QCOMPARE(p->grandTotal().toDouble(), 81.75);
+
+    m_ds->append();
+    m_ds->field("ID").setValue(40);
+    m_ds->field("DATUM").setValue(QDate(2024, 3, 5));
+    m_ds->field("GRUPA").setValue("C");
+    m_ds->field("LIST").setValue("L1");
+    m_ds->field("NETO").setValue(dbaccess::Decimal::fromString("100", 2));
+    m_ds->post();
+    done.clear();
+    QTRY_VERIFY(done.count() > 0);
+    QCOMPARE(cell(*p, {"05.03.2024", "C"}, {"L1"}).toDouble(), 100.0);
+    QCOMPARE(p->grandTotal().toDouble(), 181.75);
+
+    QVERIFY(m_ds->locate("ID", 1));
+    m_ds->deleteRecord();
+    QCOMPARE(p->grandTotal().toDouble(), 171.25);
+    m_ds->close();
+    QCOMPARE(p->rowCount(), 1);
+    QVERIFY(!p->grandTotal().isValid());
+}
+
+void TestPivotGrid::chartFromDataSet()
+{
+    ChartView chart("cxDijagram");
+    chart.setTitle("Vlaga");
+    chart.setDataSet(m_ds.get(), "ID", {{"BALA", "Broj bala"}, {"NETO", "Neto masa"}});
+    chart.setAxisTitles("Id", "Vrednost");
+    QCOMPARE(chart.chart()->title(), QString("Vlaga"));
+    QCOMPARE(chart.chart()->series().size(), 1);
+    auto *bars = qobject_cast<QBarSeries *>(chart.chart()->series().first());
+    QVERIFY(bars);
+    QCOMPARE(bars->barSets().size(), 2);
+    QCOMPARE(bars->barSets()[0]->label(), QString("Broj bala"));
+    QCOMPARE(bars->barSets()[0]->count(), 6);
+    QCOMPARE(bars->barSets()[1]->at(1), 20.0);
+    QCOMPARE(chart.categories(), (QStringList{"1", "2", "3", "10", "20", "30"}));
+
+    // Lines leave the empty mass out and follow the numeric x.
+    chart.setKind(ChartView::Line);
+    QCOMPARE(chart.chart()->series().size(), 2);
+    auto *neto = qobject_cast<QLineSeries *>(chart.chart()->series()[1]);
+    QVERIFY(neto);
+    QCOMPARE(neto->name(), QString("Neto masa"));
+    QCOMPARE(neto->count(), 5);
+    QCOMPARE(neto->at(4), QPointF(30, 4.75));
+
+    // A new row is drawn after the change.
+    m_ds->append();
+    m_ds->field("ID").setValue(50);
+    m_ds->field("BALA").setValue(7);
+    m_ds->post();
+    QTRY_COMPARE(qobject_cast<QLineSeries *>(chart.chart()->series()[0])->count(), 7);
+}
+
+void TestPivotGrid::chartFromPivot()
+{
+    auto p = makePivot();
+    ChartView chart("cxDijagram");
+    chart.setPivot(p.get());
+    // Categories are the leaf rows, series the leaf columns; totals stay out.
+    QCOMPARE(chart.categories(),
+             (QStringList{"01.03.2024 / A", "01.03.2024 / B", "02.03.2024 / A", "02.03.2024 / B"}));
+    QCOMPARE(chart.seriesNames(), (QStringList{"L1", "L2"}));
+    auto *bars = qobject_cast<QBarSeries *>(chart.chart()->series().first());
+    QVERIFY(bars);
+    QCOMPARE(bars->barSets().size(), 2);
+    QCOMPARE(bars->barSets()[1]->count(), 4);
+    QCOMPARE(bars->barSets()[1]->at(3), 4.75);
+
+    p->moveField("LIST", PivotArea::Available);
+    QTRY_COMPARE(chart.seriesNames(), QStringList{"Ukupno"});
+    QCOMPARE(chart.pointValue(0, 0), 30.5);
+}
+
+QTEST_MAIN(TestPivotGrid)
+#include "tst_pivotgrid.moc"

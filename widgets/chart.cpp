@@ -1,0 +1,290 @@
+#include "chart.h"
+
+#include "dataset/dataset.h"
+#include "format.h"
+#include "pivotgrid.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QLineSeries>
+#include <QTimer>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <limits>
+
+namespace widgets {
+
+using dbaccess::Type;
+
+ChartView::ChartView(const QString &objectName, QWidget *parent) : QChartView(new QChart, parent)
+{
+    setObjectName(objectName);
+    setRenderHint(QPainter::Antialiasing);
+    chart()->legend()->setVisible(true);
+    chart()->legend()->setAlignment(Qt::AlignBottom);
+}
+
+ChartView::~ChartView()
+{
+    for (const auto &c : m_conns)
+        disconnect(c);
+}
+
+void ChartView::setKind(Kind k)
+{
+    m_kind = k;
+    refresh();
+}
+
+void ChartView::setTitle(const QString &title)
+{
+    m_title = title;
+    chart()->setTitle(title);
+}
+
+void ChartView::setAxisTitles(const QString &x, const QString &y)
+{
+    m_xTitle = x;
+    m_yTitle = y;
+    refresh();
+}
+
+void ChartView::setDataSet(dataset::DataSet *ds, const QString &xField,
+                           const std::vector<SeriesField> &yFields)
+{
+    for (const auto &c : m_conns)
+        disconnect(c);
+    m_conns.clear();
+    m_pivot = nullptr;
+    m_ds = ds;
+    m_xField = xField;
+    m_yFields = yFields;
+    if (ds) {
+        auto later = [this] { scheduleRefresh(); };
+        m_conns.push_back(connect(ds, &dataset::DataSet::rowsReset, this, later));
+        m_conns.push_back(connect(ds, &dataset::DataSet::rowChanged, this, later));
+        m_conns.push_back(connect(ds, &dataset::DataSet::rowInserted, this, later));
+        m_conns.push_back(connect(ds, &dataset::DataSet::rowRemoved, this, later));
+        m_conns.push_back(connect(ds, &dataset::DataSet::activeChanged, this, later));
+    }
+    refresh();
+}
+
+void ChartView::setPivot(PivotGrid *pivot, Qt::Orientation seriesFrom, int dataField)
+{
+    for (const auto &c : m_conns)
+        disconnect(c);
+    m_conns.clear();
+    m_ds = nullptr;
+    m_pivot = pivot;
+    m_pivotSeries = seriesFrom;
+    m_pivotData = dataField;
+    if (pivot)
+        m_conns.push_back(connect(pivot, &PivotGrid::recomputed, this, [this] { scheduleRefresh(); }));
+    refresh();
+}
+
+void ChartView::scheduleRefresh()
+{
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_scheduled = false;
+        refresh();
+    });
+}
+
+void ChartView::refresh()
+{
+    if (m_pivot)
+        buildFromPivot();
+    else
+        buildFromDataSet();
+}
+
+void ChartView::buildFromDataSet()
+{
+    QStringList cats, names;
+    std::vector<std::vector<std::pair<double, double>>> pts;
+    std::vector<std::vector<char>> present;
+    bool numericX = false;
+    dataset::DataSet *ds = m_ds;
+    if (ds && ds->isActive()) {
+        const int xi = ds->fieldIndex(m_xField);
+        if (xi >= 0) {
+            const Type t = ds->fieldDef(xi).type;
+            numericX = t == Type::SmallInt || t == Type::Integer || t == Type::BigInt || t == Type::Decimal
+                       || t == Type::Double;
+        }
+        std::vector<int> yi;
+        for (const auto &[field, caption] : m_yFields) {
+            const int i = ds->fieldIndex(field);
+            yi.push_back(i);
+            names << (!caption.isEmpty() ? caption : i >= 0 ? ds->field(i).displayLabel() : field);
+        }
+        pts.resize(yi.size());
+        present.resize(yi.size());
+        const int n = ds->recordCount();
+        for (int r = 0; r < n; ++r) {
+            const dbaccess::Value xv = xi >= 0 ? ds->value(r, xi) : dbaccess::Value();
+            cats << (xi >= 0 ? formatValue(xv, ds->fieldDef(xi).displayFormat) : QString::number(r + 1));
+            const double x = numericX && !xv.isNull() ? xv.toDouble() : double(r + 1);
+            for (size_t s = 0; s < yi.size(); ++s) {
+                const dbaccess::Value v = yi[s] >= 0 ? ds->value(r, yi[s]) : dbaccess::Value();
+                pts[s].push_back({x, v.isNull() ? 0.0 : v.toDouble()});
+                present[s].push_back(!v.isNull());
+            }
+        }
+    } else {
+        for (const auto &[field, caption] : m_yFields)
+            names << (caption.isEmpty() ? field : caption);
+        pts.resize(m_yFields.size());
+        present.resize(m_yFields.size());
+    }
+    setSeries(cats, names, pts, present, numericX);
+}
+
+void ChartView::buildFromPivot()
+{
+    PivotGrid *p = m_pivot;
+    const auto &rows = p->rowHeaders();
+    const auto &cols = p->columnHeaders();
+    auto label = [](const PivotHeader &h) {
+        return h.total ? PivotGrid::totalCaption(h) : h.values.join(QStringLiteral(" / "));
+    };
+    // Leaves only; an area without fields has just its grand total, which then stands for it.
+    std::vector<int> rs, cs;
+    for (int i = 0; i < int(rows.size()); ++i)
+        if (!rows[size_t(i)].total)
+            rs.push_back(i);
+    if (rs.empty())
+        for (int i = 0; i < int(rows.size()); ++i)
+            if (rows[size_t(i)].values.isEmpty())
+                rs.push_back(i);
+    for (int i = 0; i < int(cols.size()); ++i)
+        if (cols[size_t(i)].dataField == m_pivotData && !cols[size_t(i)].total)
+            cs.push_back(i);
+    if (cs.empty())
+        for (int i = 0; i < int(cols.size()); ++i)
+            if (cols[size_t(i)].dataField == m_pivotData && cols[size_t(i)].values.isEmpty())
+                cs.push_back(i);
+
+    const bool byColumn = m_pivotSeries == Qt::Horizontal;
+    const std::vector<int> &catIdx = byColumn ? rs : cs;
+    const std::vector<int> &serIdx = byColumn ? cs : rs;
+    QStringList cats, names;
+    for (int i : catIdx)
+        cats << label(byColumn ? rows[size_t(i)] : cols[size_t(i)]);
+    for (int i : serIdx)
+        names << label(byColumn ? cols[size_t(i)] : rows[size_t(i)]);
+    std::vector<std::vector<std::pair<double, double>>> pts(serIdx.size());
+    std::vector<std::vector<char>> present(serIdx.size());
+    for (size_t s = 0; s < serIdx.size(); ++s)
+        for (size_t k = 0; k < catIdx.size(); ++k) {
+            const QVariant v = byColumn ? p->cellValue(catIdx[k], serIdx[s])
+                                        : p->cellValue(serIdx[s], catIdx[k]);
+            pts[s].push_back({double(k + 1), v.isValid() ? v.toDouble() : 0.0});
+            present[s].push_back(v.isValid());
+        }
+    setSeries(cats, names, pts, present, false);
+}
+
+void ChartView::setSeries(const QStringList &categories, const QStringList &names,
+                          const std::vector<std::vector<std::pair<double, double>>> &points,
+                          const std::vector<std::vector<char>> &present, bool numericX)
+{
+    QChart *c = chart();
+    c->removeAllSeries();
+    for (QAbstractAxis *a : c->axes())
+        c->removeAxis(a), delete a;
+    m_categories = categories;
+    m_names = names;
+    m_values.assign(points.size(), {});
+
+    double lo = 0, hi = 0;
+    auto *yAxis = new QValueAxis;
+    yAxis->setTitleText(m_yTitle);
+    if (m_kind == Bar) {
+        auto *series = new QBarSeries;
+        for (size_t s = 0; s < points.size(); ++s) {
+            auto *set = new QBarSet(names.value(int(s)));
+            for (const auto &pt : points[s]) {
+                *set << pt.second;
+                m_values[s].push_back(pt.second);
+                lo = std::min(lo, pt.second);
+                hi = std::max(hi, pt.second);
+            }
+            series->append(set);
+        }
+        c->addSeries(series);
+        auto *xAxis = new QBarCategoryAxis;
+        xAxis->append(categories);
+        xAxis->setTitleText(m_xTitle);
+        c->addAxis(xAxis, Qt::AlignBottom);
+        c->addAxis(yAxis, Qt::AlignLeft);
+        series->attachAxis(xAxis);
+        series->attachAxis(yAxis);
+    } else {
+        auto *xAxis = new QValueAxis;
+        xAxis->setTitleText(m_xTitle);
+        double xlo = std::numeric_limits<double>::max(), xhi = std::numeric_limits<double>::lowest();
+        c->addAxis(xAxis, Qt::AlignBottom);
+        c->addAxis(yAxis, Qt::AlignLeft);
+        for (size_t s = 0; s < points.size(); ++s) {
+            auto *series = new QLineSeries;
+            series->setName(names.value(int(s)));
+            for (size_t k = 0; k < points[s].size(); ++k) {
+                if (!present[s][k])
+                    continue;
+                series->append(points[s][k].first, points[s][k].second);
+                m_values[s].push_back(points[s][k].second);
+                lo = std::min(lo, points[s][k].second);
+                hi = std::max(hi, points[s][k].second);
+                xlo = std::min(xlo, points[s][k].first);
+                xhi = std::max(xhi, points[s][k].first);
+            }
+            c->addSeries(series);
+            series->attachAxis(xAxis);
+            series->attachAxis(yAxis);
+        }
+        if (xlo <= xhi)
+            xAxis->setRange(xlo, xhi > xlo ? xhi : xlo + 1);
+        if (!numericX)
+            xAxis->setLabelFormat(QStringLiteral("%d"));
+    }
+    yAxis->setRange(lo, hi > lo ? hi * 1.05 : lo + 1);
+}
+
+int ChartView::seriesCount() const
+{
+    return int(m_values.size());
+}
+
+QStringList ChartView::seriesNames() const
+{
+    return m_names;
+}
+
+int ChartView::pointCount(int series) const
+{
+    return series >= 0 && series < int(m_values.size()) ? int(m_values[size_t(series)].size()) : 0;
+}
+
+double ChartView::pointValue(int series, int point) const
+{
+    if (series < 0 || series >= int(m_values.size()) || point < 0
+        || point >= int(m_values[size_t(series)].size()))
+        return 0;
+    return m_values[size_t(series)][size_t(point)];
+}
+
+QStringList ChartView::categories() const
+{
+    return m_categories;
+}
+
+} // namespace widgets

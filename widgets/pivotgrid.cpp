@@ -1,0 +1,950 @@
+#include "pivotgrid.h"
+
+#include "format.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSet>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace widgets {
+
+using dbaccess::Type;
+using dbaccess::Value;
+
+namespace {
+
+const char *kMime = "application/x-vesk-pivot-field";
+
+bool isNumeric(Type t)
+{
+    return t == Type::SmallInt || t == Type::Integer || t == Type::BigInt || t == Type::Decimal
+           || t == Type::Double;
+}
+
+bool isTemporal(Type t)
+{
+    return t == Type::Date || t == Type::Time || t == Type::Timestamp;
+}
+
+// Header order: empty values first, numbers by value, dates by time, texts the way the locale sorts.
+int compareValues(const Value &a, const Value &b)
+{
+    if (a.isNull() || b.isNull())
+        return int(!a.isNull()) - int(!b.isNull());
+    if (isNumeric(a.type()) && isNumeric(b.type())) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (isTemporal(a.type()) && isTemporal(b.type())) {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return QString::localeAwareCompare(a.toString(), b.toString());
+}
+
+// The distinct shown texts of one field: a value's raw text maps to the id of its shown text.
+struct Dict
+{
+    QString format;
+    QHash<QString, int> byRaw;
+    QHash<QString, int> byText;
+    std::vector<QString> texts;
+    std::vector<Value> values;   // the first value seen with that text, for ordering
+    std::vector<char> pass;      // the filter's verdict per text
+
+    int idOf(const Value &v)
+    {
+        const QString raw = v.isNull() ? QStringLiteral("\x01") : v.toString();
+        auto it = byRaw.constFind(raw);
+        if (it != byRaw.constEnd())
+            return *it;
+        const QString text = v.isNull() ? QString() : formatValue(v, format);
+        auto t = byText.constFind(text);
+        int id;
+        if (t != byText.constEnd()) {
+            id = *t;
+        } else {
+            id = int(texts.size());
+            byText.insert(text, id);
+            texts.push_back(text);
+            values.push_back(v);
+        }
+        byRaw.insert(raw, id);
+        return id;
+    }
+};
+
+struct Node
+{
+    int parent = -1;
+    int depth = 0;
+    int valueId = -1;
+    std::vector<int> children;
+};
+
+// A trie of header paths: node 0 is the grand total, a node at depth n a prefix of n values.
+struct Trie
+{
+    std::vector<Node> nodes{Node{}};
+    QHash<quint64, int> childOf;
+
+    int child(int parent, int valueId)
+    {
+        const quint64 key = (quint64(quint32(parent)) << 32) | quint32(valueId);
+        auto it = childOf.constFind(key);
+        if (it != childOf.constEnd())
+            return *it;
+        const int id = int(nodes.size());
+        Node n;
+        n.parent = parent;
+        n.depth = nodes[size_t(parent)].depth + 1;
+        n.valueId = valueId;
+        nodes.push_back(n);
+        nodes[size_t(parent)].children.push_back(id);
+        childOf.insert(key, id);
+        return id;
+    }
+};
+
+struct Acc
+{
+    double sum = 0;
+    qint64 count = 0;
+    double min = std::numeric_limits<double>::infinity();
+    double max = -std::numeric_limits<double>::infinity();
+
+    void add(double v)
+    {
+        sum += v;
+        ++count;
+        min = std::min(min, v);
+        max = std::max(max, v);
+    }
+    void merge(const Acc &o)
+    {
+        sum += o.sum;
+        count += o.count;
+        min = std::min(min, o.min);
+        max = std::max(max, o.max);
+    }
+    QVariant result(SummaryKind k) const
+    {
+        if (k == SummaryKind::Count)
+            return QVariant(count);
+        if (count == 0)
+            return {};
+        switch (k) {
+        case SummaryKind::Sum:
+            return sum;
+        case SummaryKind::Avg:
+            return sum / double(count);
+        case SummaryKind::Min:
+            return min;
+        case SummaryKind::Max:
+            return max;
+        case SummaryKind::Count:
+            break;
+        }
+        return {};
+    }
+};
+
+QString areaHint(PivotArea a)
+{
+    switch (a) {
+    case PivotArea::Row:
+        return QStringLiteral("Polja redova");
+    case PivotArea::Column:
+        return QStringLiteral("Polja kolona");
+    case PivotArea::Data:
+        return QStringLiteral("Polja podataka");
+    case PivotArea::Filter:
+        return QStringLiteral("Polja filtera");
+    case PivotArea::Available:
+        return QStringLiteral("Raspoloziva polja");
+    }
+    return {};
+}
+
+QString areaName(PivotArea a)
+{
+    switch (a) {
+    case PivotArea::Row:
+        return QStringLiteral("rowArea");
+    case PivotArea::Column:
+        return QStringLiteral("columnArea");
+    case PivotArea::Data:
+        return QStringLiteral("dataArea");
+    case PivotArea::Filter:
+        return QStringLiteral("filterArea");
+    case PivotArea::Available:
+        return QStringLiteral("availableArea");
+    }
+    return {};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The header strip of one area: a button per field, dragged to another strip to move the field.
+
+class PivotFieldButton : public QPushButton
+{
+public:
+    PivotFieldButton(PivotGrid *pivot, const QString &field, const QString &caption, QWidget *parent)
+        : QPushButton(caption, parent), m_pivot(pivot), m_field(field)
+    {
+        setObjectName(field);
+        setFlat(false);
+        setCursor(Qt::OpenHandCursor);
+    }
+    QString field() const { return m_field; }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            m_pressPos = e->position().toPoint();
+        QPushButton::mousePressEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        if (!(e->buttons() & Qt::LeftButton)
+            || (e->position().toPoint() - m_pressPos).manhattanLength()
+                   < QApplication::startDragDistance()) {
+            QPushButton::mouseMoveEvent(e);
+            return;
+        }
+        setDown(false);
+        QMimeData *mime = m_pivot->mimeDataFor(m_field);
+        auto *drag = new QDrag(this);
+        drag->setMimeData(mime);
+        drag->setPixmap(grab());
+        drag->exec(Qt::MoveAction);
+    }
+
+private:
+    PivotGrid *m_pivot;
+    QString m_field;
+    QPoint m_pressPos;
+};
+
+class PivotAreaStrip : public QFrame
+{
+public:
+    PivotAreaStrip(PivotGrid *pivot, PivotArea area, QWidget *parent)
+        : QFrame(parent), m_pivot(pivot), m_area(area)
+    {
+        setObjectName(areaName(area));
+        setFrameShape(QFrame::StyledPanel);
+        setAcceptDrops(true);
+        m_layout = new QHBoxLayout(this);
+        m_layout->setContentsMargins(2, 2, 2, 2);
+        m_layout->setSpacing(2);
+        m_hint = new QLabel(areaHint(area), this);
+        m_hint->setEnabled(false);
+        m_layout->addWidget(m_hint);
+        m_layout->addStretch(1);
+    }
+
+    void rebuild()
+    {
+        for (PivotFieldButton *b : m_buttons)
+            delete b;
+        m_buttons.clear();
+        const QStringList fields = m_pivot->fieldsIn(m_area);
+        m_hint->setVisible(fields.isEmpty());
+        for (const QString &f : fields) {
+            const PivotField *pf = m_pivot->fieldInfo(f);
+            auto *b = new PivotFieldButton(m_pivot, f, pf->caption.isEmpty() ? f : pf->caption, this);
+            if (!pf->filterValues.isEmpty()) {
+                QFont fn = b->font();
+                fn.setItalic(true);
+                b->setFont(fn);
+            }
+            if (m_area != PivotArea::Data)
+                QObject::connect(b, &QPushButton::clicked, this, [this, f, b] { showFilterMenu(f, b); });
+            m_layout->insertWidget(m_layout->count() - 1, b);
+            m_buttons.push_back(b);
+        }
+    }
+
+    // Where a drop at x lands among the strip's fields.
+    int positionAt(int x) const
+    {
+        int pos = 0;
+        for (PivotFieldButton *b : m_buttons)
+            if (b->geometry().center().x() < x)
+                ++pos;
+        return pos;
+    }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *e) override
+    {
+        if (ownField(e->mimeData()).isEmpty())
+            return e->ignore();
+        e->setDropAction(Qt::MoveAction);
+        e->accept();
+    }
+    void dragMoveEvent(QDragMoveEvent *e) override
+    {
+        if (ownField(e->mimeData()).isEmpty())
+            return e->ignore();
+        e->setDropAction(Qt::MoveAction);
+        e->accept();
+    }
+    void dropEvent(QDropEvent *e) override
+    {
+        const QString field = ownField(e->mimeData());
+        if (field.isEmpty())
+            return e->ignore();
+        int pos = positionAt(e->position().toPoint().x());
+        // Moving right within the same strip: the field's own slot disappears first.
+        const QStringList here = m_pivot->fieldsIn(m_area);
+        const int old = here.indexOf(field);
+        if (old >= 0 && old < pos)
+            --pos;
+        e->setDropAction(Qt::MoveAction);
+        e->accept();
+        // The dragged button belongs to a strip the move rebuilds: finish the drag first.
+        QTimer::singleShot(0, m_pivot,
+                           [p = m_pivot, field, a = m_area, pos] { p->moveField(field, a, pos); });
+    }
+
+private:
+    QString ownField(const QMimeData *mime) const
+    {
+        if (!mime || !mime->hasFormat(kMime))
+            return {};
+        const QByteArray data = mime->data(kMime);
+        const int bar = data.indexOf('|');
+        if (bar < 0 || data.left(bar) != QByteArray::number(quintptr(m_pivot)))
+            return {};
+        return QString::fromUtf8(data.mid(bar + 1));
+    }
+
+    void showFilterMenu(const QString &field, QWidget *anchor)
+    {
+        QMenu menu(this);
+        const QStringList chosen = m_pivot->filterValues(field);
+        QAction *all = menu.addAction(QStringLiteral("(Sve)"));
+        all->setCheckable(true);
+        all->setChecked(chosen.isEmpty());
+        menu.addSeparator();
+        const QStringList values = m_pivot->fieldValues(field);
+        for (const QString &v : values) {
+            QAction *a = menu.addAction(v.isEmpty() ? QStringLiteral("(prazno)") : v);
+            a->setCheckable(true);
+            a->setChecked(chosen.contains(v));
+            a->setData(v);
+        }
+        QAction *picked = menu.exec(anchor->mapToGlobal(QPoint(0, anchor->height())));
+        if (!picked)
+            return;
+        if (picked == all) {
+            m_pivot->setFilterValues(field, {});
+            return;
+        }
+        QStringList next = chosen;
+        const QString v = picked->data().toString();
+        if (next.contains(v))
+            next.removeAll(v);
+        else
+            next << v;
+        m_pivot->setFilterValues(field, next);
+    }
+
+    PivotGrid *m_pivot;
+    PivotArea m_area;
+    QHBoxLayout *m_layout;
+    QLabel *m_hint;
+    std::vector<PivotFieldButton *> m_buttons;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// The computed table as the view shows it: column header rows on top (one per column field, then the
+// data captions), row header columns on the left (one per row field).
+
+class PivotModel : public QAbstractTableModel
+{
+public:
+    explicit PivotModel(PivotGrid *p) : QAbstractTableModel(p), m_p(p) {}
+
+    int headerRows() const { return m_p->m_colLevels + 1; }
+    int headerCols() const { return std::max(m_p->m_rowLevels, 1); }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : headerRows() + int(m_p->m_rowHeaders.size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : headerCols() + int(m_p->m_colHeaders.size());
+    }
+
+    void beginReset() { beginResetModel(); }
+    void endReset() { endResetModel(); }
+
+    QVariant data(const QModelIndex &idx, int role) const override
+    {
+        if (!idx.isValid())
+            return {};
+        const int hr = headerRows(), hc = headerCols();
+        const int r = idx.row(), c = idx.column();
+        const bool inHeader = r < hr || c < hc;
+        if (role == Qt::FontRole) {
+            const bool total =
+                (r >= hr && m_p->m_rowLevels > 0 && m_p->m_rowHeaders[size_t(r - hr)].total)
+                || (c >= hc && m_p->m_colLevels > 0 && m_p->m_colHeaders[size_t(c - hc)].total);
+            if (inHeader || total) {
+                QFont f;
+                f.setBold(true);
+                return f;
+            }
+            return {};
+        }
+        if (role == Qt::BackgroundRole)
+            return inHeader ? QVariant(QColor(0xe8, 0xe8, 0xe8)) : QVariant();
+        if (role == Qt::TextAlignmentRole)
+            return inHeader ? QVariant(int(Qt::AlignLeft | Qt::AlignVCenter))
+                            : QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
+        if (role != Qt::DisplayRole)
+            return {};
+        if (r < hr && c < hc) {
+            // Corner: the row fields' captions on the data caption row.
+            if (r == hr - 1 && c < m_p->m_rowCaptions.size())
+                return m_p->m_rowCaptions[c];
+            return {};
+        }
+        if (r < hr) {
+            const int col = c - hc;
+            const PivotHeader &h = m_p->m_colHeaders[size_t(col)];
+            if (r == hr - 1)
+                return m_p->m_dataCaptions.value(h.dataField);
+            return levelText(m_p->m_colHeaders, col, r);
+        }
+        if (c < hc)
+            return levelText(m_p->m_rowHeaders, r - hr, c);
+        return m_p->cellTextAt(r - hr, c - hc);
+    }
+
+private:
+    // A header's text at one level, shown only where a run of equal prefixes starts.
+    static QVariant levelText(const std::vector<PivotHeader> &hs, int i, int level)
+    {
+        const PivotHeader &h = hs[size_t(i)];
+        if (h.values.size() == level && h.total)
+            return i == 0 || !hs[size_t(i - 1)].total || hs[size_t(i - 1)].values != h.values
+                       ? QVariant(PivotGrid::totalCaption(h))
+                       : QVariant();
+        if (h.values.size() <= level)
+            return {};
+        if (i > 0) {
+            const PivotHeader &p = hs[size_t(i - 1)];
+            if (p.values.size() > level && p.values.mid(0, level + 1) == h.values.mid(0, level + 1))
+                return {};
+        }
+        return h.values[level];
+    }
+
+    PivotGrid *m_p;
+};
+
+// ---------------------------------------------------------------------------------------------------
+
+PivotGrid::PivotGrid(dataset::DataSet *ds, const QString &objectName, QWidget *parent)
+    : QWidget(parent), m_ds(ds)
+{
+    setObjectName(objectName);
+    m_strips.resize(5, nullptr);
+    for (PivotArea a : {PivotArea::Row, PivotArea::Column, PivotArea::Data, PivotArea::Filter,
+                        PivotArea::Available})
+        m_strips[size_t(a)] = new PivotAreaStrip(this, a, this);
+
+    m_model = new PivotModel(this);
+    m_view = new QTableView(this);
+    m_view->setObjectName(objectName + QStringLiteral("View"));
+    m_view->setModel(m_model);
+    m_view->horizontalHeader()->hide();
+    m_view->verticalHeader()->hide();
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_strips[size_t(PivotArea::Data)], 1);
+    top->addWidget(m_strips[size_t(PivotArea::Column)], 2);
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(2);
+    lay->addWidget(m_strips[size_t(PivotArea::Filter)]);
+    lay->addLayout(top);
+    lay->addWidget(m_strips[size_t(PivotArea::Row)]);
+    lay->addWidget(m_view, 1);
+    lay->addWidget(m_strips[size_t(PivotArea::Available)]);
+
+    if (m_ds) {
+        connect(m_ds, &dataset::DataSet::rowsReset, this, &PivotGrid::invalidate);
+        connect(m_ds, &dataset::DataSet::rowChanged, this, &PivotGrid::invalidate);
+        connect(m_ds, &dataset::DataSet::rowInserted, this, &PivotGrid::invalidate);
+        connect(m_ds, &dataset::DataSet::rowRemoved, this, &PivotGrid::invalidate);
+        connect(m_ds, &dataset::DataSet::activeChanged, this, &PivotGrid::invalidate);
+    }
+}
+
+PivotGrid::~PivotGrid() = default;
+
+PivotField *PivotGrid::find(const QString &field)
+{
+    for (PivotField &f : m_fields)
+        if (f.field.compare(field, Qt::CaseInsensitive) == 0)
+            return &f;
+    return nullptr;
+}
+
+const PivotField *PivotGrid::fieldInfo(const QString &field) const
+{
+    return const_cast<PivotGrid *>(this)->find(field);
+}
+
+void PivotGrid::addField(const QString &field, const QString &caption, PivotArea area, SummaryKind summary,
+                         const QString &format)
+{
+    if (find(field)) {
+        moveField(field, area);
+        setSummary(field, summary);
+        setFormat(field, format);
+        return;
+    }
+    PivotField f;
+    f.field = field;
+    f.caption = caption;
+    f.area = area;
+    f.summary = summary;
+    f.format = format;
+    m_fields.push_back(f);
+    m_areas[size_t(area)].push_back(int(m_fields.size()) - 1);
+    rebuildStrips();
+    invalidate();
+}
+
+bool PivotGrid::moveField(const QString &field, PivotArea area, int position)
+{
+    PivotField *f = find(field);
+    if (!f)
+        return false;
+    const int idx = int(f - m_fields.data());
+    auto &from = m_areas[size_t(f->area)];
+    from.erase(std::remove(from.begin(), from.end(), idx), from.end());
+    auto &to = m_areas[size_t(area)];
+    if (position < 0 || position > int(to.size()))
+        position = int(to.size());
+    to.insert(to.begin() + position, idx);
+    f->area = area;
+    rebuildStrips();
+    invalidate();
+    emit layoutChanged();
+    return true;
+}
+
+void PivotGrid::setSummary(const QString &field, SummaryKind kind)
+{
+    if (PivotField *f = find(field)) {
+        f->summary = kind;
+        invalidate();
+    }
+}
+
+void PivotGrid::setFormat(const QString &field, const QString &format)
+{
+    if (PivotField *f = find(field)) {
+        f->format = format;
+        invalidate();
+    }
+}
+
+QStringList PivotGrid::fieldsIn(PivotArea area) const
+{
+    QStringList out;
+    for (int i : m_areas[size_t(area)])
+        out << m_fields[size_t(i)].field;
+    return out;
+}
+
+QMimeData *PivotGrid::mimeDataFor(const QString &field) const
+{
+    auto *mime = new QMimeData;
+    mime->setData(kMime, QByteArray::number(quintptr(this)) + '|' + field.toUtf8());
+    return mime;
+}
+
+QWidget *PivotGrid::areaStrip(PivotArea area) const
+{
+    return m_strips[size_t(area)];
+}
+
+PivotArea PivotGrid::areaOf(const QString &field) const
+{
+    const PivotField *f = fieldInfo(field);
+    return f ? f->area : PivotArea::Available;
+}
+
+void PivotGrid::setFilterValues(const QString &field, const QStringList &values)
+{
+    if (PivotField *f = find(field)) {
+        f->filterValues = values;
+        rebuildStrips();
+        invalidate();
+    }
+}
+
+QStringList PivotGrid::filterValues(const QString &field) const
+{
+    const PivotField *f = fieldInfo(field);
+    return f ? f->filterValues : QStringList();
+}
+
+QStringList PivotGrid::fieldValues(const QString &field) const
+{
+    const PivotField *f = fieldInfo(field);
+    if (!f || !m_ds || !m_ds->isActive())
+        return {};
+    const int fi = m_ds->fieldIndex(f->field);
+    if (fi < 0)
+        return {};
+    Dict d;
+    d.format = f->format;
+    const int n = m_ds->recordCount();
+    for (int r = 0; r < n; ++r)
+        d.idOf(m_ds->value(r, fi));
+    std::vector<int> ids(d.texts.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = int(i);
+    std::stable_sort(ids.begin(), ids.end(),
+                     [&](int a, int b) {
+                         return compareValues(d.values[size_t(a)], d.values[size_t(b)]) < 0;
+                     });
+    QStringList out;
+    for (int i : ids)
+        out << d.texts[size_t(i)];
+    return out;
+}
+
+void PivotGrid::setRowTotalsVisible(bool on)
+{
+    m_rowTotals = on;
+    invalidate();
+}
+
+void PivotGrid::setColumnTotalsVisible(bool on)
+{
+    m_colTotals = on;
+    invalidate();
+}
+
+QString PivotGrid::totalCaption(const PivotHeader &h)
+{
+    if (h.values.isEmpty())
+        return QStringLiteral("Ukupno");
+    return h.values.last() + QStringLiteral(" Ukupno");
+}
+
+void PivotGrid::rebuildStrips()
+{
+    for (PivotAreaStrip *s : m_strips)
+        s->rebuild();
+}
+
+void PivotGrid::invalidate()
+{
+    m_dirty = true;
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_scheduled = false;
+        if (m_dirty)
+            recompute();
+    });
+}
+
+void PivotGrid::ensureComputed() const
+{
+    if (m_dirty)
+        const_cast<PivotGrid *>(this)->recompute();
+}
+
+void PivotGrid::recompute()
+{
+    m_model->beginReset();
+    compute();
+    m_dirty = false;
+    m_model->endReset();
+    m_view->resizeColumnsToContents();
+    emit recomputed();
+}
+
+void PivotGrid::compute()
+{
+    m_rowHeaders.clear();
+    m_colHeaders.clear();
+    m_cells.clear();
+    m_colFormats.clear();
+    m_rowCaptions.clear();
+    m_dataCaptions.clear();
+
+    auto fieldsOf = [&](PivotArea a) {
+        std::vector<const PivotField *> out;
+        for (int i : m_areas[size_t(a)])
+            out.push_back(&m_fields[size_t(i)]);
+        return out;
+    };
+    const auto rows = fieldsOf(PivotArea::Row);
+    const auto cols = fieldsOf(PivotArea::Column);
+    const auto data = fieldsOf(PivotArea::Data);
+    m_rowLevels = int(rows.size());
+    m_colLevels = int(cols.size());
+    for (const PivotField *f : rows)
+        m_rowCaptions << (f->caption.isEmpty() ? f->field : f->caption);
+    for (const PivotField *f : data)
+        m_dataCaptions << (f->caption.isEmpty() ? f->field : f->caption);
+
+    const bool active = m_ds && m_ds->isActive();
+    auto indexOf = [&](const PivotField *f) { return active ? m_ds->fieldIndex(f->field) : -1; };
+
+    // Dictionaries of the header and filter fields; a missing field counts as empty everywhere.
+    std::vector<Dict> dicts(m_fields.size());
+    std::vector<int> fieldIdx(m_fields.size(), -1);
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        dicts[i].format = m_fields[i].format;
+        fieldIdx[i] = indexOf(&m_fields[i]);
+    }
+    auto slot = [&](const PivotField *f) { return size_t(f - m_fields.data()); };
+    std::vector<size_t> filters;
+    std::vector<QSet<QString>> filterSets;
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (!m_fields[i].filterValues.isEmpty()) {
+            filters.push_back(i);
+            filterSets.emplace_back(m_fields[i].filterValues.begin(), m_fields[i].filterValues.end());
+        }
+
+    Trie rowTrie, colTrie;
+    const size_t nd = data.size();
+    QHash<quint64, qsizetype> cellAt;   // (row node, column node) → first Acc of the cell
+    std::vector<Acc> accs;
+    auto cellOf = [&](int rn, int cn) {
+        const quint64 key = (quint64(quint32(rn)) << 32) | quint32(cn);
+        auto it = cellAt.constFind(key);
+        if (it != cellAt.constEnd())
+            return *it;
+        const qsizetype at = qsizetype(accs.size());
+        accs.resize(accs.size() + std::max<size_t>(nd, 1));
+        cellAt.insert(key, at);
+        return at;
+    };
+    auto valueAt = [&](int row, size_t slotIdx) {
+        return fieldIdx[slotIdx] >= 0 ? m_ds->value(row, fieldIdx[slotIdx]) : Value();
+    };
+
+    std::vector<int> dataIdx;
+    for (const PivotField *f : data)
+        dataIdx.push_back(indexOf(f));
+
+    const int n = active ? m_ds->recordCount() : 0;
+    for (int r = 0; r < n; ++r) {
+        bool keep = true;
+        for (size_t k = 0; k < filters.size() && keep; ++k) {
+            Dict &d = dicts[filters[k]];
+            const int id = d.idOf(valueAt(r, filters[k]));
+            if (d.pass.size() < d.texts.size())
+                for (size_t t = d.pass.size(); t < d.texts.size(); ++t)
+                    d.pass.push_back(filterSets[k].contains(d.texts[t]));
+            keep = d.pass[size_t(id)];
+        }
+        if (!keep)
+            continue;
+        int rn = 0;
+        for (const PivotField *f : rows)
+            rn = rowTrie.child(rn, dicts[slot(f)].idOf(valueAt(r, slot(f))));
+        int cn = 0;
+        for (const PivotField *f : cols)
+            cn = colTrie.child(cn, dicts[slot(f)].idOf(valueAt(r, slot(f))));
+        const qsizetype at = cellOf(rn, cn);
+        for (size_t d = 0; d < nd; ++d) {
+            if (dataIdx[d] < 0)
+                continue;
+            const Value v = m_ds->value(r, dataIdx[d]);
+            if (!v.isNull())
+                accs[size_t(at) + d].add(v.toDouble());
+        }
+    }
+
+    // Roll the leaf cells up into every subtotal and the grand totals.
+    const int rowDepth = m_rowLevels, colDepth = m_colLevels;
+    std::vector<std::pair<quint64, qsizetype>> leaves;
+    leaves.reserve(size_t(cellAt.size()));
+    for (auto it = cellAt.constBegin(); it != cellAt.constEnd(); ++it)
+        leaves.emplace_back(it.key(), it.value());
+    for (const auto &[key, at] : leaves) {
+        const int rn = int(key >> 32), cn = int(key & 0xffffffffu);
+        for (int ra = rn; ra >= 0; ra = rowTrie.nodes[size_t(ra)].parent)
+            for (int ca = cn; ca >= 0; ca = colTrie.nodes[size_t(ca)].parent) {
+                if (ra == rn && ca == cn)
+                    continue;
+                const qsizetype to = cellOf(ra, ca);
+                for (size_t d = 0; d < nd; ++d)
+                    accs[size_t(to) + d].merge(accs[size_t(at) + d]);
+            }
+    }
+
+    // Header order: children sorted by value, a subtotal after each group, the grand total last.
+    auto order = [&](Trie &t, const std::vector<const PivotField *> &fs, int depth, bool totals,
+                     std::vector<std::pair<PivotHeader, int>> &out) {
+        std::function<void(int, const QStringList &)> walk = [&](int node, const QStringList &path) {
+            Node &nd0 = t.nodes[size_t(node)];
+            if (nd0.depth == depth) {
+                out.push_back({PivotHeader{path, depth == 0, 0}, node});
+                return;
+            }
+            const Dict &d = dicts[slot(fs[size_t(nd0.depth)])];
+            std::vector<int> kids = nd0.children;
+            std::stable_sort(kids.begin(), kids.end(), [&](int a, int b) {
+                return compareValues(d.values[size_t(t.nodes[size_t(a)].valueId)],
+                                     d.values[size_t(t.nodes[size_t(b)].valueId)])
+                       < 0;
+            });
+            for (int k : kids)
+                walk(k, path + QStringList{d.texts[size_t(t.nodes[size_t(k)].valueId)]});
+            if (totals)
+                out.push_back({PivotHeader{path, true, 0}, node});
+        };
+        walk(0, {});
+    };
+    std::vector<std::pair<PivotHeader, int>> rowOrder, colOrder;
+    order(rowTrie, rows, rowDepth, m_rowTotals, rowOrder);
+    order(colTrie, cols, colDepth, m_colTotals, colOrder);
+
+    std::vector<int> colNodes;
+    for (const auto &[h, node] : colOrder)
+        for (size_t d = 0; d < nd; ++d) {
+            PivotHeader ch = h;
+            ch.dataField = int(d);
+            m_colHeaders.push_back(ch);
+            colNodes.push_back(node);
+            m_colFormats.push_back(data[d]->format);
+        }
+    const size_t nc = m_colHeaders.size();
+    m_cells.resize(rowOrder.size() * nc);
+    for (size_t r = 0; r < rowOrder.size(); ++r) {
+        m_rowHeaders.push_back(rowOrder[r].first);
+        const int rn = rowOrder[r].second;
+        for (size_t c = 0; c < nc; ++c) {
+            const quint64 key = (quint64(quint32(rn)) << 32) | quint32(colNodes[c]);
+            auto it = cellAt.constFind(key);
+            if (it == cellAt.constEnd())
+                continue;
+            const int d = m_colHeaders[c].dataField;
+            m_cells[r * nc + c] = accs[size_t(*it) + size_t(d)].result(data[size_t(d)]->summary);
+        }
+    }
+}
+
+int PivotGrid::rowCount() const
+{
+    ensureComputed();
+    return int(m_rowHeaders.size());
+}
+
+int PivotGrid::columnCount() const
+{
+    ensureComputed();
+    return int(m_colHeaders.size());
+}
+
+const std::vector<PivotHeader> &PivotGrid::rowHeaders() const
+{
+    ensureComputed();
+    return m_rowHeaders;
+}
+
+const std::vector<PivotHeader> &PivotGrid::columnHeaders() const
+{
+    ensureComputed();
+    return m_colHeaders;
+}
+
+QVariant PivotGrid::cellValue(int row, int column) const
+{
+    ensureComputed();
+    if (row < 0 || column < 0 || row >= int(m_rowHeaders.size()) || column >= int(m_colHeaders.size()))
+        return {};
+    return m_cells[size_t(row) * m_colHeaders.size() + size_t(column)];
+}
+
+QString PivotGrid::cellTextAt(int row, int column) const
+{
+    const QVariant v = m_cells[size_t(row) * m_colHeaders.size() + size_t(column)];
+    if (!v.isValid())
+        return {};
+    return formatNumber(v.toDouble(), m_colFormats[size_t(column)]);
+}
+
+QString PivotGrid::cellText(int row, int column) const
+{
+    ensureComputed();
+    if (row < 0 || column < 0 || row >= int(m_rowHeaders.size()) || column >= int(m_colHeaders.size()))
+        return {};
+    return cellTextAt(row, column);
+}
+
+QString PivotGrid::cellFormat(int column) const
+{
+    ensureComputed();
+    return column >= 0 && column < int(m_colFormats.size()) ? m_colFormats[size_t(column)] : QString();
+}
+
+QVariant PivotGrid::grandTotal(int dataField) const
+{
+    ensureComputed();
+    const int r = findRow({});
+    const int c = findColumn({}, dataField);
+    return r < 0 || c < 0 ? QVariant() : cellValue(r, c);
+}
+
+int PivotGrid::findRow(const QStringList &values) const
+{
+    ensureComputed();
+    for (size_t i = 0; i < m_rowHeaders.size(); ++i)
+        if (m_rowHeaders[i].values == values)
+            return int(i);
+    return -1;
+}
+
+int PivotGrid::findColumn(const QStringList &values, int dataField) const
+{
+    ensureComputed();
+    for (size_t i = 0; i < m_colHeaders.size(); ++i)
+        if (m_colHeaders[i].values == values && m_colHeaders[i].dataField == dataField)
+            return int(i);
+    return -1;
+}
+
+} // namespace widgets

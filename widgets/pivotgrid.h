@@ -1,0 +1,145 @@
+#pragma once
+// The pivot table of the overviews: fields of a DataSet placed in a row, column, data or filter area
+// (or left available for dragging), data fields summarised per cell with subtotals per level and
+// grand totals, a filter that keeps the rows whose field shows one of the chosen values.
+//
+//   auto *pivot = new widgets::PivotGrid(&cdsPrg, "cxPivot", this);
+//   pivot->addField("DATUM", "Datum obrade", widgets::PivotArea::Row);
+//   pivot->addField("LIST", "Deo lista", widgets::PivotArea::Column);
+//   pivot->addField("BROJ_BALA", "Broj bala", widgets::PivotArea::Data, widgets::SummaryKind::Sum,
+//                   "###,###,##0");
+//   pivot->addField("BARKOD", "Barkod bale");   // available: the user drags it into an area
+//
+// The table is computed once per change of the DataSet or the layout (one pass over the rows into
+// hash maps) and shown through a model of the computed cells, so 10^5 source rows stay quick.
+
+#include "datasetmodel.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+#include <vector>
+
+class QMimeData;
+class QTableView;
+
+namespace widgets {
+
+enum class PivotArea { Row, Column, Data, Filter, Available };
+
+struct PivotField
+{
+    QString field;
+    QString caption;
+    PivotArea area = PivotArea::Available;
+    SummaryKind summary = SummaryKind::Sum;  // data area
+    QString format;                          // data: number mask; row/column: value mask
+    QStringList filterValues;                // shown texts kept; empty: no filter
+    int fieldIndex = -1;
+};
+
+// One row or column of the computed table: the values along the area's fields (outer first). A total
+// holds fewer values than the area has fields: a subtotal of that prefix, or the grand total (none).
+struct PivotHeader
+{
+    QStringList values;  // shown texts
+    bool total = false;
+    int dataField = 0;   // columns: which data field (index into dataFields())
+};
+
+class PivotAreaStrip;
+class PivotModel;
+
+class PivotGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    PivotGrid(dataset::DataSet *ds, const QString &objectName, QWidget *parent = nullptr);
+    ~PivotGrid() override;
+
+    dataset::DataSet *dataSet() const { return m_ds; }
+    QTableView *view() const { return m_view; }
+
+    // --- layout ---
+    void addField(const QString &field, const QString &caption, PivotArea area = PivotArea::Available,
+                  SummaryKind summary = SummaryKind::Sum, const QString &format = {});
+    // Puts a field into an area at a position (-1: last). False for an unknown field.
+    bool moveField(const QString &field, PivotArea area, int position = -1);
+    void setSummary(const QString &field, SummaryKind kind);
+    void setFormat(const QString &field, const QString &format);
+    QStringList fieldsIn(PivotArea area) const;   // field names in area order
+    // What dragging a field's header carries; the area strips of this pivot accept it.
+    QMimeData *mimeDataFor(const QString &field) const;
+    QWidget *areaStrip(PivotArea area) const;
+    const PivotField *fieldInfo(const QString &field) const;
+    PivotArea areaOf(const QString &field) const;
+
+    // Keeps the rows whose field shows one of the texts (as the row and column headers show them).
+    void setFilterValues(const QString &field, const QStringList &values);
+    QStringList filterValues(const QString &field) const;
+    // The distinct shown texts of a field over all rows, sorted by value (for the filter's choices).
+    QStringList fieldValues(const QString &field) const;
+
+    // Subtotals per level and grand totals of rows and of columns; on by default.
+    void setRowTotalsVisible(bool on);
+    void setColumnTotalsVisible(bool on);
+    // The caption of total rows and columns: "Ukupno", and "<value> Ukupno" for a subtotal.
+    static QString totalCaption(const PivotHeader &h);
+
+    // --- the computed table (recomputed on demand after a change) ---
+    int rowCount() const;
+    int columnCount() const;
+    const std::vector<PivotHeader> &rowHeaders() const;
+    const std::vector<PivotHeader> &columnHeaders() const;
+    QStringList dataFields() const { return fieldsIn(PivotArea::Data); }
+    // The summary of a cell; an invalid QVariant when no source row falls into it.
+    QVariant cellValue(int row, int column) const;
+    QString cellText(int row, int column) const;
+    QString cellFormat(int column) const;         // the data field's mask of the column
+    // The grand total of a data field over every shown row (the bottom right cell of its columns).
+    QVariant grandTotal(int dataField = 0) const;
+    // The row of a header path (values as shown), or -1; a shorter path finds its subtotal.
+    int findRow(const QStringList &values) const;
+    int findColumn(const QStringList &values, int dataField = 0) const;
+
+    void recompute();
+
+signals:
+    void layoutChanged();    // fields moved between areas
+    void recomputed();       // after every computation of the table
+
+private:
+    friend class PivotAreaStrip;
+    friend class PivotModel;
+    void invalidate();
+    void ensureComputed() const;
+    QString cellTextAt(int row, int column) const;
+    void compute();
+    void rebuildStrips();
+    PivotField *find(const QString &field);
+
+    dataset::DataSet *m_ds;
+    std::vector<PivotField> m_fields;
+    std::vector<int> m_areas[5]; // field indexes per PivotArea, in the area's order
+    bool m_rowTotals = true;
+    bool m_colTotals = true;
+
+    bool m_dirty = true;
+    bool m_scheduled = false;
+    std::vector<PivotHeader> m_rowHeaders;
+    std::vector<PivotHeader> m_colHeaders;
+    std::vector<QVariant> m_cells;        // rowCount × columnCount
+    std::vector<QString> m_colFormats;    // per column: the data field's mask
+    int m_rowLevels = 0;                  // fields in the row and column areas at the last computation
+    int m_colLevels = 0;
+    QStringList m_rowCaptions;
+    QStringList m_dataCaptions;
+
+    QTableView *m_view;
+    PivotModel *m_model;
+    std::vector<PivotAreaStrip *> m_strips;  // one per PivotArea
+};
+
+} // namespace widgets
