@@ -92,6 +92,10 @@ public:
     static Value null() { return Value(); }
     static Value smallInt(int v);
     static Value fromVariant(const QVariant &v);
+    // Straight from a day number and milliseconds since midnight, without building Qt date types.
+    static Value date(qint64 julianDay);
+    static Value time(int msecs);
+    static Value timestamp(qint64 julianDay, int msecs);
 
     Type type() const { return m_type; }
     bool isNull() const { return m_type == Type::Null; }
@@ -115,12 +119,19 @@ public:
     bool operator!=(const Value &o) const { return !(*this == o); }
 
 private:
+    // Kept small: a client cache holds millions of these. Dates and times are stored as day number
+    // and milliseconds and turned into Qt types only when asked for.
     Type m_type = Type::Null;
-    qint64 m_int = 0;     // SmallInt, Integer, BigInt, Decimal units, Boolean
     int m_scale = 0;      // Decimal
-    double m_double = 0;  // Double
+    union {
+        qint64 m_int = 0; // SmallInt, Integer, BigInt, Decimal units, Boolean
+        double m_double;  // Double
+        struct {
+            qint32 day;   // Julian day (Date, Timestamp)
+            qint32 msecs; // since midnight (Time, Timestamp)
+        } m_dt;
+    };
     QString m_text;       // Text
-    QDateTime m_dt;       // Date, Time, Timestamp (date part / time part used as fits)
     QByteArray m_blob;    // Blob
 };
 

@@ -84,9 +84,7 @@ int bytesPerChar(unsigned charSet)
 
 constexpr qint64 kJulianOffset = 2400001; // Firebird dates count days from 17 November 1858
 
-QDate toQDate(ISC_DATE d) { return QDate::fromJulianDay(qint64(d) + kJulianOffset); }
 ISC_DATE fromQDate(const QDate &d) { return ISC_DATE(d.toJulianDay() - kJulianOffset); }
-QTime toQTime(ISC_TIME t) { return QTime::fromMSecsSinceStartOfDay(int(t / 10)); }
 ISC_TIME fromQTime(const QTime &t) { return ISC_TIME(t.msecsSinceStartOfDay()) * 10; }
 
 bool isRawStatement(const QString &sql)
@@ -483,17 +481,17 @@ struct QueryPrivate
         case SQL_TYPE_DATE: {
             ISC_DATE d;
             std::memcpy(&d, p, sizeof d);
-            return Value(toQDate(d));
+            return Value::date(qint64(d) + kJulianOffset);
         }
         case SQL_TYPE_TIME: {
             ISC_TIME t;
             std::memcpy(&t, p, sizeof t);
-            return Value(toQTime(t));
+            return Value::time(int(t / 10));
         }
         case SQL_TIMESTAMP: {
             ISC_TIMESTAMP ts;
             std::memcpy(&ts, p, sizeof ts);
-            return Value(QDateTime(toQDate(ts.timestamp_date), toQTime(ts.timestamp_time)));
+            return Value::timestamp(qint64(ts.timestamp_date) + kJulianOffset, int(ts.timestamp_time / 10));
         }
         case SQL_BOOLEAN:
             return Value(*p != 0);

@@ -118,15 +118,54 @@ QString typeName(Type t)
 
 Value::Value(int v) : m_type(Type::Integer), m_int(v) {}
 Value::Value(qint64 v) : m_type(Type::BigInt), m_int(v) {}
-Value::Value(double v) : m_type(Type::Double), m_double(v) {}
+Value::Value(double v) : m_type(Type::Double) { m_double = v; }
 Value::Value(const Decimal &v) : m_type(Type::Decimal), m_int(v.units), m_scale(v.scale) {}
 Value::Value(const QString &v) : m_type(v.isNull() ? Type::Null : Type::Text), m_text(v) {}
 Value::Value(const char *v) : Value(v ? QString::fromUtf8(v) : QString()) {}
-Value::Value(const QDate &v) : m_type(v.isValid() ? Type::Date : Type::Null), m_dt(v.startOfDay()) {}
-Value::Value(const QTime &v) : m_type(v.isValid() ? Type::Time : Type::Null), m_dt(QDate(2000, 1, 1), v) {}
-Value::Value(const QDateTime &v) : m_type(v.isValid() ? Type::Timestamp : Type::Null), m_dt(v) {}
+Value::Value(const QDate &v) : m_type(v.isValid() ? Type::Date : Type::Null)
+{
+    m_dt.day = v.isValid() ? qint32(v.toJulianDay()) : 0;
+    m_dt.msecs = 0;
+}
+Value::Value(const QTime &v) : m_type(v.isValid() ? Type::Time : Type::Null)
+{
+    m_dt.day = 0;
+    m_dt.msecs = v.isValid() ? v.msecsSinceStartOfDay() : 0;
+}
+Value::Value(const QDateTime &v) : m_type(v.isValid() ? Type::Timestamp : Type::Null)
+{
+    m_dt.day = v.isValid() ? qint32(v.date().toJulianDay()) : 0;
+    m_dt.msecs = v.isValid() ? v.time().msecsSinceStartOfDay() : 0;
+}
 Value::Value(const QByteArray &blob) : m_type(blob.isNull() ? Type::Null : Type::Blob), m_blob(blob) {}
 Value::Value(bool v) : m_type(Type::Boolean), m_int(v ? 1 : 0) {}
+
+Value Value::date(qint64 julianDay)
+{
+    Value r;
+    r.m_type = Type::Date;
+    r.m_dt.day = qint32(julianDay);
+    r.m_dt.msecs = 0;
+    return r;
+}
+
+Value Value::time(int msecs)
+{
+    Value r;
+    r.m_type = Type::Time;
+    r.m_dt.day = 0;
+    r.m_dt.msecs = msecs;
+    return r;
+}
+
+Value Value::timestamp(qint64 julianDay, int msecs)
+{
+    Value r;
+    r.m_type = Type::Timestamp;
+    r.m_dt.day = qint32(julianDay);
+    r.m_dt.msecs = msecs;
+    return r;
+}
 
 Value Value::smallInt(int v)
 {
@@ -256,11 +295,11 @@ QString Value::toString() const
     case Type::Text:
         return m_text;
     case Type::Date:
-        return m_dt.date().toString(Qt::ISODate);
+        return toDate().toString(Qt::ISODate);
     case Type::Time:
-        return m_dt.time().toString("HH:mm:ss.zzz");
+        return toTime().toString("HH:mm:ss.zzz");
     case Type::Timestamp:
-        return m_dt.toString("yyyy-MM-dd HH:mm:ss.zzz");
+        return toDate().toString(Qt::ISODate) + ' ' + toTime().toString("HH:mm:ss.zzz");
     case Type::Blob:
         return QString::fromUtf8(m_blob);
     }
@@ -270,7 +309,7 @@ QString Value::toString() const
 QDate Value::toDate() const
 {
     if (m_type == Type::Date || m_type == Type::Timestamp)
-        return m_dt.date();
+        return QDate::fromJulianDay(m_dt.day);
     if (m_type == Type::Text)
         return toDateTime().date();
     return {};
@@ -279,7 +318,7 @@ QDate Value::toDate() const
 QTime Value::toTime() const
 {
     if (m_type == Type::Time || m_type == Type::Timestamp)
-        return m_dt.time();
+        return QTime::fromMSecsSinceStartOfDay(m_dt.msecs);
     if (m_type == Type::Text) {
         QTime t = QTime::fromString(m_text.trimmed(), Qt::ISODateWithMs);
         return t.isValid() ? t : QTime::fromString(m_text.trimmed(), "H:mm");
@@ -289,8 +328,10 @@ QTime Value::toTime() const
 
 QDateTime Value::toDateTime() const
 {
-    if (m_type == Type::Date || m_type == Type::Timestamp || m_type == Type::Time)
-        return m_dt;
+    if (m_type == Type::Date || m_type == Type::Timestamp)
+        return QDateTime(QDate::fromJulianDay(m_dt.day), QTime::fromMSecsSinceStartOfDay(m_dt.msecs));
+    if (m_type == Type::Time)
+        return QDateTime(QDate(2000, 1, 1), QTime::fromMSecsSinceStartOfDay(m_dt.msecs));
     if (m_type == Type::Text) {
         const QString s = m_text.trimmed();
         QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
@@ -345,11 +386,11 @@ QVariant Value::toVariant() const
     case Type::Text:
         return QVariant(m_text);
     case Type::Date:
-        return QVariant(m_dt.date());
+        return QVariant(toDate());
     case Type::Time:
-        return QVariant(m_dt.time());
+        return QVariant(toTime());
     case Type::Timestamp:
-        return QVariant(m_dt);
+        return QVariant(toDateTime());
     case Type::Blob:
         return QVariant(m_blob);
     }
@@ -380,9 +421,9 @@ bool Value::operator==(const Value &o) const
     }
     switch (m_type) {
     case Type::Text: return m_text == o.m_text;
-    case Type::Date: return m_dt.date() == o.m_dt.date();
-    case Type::Time: return m_dt.time() == o.m_dt.time();
-    case Type::Timestamp: return m_dt == o.m_dt;
+    case Type::Date: return m_dt.day == o.m_dt.day;
+    case Type::Time: return m_dt.msecs == o.m_dt.msecs;
+    case Type::Timestamp: return m_dt.day == o.m_dt.day && m_dt.msecs == o.m_dt.msecs;
     case Type::Blob: return m_blob == o.m_blob;
     default: return false;
     }
