@@ -440,32 +440,14 @@ public:
             const PivotHeader &h = m_p->m_colHeaders[size_t(col)];
             if (r == hr - 1)
                 return m_p->m_dataCaptions.value(h.dataField);
-            return levelText(m_p->m_colHeaders, col, r);
+            return PivotGrid::levelText(m_p->m_colHeaders, col, r);
         }
         if (c < hc)
-            return levelText(m_p->m_rowHeaders, r - hr, c);
+            return PivotGrid::levelText(m_p->m_rowHeaders, r - hr, c);
         return m_p->cellTextAt(r - hr, c - hc);
     }
 
 private:
-    // A header's text at one level, shown only where a run of equal prefixes starts.
-    static QVariant levelText(const std::vector<PivotHeader> &hs, int i, int level)
-    {
-        const PivotHeader &h = hs[size_t(i)];
-        if (h.values.size() == level && h.total)
-            return i == 0 || !hs[size_t(i - 1)].total || hs[size_t(i - 1)].values != h.values
-                       ? QVariant(PivotGrid::totalCaption(h))
-                       : QVariant();
-        if (h.values.size() <= level)
-            return {};
-        if (i > 0) {
-            const PivotHeader &p = hs[size_t(i - 1)];
-            if (p.values.size() > level && p.values.mid(0, level + 1) == h.values.mid(0, level + 1))
-                return {};
-        }
-        return h.values[level];
-    }
-
     PivotGrid *m_p;
 };
 
@@ -865,6 +847,68 @@ void PivotGrid::compute()
             m_cells[r * nc + c] = accs[size_t(*it) + size_t(d)].result(data[size_t(d)]->summary);
         }
     }
+}
+
+// A header's text at one level, shown only where a run of equal prefixes starts. A total shows its
+// caption at the level of its last value (the grand total at the first level).
+QString PivotGrid::levelText(const std::vector<PivotHeader> &hs, int i, int level)
+{
+    const PivotHeader &h = hs[size_t(i)];
+    const PivotHeader *prev = i > 0 ? &hs[size_t(i - 1)] : nullptr;
+    if (h.total) {
+        const int at = std::max(int(h.values.size()) - 1, 0);
+        if (level == at)
+            return prev && prev->total && prev->values == h.values ? QString() : totalCaption(h);
+        if (level > at)
+            return {};
+    }
+    if (level >= h.values.size())
+        return {};
+    if (prev && prev->values.size() > level && prev->values.mid(0, level + 1) == h.values.mid(0, level + 1))
+        return {};
+    return h.values[level];
+}
+
+int PivotGrid::rowLevels() const
+{
+    ensureComputed();
+    return m_rowLevels;
+}
+
+int PivotGrid::columnLevels() const
+{
+    ensureComputed();
+    return m_colLevels;
+}
+
+QString PivotGrid::rowHeaderText(int row, int level) const
+{
+    ensureComputed();
+    if (row < 0 || row >= int(m_rowHeaders.size()) || level < 0)
+        return {};
+    return levelText(m_rowHeaders, row, level);
+}
+
+QString PivotGrid::columnHeaderText(int column, int level) const
+{
+    ensureComputed();
+    if (column < 0 || column >= int(m_colHeaders.size()) || level < 0)
+        return {};
+    return levelText(m_colHeaders, column, level);
+}
+
+QString PivotGrid::fieldCaption(const QString &field) const
+{
+    const PivotField *f = fieldInfo(field);
+    return !f ? QString() : f->caption.isEmpty() ? f->field : f->caption;
+}
+
+QString PivotGrid::dataCaption(int column) const
+{
+    ensureComputed();
+    if (column < 0 || column >= int(m_colHeaders.size()))
+        return {};
+    return m_dataCaptions.value(m_colHeaders[size_t(column)].dataField);
 }
 
 int PivotGrid::rowCount() const

@@ -100,6 +100,15 @@ public:
     QString cellFormat(int column) const;         // the data field's mask of the column
     // The grand total of a data field over every shown row (the bottom right cell of its columns).
     QVariant grandTotal(int dataField = 0) const;
+    // The table as the view lays it out: one header column per row field (at least one), one header
+    // row per column field; a header's text at a level is shown where a run of equal values starts.
+    int rowLevels() const;
+    int columnLevels() const;
+    QString rowHeaderText(int row, int level) const;
+    QString columnHeaderText(int column, int level) const;
+    QString fieldCaption(const QString &field) const;   // the field's name when it has no caption
+    QString dataCaption(int column) const;              // the caption of the column's data field
+
     // The row of a header path (values as shown), or -1; a shorter path finds its subtotal.
     int findRow(const QStringList &values) const;
     int findColumn(const QStringList &values, int dataField = 0) const;
@@ -116,6 +125,7 @@ private:
     void invalidate();
     void ensureComputed() const;
     QString cellTextAt(int row, int column) const;
+    static QString levelText(const std::vector<PivotHeader> &hs, int i, int level);
     void compute();
     void rebuildStrips();
     PivotField *find(const QString &field);
