@@ -213,3 +213,21 @@ int SnimiZaglavljeIStavke(Provider &headerProvider, DataSet &header, Provider &i
     }
     return 1;
 }
+
+namespace {
+ScaleReader g_scaleReader;
+}
+
+void setScaleReader(ScaleReader reader) { g_scaleReader = std::move(reader); }
+
+double ProcitajTezinu()
+{
+    try {
+        if (!g_scaleReader)
+            throw std::runtime_error("no scale reader");
+        return g_scaleReader();
+    } catch (...) {
+        interaction().popup("Proverite da li je ispravno definisan komunikacioni port!!", kNoticeColour);
+        return -1;
+    }
+}

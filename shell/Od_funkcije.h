@@ -62,3 +62,10 @@ int SnimiPodatke(dataset::Provider &provider, dataset::DataSet &list);
 // Writes a header list and its items list in one transaction. 0 = both saved, 1 = not saved.
 int SnimiZaglavljeIStavke(dataset::Provider &headerProvider, dataset::DataSet &header,
                           dataset::Provider &itemsProvider, dataset::DataSet &items);
+
+// The scale. The program installs the scale library's reader at start; screens ask for a weight
+// with ProcitajTezinu, which returns the library's answer, or -1 after the pale yellow pop-up
+// "Proverite da li je ispravno definisan komunikacioni port!!" when the call fails.
+using ScaleReader = std::function<double()>;
+void setScaleReader(ScaleReader reader);
+double ProcitajTezinu();

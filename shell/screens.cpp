@@ -1,11 +1,16 @@
 // The screens the menu can open in this build. Screen libraries add theirs here.
+#include "OD_DM.h"
 #include "OD_glavna.h"
+#include "Od_funkcije.h"
+#include "pondix.h"
 #include "SetupPrava.h"
 #include "OD_RecepturaBlenda.h"
 #include "OD_OtvaranjeBatcha.h"
 
 void registerVeskScreens()
 {
+    // Weights come from the scale library, which the program links at load time.
+    setScaleReader([] { return MerenjeTezine(1, DM_OD ? &DM_OD->SC_OD : nullptr); });
     registerBlendScreens();
     registerProcessingScreens();
     registerScreen("TfrmSetupPrava", [](TfmGlavna *owner) -> QWidget * { return new TfrmSetupPrava(owner); });

@@ -4,6 +4,8 @@
 #include "scriptedinteraction.h"
 #include "testsupport.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QTest>
 
 using dataset::DataSet;
@@ -42,6 +44,8 @@ private slots:
     void headerAndItems();
     void refusedHeaderLeavesItemsUnwritten();
     void refusedItemRollsBackHeader();
+    void scaleReader();
+    void programLinksTheScaleLibrary();
 
 private:
     int count(const QString &where = "1=1");
@@ -277,6 +281,31 @@ void TestSave::refusedItemRollsBackHeader()
     QCOMPARE(count("ID = 8"), 0);
     QCOMPARE(zg.changeCount(), 1);
     QCOMPARE(st.changeCount(), 1);
+}
+
+void TestSave::scaleReader()
+{
+    setScaleReader([] { return 123.4; });
+    QCOMPARE(ProcitajTezinu(), 123.4);
+    setScaleReader([] { return 0.0; }); // closed without a value: recorded as it is
+    QCOMPARE(ProcitajTezinu(), 0.0);
+    QVERIFY(m_ui->calls().empty());
+    setScaleReader([]() -> double { throw std::runtime_error("port"); });
+    QCOMPARE(ProcitajTezinu(), -1.0);
+    QCOMPARE(m_ui->texts("popup"), QStringList{"Proverite da li je ispravno definisan komunikacioni port!!"});
+    QCOMPARE(m_ui->calls().back().colour, kNoticeColour);
+    setScaleReader(nullptr);
+}
+
+void TestSave::programLinksTheScaleLibrary()
+{
+    const QString vesk = testsupport::binaryDir() + "/Vesk";
+    if (!QFile::exists(vesk))
+        QSKIP("the program is not built");
+    QProcess p;
+    p.start("readelf", {"-d", vesk});
+    QVERIFY(p.waitForFinished(30000));
+    QVERIFY(QString::fromLocal8Bit(p.readAllStandardOutput()).contains("[libPondix.so]"));
 }
 
 QTEST_MAIN(TestSave)
