@@ -1,3 +1,4 @@
+#include "FormKeys.h"
 #include "OD_RecepturaBlenda.h"
 
 #include "FieldLookup.h"
@@ -37,37 +38,6 @@ namespace {
 const QString kNoviRed = "Klikni ovde da dodas novi red";
 const QString kNemaPodataka = "<Nema podataka>";
 const QString kFormat = "###,###,##0.00";
-
-// Enter in an editor: the editor's text goes into its field first, then the handler runs.
-class EnterKey : public QObject
-{
-public:
-    EnterKey(QWidget *w, std::function<void()> fn)
-        : QObject(w)
-        , m_fn(std::move(fn))
-    {
-        w->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *obj, QEvent *e) override
-    {
-        if (e->type() != QEvent::KeyPress)
-            return false;
-        const int k = static_cast<QKeyEvent *>(e)->key();
-        if (k != Qt::Key_Return && k != Qt::Key_Enter)
-            return false;
-        if (auto *t = qobject_cast<widgets::DbEdit *>(obj))
-            t->updateRecord();
-        else if (auto *n = qobject_cast<widgets::DbNumberEdit *>(obj))
-            n->updateRecord();
-        m_fn();
-        return true;
-    }
-
-private:
-    std::function<void()> m_fn;
-};
 
 // Down on the last row of an editable grid starts a new row, as the new-item row does.
 class AppendOnDown : public QObject
