@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -64,31 +65,105 @@ int compareValues(const Value &a, const Value &b)
 struct Dict
 {
     QString format;
-    QHash<QString, int> byRaw;
+    // Raw values to shown texts: numbers and times by a 64-bit key, texts by themselves (one field
+    // holds one type, so the keys of different types never meet).
+    QHash<qint64, int> byKey;
+    QHash<QString, int> byString;
     QHash<QString, int> byText;
+    int nullId = -1;
     std::vector<QString> texts;
     std::vector<Value> values;   // the first value seen with that text, for ordering
     std::vector<char> pass;      // the filter's verdict per text
+    std::vector<int> rank;       // order of the texts, after sort()
+
+    static bool keyOf(const Value &v, qint64 *key)
+    {
+        switch (v.type()) {
+        case Type::SmallInt:
+        case Type::Integer:
+        case Type::BigInt:
+            *key = v.toInt64();
+            return true;
+        case Type::Double:
+        case Type::Decimal: {
+            const double d = v.toDouble();
+            std::memcpy(key, &d, sizeof d);
+            return true;
+        }
+        case Type::Date:
+            *key = v.toDate().toJulianDay();
+            return true;
+        case Type::Time:
+            *key = v.toTime().msecsSinceStartOfDay();
+            return true;
+        case Type::Timestamp:
+            *key = v.toDateTime().toMSecsSinceEpoch();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    int textId(const Value &v)
+    {
+        const QString text = v.isNull() ? QString() : formatValue(v, format);
+        auto t = byText.constFind(text);
+        if (t != byText.constEnd())
+            return *t;
+        const int id = int(texts.size());
+        byText.insert(text, id);
+        texts.push_back(text);
+        values.push_back(v);
+        return id;
+    }
 
     int idOf(const Value &v)
     {
-        const QString raw = v.isNull() ? QStringLiteral("\x01") : v.toString();
-        auto it = byRaw.constFind(raw);
-        if (it != byRaw.constEnd())
-            return *it;
-        const QString text = v.isNull() ? QString() : formatValue(v, format);
-        auto t = byText.constFind(text);
-        int id;
-        if (t != byText.constEnd()) {
-            id = *t;
-        } else {
-            id = int(texts.size());
-            byText.insert(text, id);
-            texts.push_back(text);
-            values.push_back(v);
+        if (v.isNull()) {
+            if (nullId < 0)
+                nullId = textId(v);
+            return nullId;
         }
-        byRaw.insert(raw, id);
+        qint64 key;
+        if (keyOf(v, &key)) {
+            auto it = byKey.constFind(key);
+            if (it != byKey.constEnd())
+                return *it;
+            const int id = textId(v);
+            byKey.insert(key, id);
+            return id;
+        }
+        const QString raw = v.toString();
+        if (v.type() == Type::Text) {
+            // A text is shown as it is: one look-up by the text itself.
+            auto t = byText.constFind(raw);
+            if (t != byText.constEnd())
+                return *t;
+            const int id = int(texts.size());
+            byText.insert(raw, id);
+            texts.push_back(raw);
+            values.push_back(v);
+            return id;
+        }
+        auto it = byString.constFind(raw);
+        if (it != byString.constEnd())
+            return *it;
+        const int id = textId(v);
+        byString.insert(raw, id);
         return id;
+    }
+
+    void sort()
+    {
+        std::vector<int> ids(texts.size());
+        for (size_t i = 0; i < ids.size(); ++i)
+            ids[i] = int(i);
+        std::stable_sort(ids.begin(), ids.end(), [&](int a, int b) {
+            return compareValues(values[size_t(a)], values[size_t(b)]) < 0;
+        });
+        rank.assign(ids.size(), 0);
+        for (size_t i = 0; i < ids.size(); ++i)
+            rank[size_t(ids[i])] = int(i);
     }
 };
 
@@ -617,13 +692,10 @@ QStringList PivotGrid::fieldValues(const QString &field) const
     const int n = m_ds->recordCount();
     for (int r = 0; r < n; ++r)
         d.idOf(m_ds->value(r, fi));
+    d.sort();
     std::vector<int> ids(d.texts.size());
     for (size_t i = 0; i < ids.size(); ++i)
-        ids[i] = int(i);
-    std::stable_sort(ids.begin(), ids.end(),
-                     [&](int a, int b) {
-                         return compareValues(d.values[size_t(a)], d.values[size_t(b)]) < 0;
-                     });
+        ids[size_t(d.rank[i])] = int(i);
     QStringList out;
     for (int i : ids)
         out << d.texts[size_t(i)];
@@ -730,17 +802,27 @@ void PivotGrid::compute()
 
     Trie rowTrie, colTrie;
     const size_t nd = data.size();
-    QHash<quint64, qsizetype> cellAt;   // (row node, column node) → first Acc of the cell
+    const size_t width = std::max<size_t>(nd, 1);
+    struct Cell
+    {
+        int rn, cn;
+        size_t at;   // first Acc of the cell
+    };
+    std::vector<Cell> cells;
     std::vector<Acc> accs;
+    QHash<quint64, int> cellAt;                            // (row node, column node) → cell
+    std::vector<std::vector<int>> byRowDepth(size_t(m_rowLevels) + 1);
     auto cellOf = [&](int rn, int cn) {
         const quint64 key = (quint64(quint32(rn)) << 32) | quint32(cn);
         auto it = cellAt.constFind(key);
         if (it != cellAt.constEnd())
             return *it;
-        const qsizetype at = qsizetype(accs.size());
-        accs.resize(accs.size() + std::max<size_t>(nd, 1));
-        cellAt.insert(key, at);
-        return at;
+        const int id = int(cells.size());
+        cells.push_back({rn, cn, accs.size()});
+        accs.resize(accs.size() + width);
+        cellAt.insert(key, id);
+        byRowDepth[size_t(rowTrie.nodes[size_t(rn)].depth)].push_back(id);
+        return id;
     };
     auto valueAt = [&](int row, size_t slotIdx) {
         return fieldIdx[slotIdx] >= 0 ? m_ds->value(row, fieldIdx[slotIdx]) : Value();
@@ -756,9 +838,8 @@ void PivotGrid::compute()
         for (size_t k = 0; k < filters.size() && keep; ++k) {
             Dict &d = dicts[filters[k]];
             const int id = d.idOf(valueAt(r, filters[k]));
-            if (d.pass.size() < d.texts.size())
-                for (size_t t = d.pass.size(); t < d.texts.size(); ++t)
-                    d.pass.push_back(filterSets[k].contains(d.texts[t]));
+            for (size_t t = d.pass.size(); t < d.texts.size(); ++t)
+                d.pass.push_back(filterSets[k].contains(d.texts[t]));
             keep = d.pass[size_t(id)];
         }
         if (!keep)
@@ -769,83 +850,95 @@ void PivotGrid::compute()
         int cn = 0;
         for (const PivotField *f : cols)
             cn = colTrie.child(cn, dicts[slot(f)].idOf(valueAt(r, slot(f))));
-        const qsizetype at = cellOf(rn, cn);
+        const size_t at = cells[size_t(cellOf(rn, cn))].at;
         for (size_t d = 0; d < nd; ++d) {
             if (dataIdx[d] < 0)
                 continue;
             const Value v = m_ds->value(r, dataIdx[d]);
             if (!v.isNull())
-                accs[size_t(at) + d].add(v.toDouble());
+                accs[at + d].add(v.toDouble());
         }
     }
 
-    // Roll the leaf cells up into every subtotal and the grand totals.
-    const int rowDepth = m_rowLevels, colDepth = m_colLevels;
-    std::vector<std::pair<quint64, qsizetype>> leaves;
-    leaves.reserve(size_t(cellAt.size()));
-    for (auto it = cellAt.constBegin(); it != cellAt.constEnd(); ++it)
-        leaves.emplace_back(it.key(), it.value());
-    for (const auto &[key, at] : leaves) {
-        const int rn = int(key >> 32), cn = int(key & 0xffffffffu);
-        for (int ra = rn; ra >= 0; ra = rowTrie.nodes[size_t(ra)].parent)
-            for (int ca = cn; ca >= 0; ca = colTrie.nodes[size_t(ca)].parent) {
-                if (ra == rn && ca == cn)
-                    continue;
-                const qsizetype to = cellOf(ra, ca);
-                for (size_t d = 0; d < nd; ++d)
-                    accs[size_t(to) + d].merge(accs[size_t(at) + d]);
-            }
+    // Roll up: each leaf cell into its column subtotals, then level by level each cell into the
+    // cell of its row's parent, so every cell is merged once per direction.
+    auto merge = [&](int from, int to) {
+        const size_t f = cells[size_t(from)].at, t = cells[size_t(to)].at;
+        for (size_t d = 0; d < nd; ++d)
+            accs[t + d].merge(accs[f + d]);
+    };
+    const size_t leafCount = cells.size();
+    for (size_t i = 0; i < leafCount; ++i) {
+        const int rn = cells[i].rn;
+        const auto &cn = colTrie.nodes;
+        for (int ca = cn[size_t(cells[i].cn)].parent; ca >= 0; ca = cn[size_t(ca)].parent)
+            merge(int(i), cellOf(rn, ca));
+    }
+    for (int level = m_rowLevels; level > 0; --level) {
+        const std::vector<int> here = byRowDepth[size_t(level)];
+        for (int id : here) {
+            const int parent = rowTrie.nodes[size_t(cells[size_t(id)].rn)].parent;
+            merge(id, cellOf(parent, cells[size_t(id)].cn));
+        }
     }
 
     // Header order: children sorted by value, a subtotal after each group, the grand total last.
+    for (const auto *fs : {&rows, &cols})
+        for (const PivotField *f : *fs)
+            if (dicts[slot(f)].rank.size() != dicts[slot(f)].texts.size())
+                dicts[slot(f)].sort();
     auto order = [&](Trie &t, const std::vector<const PivotField *> &fs, int depth, bool totals,
                      std::vector<std::pair<PivotHeader, int>> &out) {
         std::function<void(int, const QStringList &)> walk = [&](int node, const QStringList &path) {
-            Node &nd0 = t.nodes[size_t(node)];
+            const Node &nd0 = t.nodes[size_t(node)];
             if (nd0.depth == depth) {
                 out.push_back({PivotHeader{path, depth == 0, 0}, node});
                 return;
             }
             const Dict &d = dicts[slot(fs[size_t(nd0.depth)])];
             std::vector<int> kids = nd0.children;
-            std::stable_sort(kids.begin(), kids.end(), [&](int a, int b) {
-                return compareValues(d.values[size_t(t.nodes[size_t(a)].valueId)],
-                                     d.values[size_t(t.nodes[size_t(b)].valueId)])
-                       < 0;
+            std::sort(kids.begin(), kids.end(), [&](int a, int b) {
+                return d.rank[size_t(t.nodes[size_t(a)].valueId)]
+                       < d.rank[size_t(t.nodes[size_t(b)].valueId)];
             });
-            for (int k : kids)
-                walk(k, path + QStringList{d.texts[size_t(t.nodes[size_t(k)].valueId)]});
+            for (int k : kids) {
+                QStringList p = path;
+                p << d.texts[size_t(t.nodes[size_t(k)].valueId)];
+                walk(k, p);
+            }
             if (totals)
                 out.push_back({PivotHeader{path, true, 0}, node});
         };
         walk(0, {});
     };
     std::vector<std::pair<PivotHeader, int>> rowOrder, colOrder;
-    order(rowTrie, rows, rowDepth, m_rowTotals, rowOrder);
-    order(colTrie, cols, colDepth, m_colTotals, colOrder);
+    order(rowTrie, rows, m_rowLevels, m_rowTotals, rowOrder);
+    order(colTrie, cols, m_colLevels, m_colTotals, colOrder);
 
-    std::vector<int> colNodes;
-    for (const auto &[h, node] : colOrder)
+    // Where each node is shown (-1: a total that is hidden); a column node spans its data fields.
+    std::vector<int> colOf(colTrie.nodes.size(), -1), rowOf(rowTrie.nodes.size(), -1);
+    for (const auto &[h, node] : colOrder) {
+        colOf[size_t(node)] = int(m_colHeaders.size());
         for (size_t d = 0; d < nd; ++d) {
             PivotHeader ch = h;
             ch.dataField = int(d);
             m_colHeaders.push_back(ch);
-            colNodes.push_back(node);
             m_colFormats.push_back(data[d]->format);
         }
+    }
+    m_rowHeaders.reserve(rowOrder.size());
+    for (auto &[h, node] : rowOrder) {
+        rowOf[size_t(node)] = int(m_rowHeaders.size());
+        m_rowHeaders.push_back(std::move(h));
+    }
     const size_t nc = m_colHeaders.size();
-    m_cells.resize(rowOrder.size() * nc);
-    for (size_t r = 0; r < rowOrder.size(); ++r) {
-        m_rowHeaders.push_back(rowOrder[r].first);
-        const int rn = rowOrder[r].second;
-        for (size_t c = 0; c < nc; ++c) {
-            const quint64 key = (quint64(quint32(rn)) << 32) | quint32(colNodes[c]);
-            auto it = cellAt.constFind(key);
-            if (it == cellAt.constEnd())
-                continue;
-            const int d = m_colHeaders[c].dataField;
-            m_cells[r * nc + c] = accs[size_t(*it) + size_t(d)].result(data[size_t(d)]->summary);
-        }
+    m_cells.assign(m_rowHeaders.size() * nc, QVariant());
+    for (const Cell &cell : cells) {
+        const int r = rowOf[size_t(cell.rn)], c = colOf[size_t(cell.cn)];
+        if (r < 0 || c < 0)
+            continue;
+        for (size_t d = 0; d < nd; ++d)
+            m_cells[size_t(r) * nc + size_t(c) + d] = accs[cell.at + d].result(data[d]->summary);
     }
 }
 

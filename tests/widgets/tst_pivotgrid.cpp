@@ -34,6 +34,8 @@ private slots:
     void summaries_data();
     void summaries();
     void headersAndTotals();
+    void totalsAgreeInEveryLayout_data();
+    void totalsAgreeInEveryLayout();
     void moveBetweenAreas();
     void dropOnAreaStrip();
     void filterNarrows();
@@ -182,6 +184,62 @@ void TestPivotGrid::headersAndTotals()
     QCOMPARE(p->rowCount(), 2);
     QCOMPARE(p->columnCount(), 4);
     QVERIFY(!p->grandTotal().isValid());
+}
+
+void TestPivotGrid::totalsAgreeInEveryLayout_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("cols");
+    QTest::newRow("none") << QStringList{} << QStringList{};
+    QTest::newRow("rows only") << QStringList{"GRUPA", "LIST"} << QStringList{};
+    QTest::newRow("columns only") << QStringList{} << QStringList{"DATUM", "GRUPA"};
+    QTest::newRow("two by two") << QStringList{"DATUM", "GRUPA"} << QStringList{"LIST", "BALA"};
+    QTest::newRow("three by one") << QStringList{"LIST", "DATUM", "ID"} << QStringList{"GRUPA"};
+}
+
+void TestPivotGrid::totalsAgreeInEveryLayout()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, cols);
+    auto p = makePivot();
+    for (const QString &f : {"DATUM", "GRUPA", "LIST", "BALA", "ID"})
+        p->moveField(f, PivotArea::Available);
+    for (const QString &f : rows)
+        p->moveField(f, PivotArea::Row);
+    for (const QString &f : cols)
+        p->moveField(f, PivotArea::Column);
+    QCOMPARE(p->grandTotal().toDouble(), 80.5);
+    // Every total is the sum of the leaves below it, across and down. An area without fields has only
+    // its grand total, which then is its leaf.
+    const auto &rh = p->rowHeaders();
+    const auto &ch = p->columnHeaders();
+    auto isTotal = [](const widgets::PivotHeader &h, const QStringList &area) {
+        return h.total && !area.isEmpty();
+    };
+    auto under = [&](const widgets::PivotHeader &total, const widgets::PivotHeader &leaf,
+                     const QStringList &area) {
+        return !isTotal(leaf, area) && leaf.values.mid(0, total.values.size()) == total.values;
+    };
+    int checked = 0;
+    for (int r = 0; r < int(rh.size()); ++r)
+        for (int c = 0; c < int(ch.size()); ++c) {
+            const bool rowTotal = isTotal(rh[size_t(r)], rows), colTotal = isTotal(ch[size_t(c)], cols);
+            if (!rowTotal && !colTotal)
+                continue;
+            double sum = 0;
+            for (int lr = 0; lr < int(rh.size()); ++lr)
+                for (int lc = 0; lc < int(ch.size()); ++lc) {
+                    const bool rowIn = rowTotal ? under(rh[size_t(r)], rh[size_t(lr)], rows) : lr == r;
+                    const bool colIn = colTotal ? under(ch[size_t(c)], ch[size_t(lc)], cols) : lc == c;
+                    if (rowIn && colIn)
+                        sum += p->cellValue(lr, lc).toDouble();
+                }
+            ++checked;
+            QVERIFY2(qAbs(p->cellValue(r, c).toDouble() - sum) < 1e-9,
+                     qPrintable(QString("%1 × %2").arg(rh[size_t(r)].values.join('/'),
+                                                       ch[size_t(c)].values.join('/'))));
+        }
+    QCOMPARE(checked > 0, !rows.isEmpty() || !cols.isEmpty());
 }
 
 void TestPivotGrid::moveBetweenAreas()
