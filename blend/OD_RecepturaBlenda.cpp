@@ -1,4 +1,4 @@
-#include "FormKeys.h"
+#include "FormHelpers.h"
 #include "OD_RecepturaBlenda.h"
 
 #include "FieldLookup.h"
@@ -444,20 +444,8 @@ void TOD_DefinisanjeReceptureBlenda::buildUi()
     pcGlavni->addTab(tabPregled, "Pregled receptura");
     auto *pv = new QVBoxLayout(tabPregled);
     auto *filter = new QHBoxLayout;
-    auto dateEdit = [&](const char *name, const QString &caption) {
-        auto *label = new QLabel(caption, tabPregled);
-        auto *d = new QDateEdit(tabPregled);
-        d->setObjectName(name);
-        d->setCalendarPopup(true);
-        d->setDisplayFormat("dd.MM.yyyy");
-        label->setObjectName(QString(name) + "Label");
-        label->setBuddy(d);
-        filter->addWidget(label);
-        filter->addWidget(d);
-        return d;
-    };
-    cxDateOd = dateEdit("cxDateOd", "Od datuma");
-    cxDateDo = dateEdit("cxDateDo", "Do datuma");
+    cxDateOd = addDateField(filter, tabPregled, "cxDateOd", "Od datuma");
+    cxDateDo = addDateField(filter, tabPregled, "cxDateDo", "Do datuma");
     btnPregled = new QPushButton("Pregled", tabPregled);
     btnPregled->setObjectName("btnPregled");
     btnPregled->setAutoDefault(false);

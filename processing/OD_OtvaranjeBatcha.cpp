@@ -1,4 +1,4 @@
-#include "FormKeys.h"
+#include "FormHelpers.h"
 #include "OD_OtvaranjeBatcha.h"
 
 #include "FieldLookup.h"
@@ -311,20 +311,8 @@ void TfmOtvaranjeBatcha::buildUi()
     pcGlavni->addTab(tabPregled, "     Pregled batch-a     ");
     auto *pv = new QVBoxLayout(tabPregled);
     auto *filter = new QHBoxLayout;
-    auto dateEdit = [&](const char *name, const QString &caption) {
-        auto *label = new QLabel(caption, tabPregled);
-        auto *d = new QDateEdit(tabPregled);
-        d->setObjectName(name);
-        d->setCalendarPopup(true);
-        d->setDisplayFormat("dd.MM.yyyy");
-        label->setObjectName(QString(name) + "Label");
-        label->setBuddy(d);
-        filter->addWidget(label);
-        filter->addWidget(d);
-        return d;
-    };
-    cxOdDatuma = dateEdit("cxOdDatuma", "Od datuma");
-    cxDoDatuma = dateEdit("cxDoDatuma", "Do datuma");
+    cxOdDatuma = addDateField(filter, tabPregled, "cxOdDatuma", "Od datuma");
+    cxDoDatuma = addDateField(filter, tabPregled, "cxDoDatuma", "Do datuma");
     button(cxButton2, "cxButton2", "Pregled", tabPregled, filter);
     button(btStampajPregled, "btStampajPregled", "Štampaj (F4)", tabPregled, filter);
     filter->addStretch(1);

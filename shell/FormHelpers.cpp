@@ -1,8 +1,11 @@
-#include "FormKeys.h"
+#include "FormHelpers.h"
 
 #include "widgets/dbeditors.h"
 
+#include <QBoxLayout>
+#include <QDateEdit>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QWidget>
 
 EnterKey::EnterKey(QWidget *editor, std::function<void()> handler)
@@ -25,4 +28,18 @@ bool EnterKey::eventFilter(QObject *obj, QEvent *e)
         n->updateRecord();
     m_fn();
     return true;
+}
+
+QDateEdit *addDateField(QBoxLayout *strip, QWidget *parent, const char *objectName, const QString &caption)
+{
+    auto *label = new QLabel(caption, parent);
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(objectName);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat("dd.MM.yyyy");
+    label->setObjectName(QString(objectName) + "Label");
+    label->setBuddy(d);
+    strip->addWidget(label);
+    strip->addWidget(d);
+    return d;
 }

@@ -1,10 +1,12 @@
 #pragma once
-// Keyboard helpers the screens share.
+// Small pieces of forms the screens share.
 
 #include <QObject>
 
 #include <functional>
 
+class QBoxLayout;
+class QDateEdit;
 class QWidget;
 
 // Enter in an editor: a bound editor's text goes into its field first, then the handler runs.
@@ -19,3 +21,7 @@ protected:
 private:
     std::function<void()> m_fn;
 };
+
+// A captioned date editor ("dd.MM.yyyy", calendar pop-up) added to a strip such as a period filter;
+// the caption is a label named objectName + "Label".
+QDateEdit *addDateField(QBoxLayout *strip, QWidget *parent, const char *objectName, const QString &caption);
