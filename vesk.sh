@@ -89,7 +89,7 @@ INI
     # A simulated scale on port 1, unless a real device is configured there.
     sim=""
     if [ -x "$BUILD/tools/scalesim/vesk-scale-sim" ] && grep -q "^1=$data/scale\$" "$cfg"; then
-        "$BUILD/tools/scalesim/vesk-scale-sim" --link "$data/scale" --settle >/dev/null 2>&1 &
+        "$BUILD/tools/scalesim/vesk-scale-sim" --link "$data/scale" --settle --weight 118.4,121.7,96.2,124.9,109.3 >/dev/null 2>&1 &
         sim=$!
     fi
     cd "$workdir"
