@@ -564,6 +564,7 @@ PivotGrid::PivotGrid(dataset::DataSet *ds, const QString &objectName, QWidget *p
         connect(m_ds, &dataset::DataSet::rowInserted, this, &PivotGrid::invalidate);
         connect(m_ds, &dataset::DataSet::rowRemoved, this, &PivotGrid::invalidate);
         connect(m_ds, &dataset::DataSet::activeChanged, this, &PivotGrid::invalidate);
+        connect(m_ds, &QObject::destroyed, this, &PivotGrid::invalidate);
     }
 }
 
@@ -781,8 +782,9 @@ void PivotGrid::compute()
     for (const PivotField *f : data)
         m_dataCaptions << (f->caption.isEmpty() ? f->field : f->caption);
 
-    const bool active = m_ds && m_ds->isActive();
-    auto indexOf = [&](const PivotField *f) { return active ? m_ds->fieldIndex(f->field) : -1; };
+    dataset::DataSet *ds = m_ds.data();
+    const bool active = ds && ds->isActive();
+    auto indexOf = [&](const PivotField *f) { return active ? ds->fieldIndex(f->field) : -1; };
 
     // Dictionaries of the header and filter fields; a missing field counts as empty everywhere.
     std::vector<Dict> dicts(m_fields.size());
@@ -825,14 +827,14 @@ void PivotGrid::compute()
         return id;
     };
     auto valueAt = [&](int row, size_t slotIdx) {
-        return fieldIdx[slotIdx] >= 0 ? m_ds->value(row, fieldIdx[slotIdx]) : Value();
+        return fieldIdx[slotIdx] >= 0 ? ds->value(row, fieldIdx[slotIdx]) : Value();
     };
 
     std::vector<int> dataIdx;
     for (const PivotField *f : data)
         dataIdx.push_back(indexOf(f));
 
-    const int n = active ? m_ds->recordCount() : 0;
+    const int n = active ? ds->recordCount() : 0;
     for (int r = 0; r < n; ++r) {
         bool keep = true;
         for (size_t k = 0; k < filters.size() && keep; ++k) {
@@ -854,7 +856,7 @@ void PivotGrid::compute()
         for (size_t d = 0; d < nd; ++d) {
             if (dataIdx[d] < 0)
                 continue;
-            const Value v = m_ds->value(r, dataIdx[d]);
+            const Value v = ds->value(r, dataIdx[d]);
             if (!v.isNull())
                 accs[at + d].add(v.toDouble());
         }

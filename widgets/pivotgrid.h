@@ -16,6 +16,7 @@
 #include "datasetmodel.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
@@ -130,7 +131,7 @@ private:
     void rebuildStrips();
     PivotField *find(const QString &field);
 
-    dataset::DataSet *m_ds;
+    QPointer<dataset::DataSet> m_ds;
     std::vector<PivotField> m_fields;
     std::vector<int> m_areas[5]; // field indexes per PivotArea, in the area's order
     bool m_rowTotals = true;
