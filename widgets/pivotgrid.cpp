@@ -342,8 +342,13 @@ public:
 
     void rebuild()
     {
-        for (PivotFieldButton *b : m_buttons)
-            delete b;
+        // A button may be the one whose click led here (its filter menu): it goes later.
+        for (PivotFieldButton *b : m_buttons) {
+            m_layout->removeWidget(b);
+            b->hide();
+            b->setObjectName(QString());
+            b->deleteLater();
+        }
         m_buttons.clear();
         const QStringList fields = m_pivot->fieldsIn(m_area);
         m_hint->setVisible(fields.isEmpty());

@@ -9,7 +9,9 @@
 #include <QBarSet>
 #include <QChart>
 #include <QLineSeries>
+#include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTableView>
 #include <QtTest>
 
@@ -322,6 +324,30 @@ void TestPivotGrid::filterNarrows()
     p->setFilterValues("GRUPA", {});
     p->setFilterValues("DATUM", {});
     QCOMPARE(p->grandTotal().toDouble(), 80.5);
+
+    // The user's way: click the field's header and pick a value from its menu.
+    p->resize(800, 400);
+    p->show();
+    auto pick = [&](const QString &text) {
+        auto *button = p->areaStrip(PivotArea::Filter)->findChild<QPushButton *>("GRUPA");
+        QVERIFY(button);
+        QTimer::singleShot(0, this, [text] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction *a : menu->actions())
+                if (a->text() == text)
+                    menu->setActiveAction(a);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    pick("A");
+    QCOMPARE(p->filterValues("GRUPA"), QStringList{"A"});
+    QCOMPARE(p->grandTotal().toDouble(), 70.5);
+    pick("B");
+    QCOMPARE(p->filterValues("GRUPA"), (QStringList{"A", "B"}));
+    pick("(Sve)");
+    QVERIFY(p->filterValues("GRUPA").isEmpty());
 }
 
 void TestPivotGrid::recomputesAfterEdit()
