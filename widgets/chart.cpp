@@ -73,6 +73,12 @@ void ChartView::setDataSet(dataset::DataSet *ds, const QString &xField,
     refresh();
 }
 
+void ChartView::setGroupField(const QString &field)
+{
+    m_groupField = field;
+    refresh();
+}
+
 void ChartView::setPivot(PivotGrid *pivot, Qt::Orientation seriesFrom, int dataField)
 {
     for (const auto &c : m_conns)
@@ -129,10 +135,29 @@ void ChartView::buildFromDataSet()
         pts.resize(yi.size());
         present.resize(yi.size());
         const int n = ds->recordCount();
-        for (int r = 0; r < n; ++r) {
+        std::vector<int> rowOrder(size_t(std::max(n, 0)));
+        for (int r = 0; r < n; ++r)
+            rowOrder[size_t(r)] = r;
+        const int gi = m_groupField.isEmpty() ? -1 : ds->fieldIndex(m_groupField);
+        std::vector<QString> groupText;
+        if (gi >= 0) {
+            groupText.resize(rowOrder.size());
+            for (int r = 0; r < n; ++r)
+                groupText[size_t(r)] = formatValue(ds->value(r, gi), ds->fieldDef(gi).displayFormat);
+            std::stable_sort(rowOrder.begin(), rowOrder.end(), [&](int a, int b) {
+                return QString::localeAwareCompare(groupText[size_t(a)], groupText[size_t(b)]) < 0;
+            });
+        }
+        if (gi >= 0)
+            numericX = false; // grouped rows are drawn in their new order
+        for (size_t k = 0; k < rowOrder.size(); ++k) {
+            const int r = rowOrder[k];
             const dbaccess::Value xv = xi >= 0 ? ds->value(r, xi) : dbaccess::Value();
-            cats << (xi >= 0 ? formatValue(xv, ds->fieldDef(xi).displayFormat) : QString::number(r + 1));
-            const double x = numericX && !xv.isNull() ? xv.toDouble() : double(r + 1);
+            QString cat = xi >= 0 ? formatValue(xv, ds->fieldDef(xi).displayFormat) : QString::number(r + 1);
+            if (gi >= 0)
+                cat = groupText[size_t(r)] + QStringLiteral(" / ") + cat;
+            cats << cat;
+            const double x = numericX && !xv.isNull() ? xv.toDouble() : double(k + 1);
             for (size_t s = 0; s < yi.size(); ++s) {
                 const dbaccess::Value v = yi[s] >= 0 ? ds->value(r, yi[s]) : dbaccess::Value();
                 pts[s].push_back({x, v.isNull() ? 0.0 : v.toDouble()});

@@ -42,6 +42,10 @@ public:
     // One category (bar) or point (line) per row; x is the category text, or the x value of a line
     // when numeric (the row number otherwise). Empty y values are left out of a line, zero in a bar.
     void setDataSet(dataset::DataSet *ds, const QString &xField, const std::vector<SeriesField> &yFields);
+    // Categories grouped by a field: rows ordered by its value (keeping their order within a group),
+    // each category captioned "<group> / <x>". Empty: one category per row in the DataSet's order.
+    void setGroupField(const QString &field);
+
     // The pivot's rows as categories and its columns as series (or the other way round), totals left
     // out, for one data field.
     void setPivot(PivotGrid *pivot, Qt::Orientation seriesFrom = Qt::Horizontal, int dataField = 0);
@@ -67,6 +71,7 @@ private:
     QString m_title, m_xTitle, m_yTitle;
     QPointer<dataset::DataSet> m_ds;
     QString m_xField;
+    QString m_groupField;
     std::vector<SeriesField> m_yFields;
     QPointer<PivotGrid> m_pivot;
     Qt::Orientation m_pivotSeries = Qt::Horizontal;

@@ -408,6 +408,16 @@ void TestPivotGrid::chartFromDataSet()
     QCOMPARE(neto->count(), 5);
     QCOMPARE(neto->at(4), QPointF(30, 4.75));
 
+    // Grouped by a field: categories in group order, captioned with the group.
+    chart.setKind(ChartView::Bar);
+    chart.setGroupField("GRUPA");
+    QCOMPARE(chart.categories(), (QStringList{"A / 1", "A / 2", "A / 10", "B / 3", "B / 20", "B / 30"}));
+    bars = qobject_cast<QBarSeries *>(chart.chart()->series().first());
+    QVERIFY(bars);
+    QCOMPARE(bars->barSets()[1]->at(2), 40.0);
+    chart.setGroupField({});
+    chart.setKind(ChartView::Line);
+
     // A new row is drawn after the change.
     m_ds->append();
     m_ds->field("ID").setValue(50);
