@@ -12,6 +12,9 @@
 //
 // The table is computed once per change of the DataSet or the layout (one pass over the rows into
 // hash maps) and shown through a model of the computed cells, so 10^5 source rows stay quick.
+// Children: the table view "<objectName>View" and the area strips "rowArea", "columnArea", "dataArea",
+// "filterArea" and "availableArea", each holding a header button per field named by the field. A
+// click on a row, column or filter header opens the menu of the field's values for the filter.
 
 #include "datasetmodel.h"
 
@@ -38,11 +41,11 @@ struct PivotField
     SummaryKind summary = SummaryKind::Sum;  // data area
     QString format;                          // data: number mask; row/column: value mask
     QStringList filterValues;                // shown texts kept; empty: no filter
-    int fieldIndex = -1;
 };
 
 // One row or column of the computed table: the values along the area's fields (outer first). A total
 // holds fewer values than the area has fields: a subtotal of that prefix, or the grand total (none).
+// An area without fields has a single header, its grand total.
 struct PivotHeader
 {
     QStringList values;  // shown texts
