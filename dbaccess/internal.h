@@ -45,6 +45,8 @@ struct ConnectionPrivate
 
     Firebird::ITransaction *begin(Isolation iso);
     void releaseQueries();
+    // Queries that outlive their connection must not reach back into it.
+    ~ConnectionPrivate();
 };
 
 } // namespace dbaccess

@@ -139,6 +139,11 @@ struct QueryPrivate
     {
         if (!autoTra)
             return;
+        if (!cd) {
+            autoTra = nullptr;
+            curTra = nullptr;
+            return;
+        }
         Firebird::ITransaction *t = autoTra;
         autoTra = nullptr;
         curTra = nullptr;
@@ -583,6 +588,12 @@ void ConnectionPrivate::releaseQueries()
 {
     for (QueryPrivate *q : queries)
         q->releaseAll();
+}
+
+ConnectionPrivate::~ConnectionPrivate()
+{
+    for (QueryPrivate *q : queries)
+        q->cd = nullptr;
 }
 
 Query::Query(Connection &con, const QString &sql) : m_d(std::make_unique<QueryPrivate>())

@@ -31,6 +31,7 @@ private slots:
     void configFile();
     void connectErrors();
     void lockDirectoryForOtherUsers();
+    void queryOutlivesConnection();
 
 private:
     static void createTypes(TestDb &db);
@@ -378,6 +379,18 @@ void TestDbAccess::lockDirectoryForOtherUsers()
     QVERIFY2(p.exitCode() == 0, qPrintable(out + QString::fromLocal8Bit(p.readAllStandardError())));
     QVERIFY(out.startsWith("ok "));
     QVERIFY2(!out.contains("/tmp/firebird\n") && out.trimmed().size() > 3, qPrintable(out));
+}
+
+void TestDbAccess::queryOutlivesConnection()
+{
+    TestDb db(TestDb::Empty);
+    auto con = std::make_unique<Connection>();
+    con->connect(db.config());
+    Query q(*con, "select 1 from RDB$DATABASE");
+    q.open(); // left open on purpose
+    con.reset();
+    QVERIFY(!q.isOpen());
+    QVERIFY_THROWS_EXCEPTION(DbError, q.open());
 }
 
 QTEST_GUILESS_MAIN(TestDbAccess)
