@@ -1,4 +1,5 @@
 #include "exporting.h"
+#include "workbook_p.h"
 
 #include "widgets/format.h"
 
@@ -66,11 +67,6 @@ lxw_datetime toLxw(const QDateTime &dt)
                         t.second() + t.msec() / 1000.0};
 }
 
-QString cannotWrite(const QString &path)
-{
-    return QStringLiteral("Ne mogu da upisem datoteku %1").arg(QDir::toNativeSeparators(path));
-}
-
 enum class CellWay { Text, Number, Date, Time, DateTime };
 
 } // namespace
@@ -81,15 +77,8 @@ void exportXlsx(const DataGrid &grid, const QString &path, const QString &sheetN
     const DataSetModel *m = t.model;
     dataset::DataSet *ds = m->dataSet();
 
-    // libxlsxwriter writes the file itself: build it beside the target, then put it in place.
-    const QString part = path + QStringLiteral(".part");
-    QFile::remove(part);
-    lxw_workbook_options opts{};
-    opts.constant_memory = LXW_TRUE; // rows are streamed, memory stays flat for any row count
-    const QByteArray partName = QFile::encodeName(part);
-    lxw_workbook *wb = workbook_new_opt(partName.constData(), &opts);
-    if (!wb)
-        throw ExportError(cannotWrite(path));
+    PartWorkbook book(path);
+    lxw_workbook *wb = book.get();
     const QByteArray sheet = (sheetName.isEmpty() ? QStringLiteral("Podaci") : sheetName.left(31)).toUtf8();
     lxw_worksheet *ws = workbook_add_worksheet(wb, sheet.constData());
     lxw_format *bold = workbook_add_format(wb);
@@ -225,19 +214,7 @@ void exportXlsx(const DataGrid &grid, const QString &path, const QString &sheetN
             ++r;
         }
     }
-    const lxw_error closeErr = workbook_close(wb);
-    if (err == LXW_NO_ERROR)
-        err = closeErr;
-    if (err != LXW_NO_ERROR) {
-        QFile::remove(part);
-        throw ExportError(QStringLiteral("Ne mogu da upisem datoteku %1: %2")
-                              .arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(err))));
-    }
-    QFile::remove(path);
-    if (!QFile::rename(part, path)) {
-        QFile::remove(part);
-        throw ExportError(cannotWrite(path));
-    }
+    book.finish(err);
 }
 
 void exportHtml(const DataGrid &grid, const QString &path, const QString &title)

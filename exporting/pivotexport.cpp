@@ -1,4 +1,5 @@
 #include "pivotexport.h"
+#include "workbook_p.h"
 
 #include "widgets/format.h"
 
@@ -16,11 +17,6 @@ using widgets::PivotGrid;
 using widgets::PivotHeader;
 
 namespace {
-
-QString cannotWrite(const QString &path)
-{
-    return QStringLiteral("Ne mogu da upisem datoteku %1").arg(QDir::toNativeSeparators(path));
-}
 
 // One cell format per (number format, bold), made on first use.
 class Formats
@@ -64,15 +60,8 @@ void exportPivotXlsx(const PivotGrid &pivot, const QString &path, const QString 
     const int headerCols = std::max(rowLevels, 1);
     const int headerRows = colLevels + 1;
 
-    // libxlsxwriter writes the file itself: build it beside the target, then put it in place.
-    const QString part = path + QStringLiteral(".part");
-    QFile::remove(part);
-    lxw_workbook_options opts{};
-    opts.constant_memory = LXW_TRUE; // rows are streamed in order, memory stays flat
-    const QByteArray partName = QFile::encodeName(part);
-    lxw_workbook *wb = workbook_new_opt(partName.constData(), &opts);
-    if (!wb)
-        throw ExportError(cannotWrite(path));
+    PartWorkbook book(path);
+    lxw_workbook *wb = book.get();
     const QByteArray sheet = (sheetName.isEmpty() ? QStringLiteral("Pivot") : sheetName.left(31)).toUtf8();
     lxw_worksheet *ws = workbook_add_worksheet(wb, sheet.constData());
     Formats formats(wb);
@@ -129,19 +118,7 @@ void exportPivotXlsx(const PivotGrid &pivot, const QString &path, const QString 
     }
     worksheet_freeze_panes(ws, lxw_row_t(headerRows), lxw_col_t(headerCols));
 
-    const lxw_error closeErr = workbook_close(wb);
-    if (err == LXW_NO_ERROR)
-        err = closeErr;
-    if (err != LXW_NO_ERROR) {
-        QFile::remove(part);
-        throw ExportError(QStringLiteral("Ne mogu da upisem datoteku %1: %2")
-                              .arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(err))));
-    }
-    QFile::remove(path);
-    if (!QFile::rename(part, path)) {
-        QFile::remove(part);
-        throw ExportError(cannotWrite(path));
-    }
+    book.finish(err);
 }
 
 bool exportPivot(const PivotGrid &pivot, const QString &title, const AskFileName &ask)

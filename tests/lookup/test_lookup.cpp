@@ -175,7 +175,8 @@ void TestLookup::pickListChoice()
         if (how == "enter") {
             QTest::keyClick(view, Qt::Key_Return);
         } else if (how == "double") {
-            QTest::qWaitForWindowExposed(d);
+            if (!QTest::qWaitForWindowExposed(d))
+                qWarning("the pick list was not exposed in time");
             const int col = dlg->cxGrid->model()->columnOf("NAZIV");
             const QRect r = view->visualRect(view->model()->index(2, col));
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
