@@ -632,20 +632,31 @@ static void checkInactive(DataSetPrivate *d, const QString &what)
         throw DataSetError(QStringLiteral("Polje %1 se ne može dodati otvorenom skupu podataka").arg(what));
 }
 
-Field DataSet::addCalculatedField(const QString &name, dbaccess::Type type, int size)
+// A field the DataSet computes itself: read-only, never written back.
+static FieldDef computedField(const QString &name, FieldKind kind, dbaccess::Type type, int size)
 {
-    checkInactive(m_d.get(), name);
     FieldDef f;
     f.name = name.toUpper();
-    f.kind = FieldKind::Calculated;
+    f.kind = kind;
     f.type = type;
     f.size = size;
     f.readOnly = true;
     f.writeBack = false;
+    return f;
+}
+
+Field DataSet::declareField(const FieldDef &f)
+{
     m_d->declared.push_back(f);
     m_d->fields.push_back(f);
     m_d->finishFields();
     return Field(this, int(m_d->fields.size()) - 1);
+}
+
+Field DataSet::addCalculatedField(const QString &name, dbaccess::Type type, int size)
+{
+    checkInactive(m_d.get(), name);
+    return declareField(computedField(name, FieldKind::Calculated, type, size));
 }
 
 Field DataSet::addLookupField(const QString &name, dbaccess::Type type, int size, const QString &keyFields,
@@ -653,21 +664,12 @@ Field DataSet::addLookupField(const QString &name, dbaccess::Type type, int size
                               const QString &lookupResultField)
 {
     checkInactive(m_d.get(), name);
-    FieldDef f;
-    f.name = name.toUpper();
-    f.kind = FieldKind::Lookup;
-    f.type = type;
-    f.size = size;
-    f.readOnly = true;
-    f.writeBack = false;
+    FieldDef f = computedField(name, FieldKind::Lookup, type, size);
     f.keyFields = keyFields;
     f.lookupDataSet = lookupDataSet;
     f.lookupKeyFields = lookupKeyFields;
     f.lookupResultField = lookupResultField;
-    m_d->declared.push_back(f);
-    m_d->fields.push_back(f);
-    m_d->finishFields();
-    return Field(this, int(m_d->fields.size()) - 1);
+    return declareField(f);
 }
 
 Field DataSet::addDataField(const QString &name, dbaccess::Type type, int size, bool required)

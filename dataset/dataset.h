@@ -322,6 +322,7 @@ signals:
     void activeChanged(bool active);
 
 private:
+    Field declareField(const FieldDef &f);
     friend class Field;
     friend class Provider;
     std::unique_ptr<DataSetPrivate> m_d;
