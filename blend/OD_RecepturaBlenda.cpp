@@ -286,10 +286,7 @@ void TOD_DefinisanjeReceptureBlenda::buildUi()
 
     auto *buttons = new QHBoxLayout;
     auto button = [&](QPushButton *&b, const char *name, const QString &text) {
-        b = new QPushButton(text, tabNova);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
+        b = addButton(buttons, tabNova, name, text);
     };
     button(btNoviDoc, "btNoviDoc", "Nov nalog (F2)");
     button(btSnimi, "btSnimi", "Snimi (F3)");

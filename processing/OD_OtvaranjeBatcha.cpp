@@ -234,13 +234,9 @@ void TfmOtvaranjeBatcha::buildUi()
     pcGlavni->addTab(tab, "     Otvaranje batch-a     ");
     auto *v = new QVBoxLayout(tab);
     auto *buttons = new QHBoxLayout;
-    auto button
-        = [&](QPushButton *&b, const char *name, const QString &text, QWidget *parent, QHBoxLayout *row) {
-              b = new QPushButton(text, parent);
-              b->setObjectName(name);
-              b->setAutoDefault(false);
-              row->addWidget(b);
-          };
+    auto button = [](QPushButton *&b, const char *name, const QString &text, QWidget *parent, QHBoxLayout *row) {
+        b = addButton(row, parent, name, text);
+    };
     button(btNoviDoc, "btNoviDoc", "Nov nalog (F2)", tab, buttons);
     button(btSnimi, "btSnimi", "Snimi (F3)", tab, buttons);
     button(btStampaj, "btStampaj", "Štampaj (F4)", tab, buttons);

@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 
 EnterKey::EnterKey(QWidget *editor, std::function<void()> handler)
@@ -42,4 +43,14 @@ QDateEdit *addDateField(QBoxLayout *strip, QWidget *parent, const char *objectNa
     strip->addWidget(label);
     strip->addWidget(d);
     return d;
+}
+
+QPushButton *addButton(QBoxLayout *row, QWidget *parent, const char *objectName, const QString &text)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(objectName);
+    b->setAutoDefault(false);
+    if (row)
+        row->addWidget(b);
+    return b;
 }

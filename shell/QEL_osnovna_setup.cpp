@@ -1,5 +1,6 @@
 #include "QEL_osnovna_setup.h"
 
+#include "FormHelpers.h"
 #include "Interaction.h"
 #include "OD_DM.h"
 #include "exporting/exporting.h"
@@ -25,10 +26,7 @@ const QString kSearchHint = "PRONADJI PODATAK";
 
 QPushButton *button(QWidget *parent, const char *name, const QString &caption)
 {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
+    return addButton(nullptr, parent, name, caption);
 }
 
 // A value typed by the user, as a quoted filter literal.
