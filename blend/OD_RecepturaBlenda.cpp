@@ -161,6 +161,7 @@ TOD_DefinisanjeReceptureBlenda::TOD_DefinisanjeReceptureBlenda(QWidget *owner)
     m_con = &DM_OD->SC_OD;
     defineData();
     buildUi();
+    watchChanges({&cdsBlend, &cdsBlendStavke, &cdsStolovi});
     // The class lookups of both grids read the shared list.
     try {
         if (!DM_OD->cdsIntKlasa.isActive())

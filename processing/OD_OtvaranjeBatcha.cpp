@@ -292,6 +292,7 @@ void TfmOtvaranjeBatcha::buildUi()
     new EnterKey(cxBrojBatch, [this] { cxBlend->setFocus(Qt::OtherFocusReason); });
     new EnterKey(cxBlend, [this] { cxBlendKeyPress(); });
     new EnterKey(cxNapomena, [this] { btSnimi->setFocus(Qt::OtherFocusReason); });
+    watchChanges({&cdsBatch});
 
     // The recipe's name is searched here, so the editor is not bound: it shows the batch's BLEND.
     connect(&cdsBatch, &DataSet::rowsReset, this, [this] { showBlend(); });

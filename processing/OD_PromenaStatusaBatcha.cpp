@@ -45,6 +45,7 @@ TfmPromenaStatusaBatcha::TfmPromenaStatusaBatcha(QWidget *owner)
     cdsAktivniBatchevi.setParam("status_zavrsen", 0);
     cdsAktivniBatchevi.setParam("mg", SifraMagacinaObrade);
     cdsAktivniBatchevi.setParam("doc", SifraDokumentaBatcha);
+    watchChanges({&cdsAktivniBatchevi});
 
     auto *main = new QVBoxLayout(this);
     pcGlavni = new QTabWidget(this);

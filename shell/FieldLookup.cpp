@@ -91,8 +91,7 @@ LookupOutcome runFieldLookup(const FieldLookup &l, const QString &typed, bool fr
             dlg = std::make_unique<TOD_Osnovna_pretrage>(l.owner, l.pickFields.value(0), l.pickFields.value(1),
                                                          &c);
         dlg->setWindowState(Qt::WindowNoState);
-        const int rc = interaction().execModal(dlg.get());
-        dlg.reset();
+        const int rc = execModalAndFree(dlg.release());
         if (rc != QDialog::Accepted) {
             if (l.focusAlways && !fromGrid)
                 moveFocus(l);

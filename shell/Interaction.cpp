@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
 Interaction *g_installed = nullptr;
@@ -62,3 +63,11 @@ QString WidgetInteraction::saveFileName(const QString &title, const QString &fil
 void WidgetInteraction::beep() { QApplication::beep(); }
 
 int WidgetInteraction::execModal(QDialog *dialog) { return dialog->exec(); }
+
+int execModalAndFree(QDialog *dialog)
+{
+    QPointer<QDialog> alive(dialog);
+    const int rc = interaction().execModal(dialog);
+    delete alive.data();
+    return rc;
+}

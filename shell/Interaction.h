@@ -44,6 +44,10 @@ public:
     int execModal(QDialog *dialog) override;
 };
 
+// Shows a modal screen through the door and frees it afterwards, whether or not the screen freed
+// itself on closing (a screen with WA_DeleteOnClose is deleted by its own exec()). Returns its result.
+int execModalAndFree(QDialog *dialog);
+
 // The installed interaction (a WidgetInteraction until something else is installed).
 Interaction &interaction();
 // Installs another one (tests); nullptr goes back to the real dialogs. The caller keeps ownership.

@@ -6,10 +6,13 @@
 #include "exporting/exporting.h"
 #include "widgets/datagrid.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QShortcut>
 
 TfmOsnovnaPrazna *fmOsnovnaPrazna = nullptr;
 TfmOsnovna_prazna *fmOsnovna_prazna = nullptr;
@@ -49,8 +52,31 @@ void TBaseScreen::copyRights()
     PravoUpdate = flag("PRAVO_UPDATE");
 }
 
+void UnsavedChanges::watch(std::initializer_list<dataset::DataSet *> lists)
+{
+    m_lists.insert(m_lists.end(), lists.begin(), lists.end());
+}
+
+bool UnsavedChanges::pending() const
+{
+    for (const dataset::DataSet *ds : m_lists)
+        if (ds->isActive() && (ds->isEditing() || ds->hasChanges()))
+            return true;
+    return false;
+}
+
+bool UnsavedChanges::confirmClose() const
+{
+    return !pending() || interaction().question(QString(), kUnsavedCloseQuestion);
+}
+
 void TBaseScreen::done(int r)
 {
+    if (!m_closeConfirmed && isVisible()) {
+        if (!m_unsaved.confirmClose())
+            return;
+        m_closeConfirmed = true;
+    }
     QDialog::done(r);
     // Inside the main window the frame goes with the screen.
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
@@ -82,6 +108,48 @@ bool TBaseScreen::ExportGrid(const widgets::DataGrid &grid, int format)
 void TBaseScreen::closeEvent(QCloseEvent *e)
 {
     QDialog::closeEvent(e);
+}
+
+void TBaseScreen::keyPressEvent(QKeyEvent *e)
+{
+    const int k = e->key();
+    const bool plain = e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier;
+    if (plain && (k == Qt::Key_Return || k == Qt::Key_Enter)) {
+        // Enter on a focused button presses it (the buttons are never the dialog's default, so
+        // Enter in an editor stays the editor's).
+        auto *b = qobject_cast<QAbstractButton *>(focusWidget());
+        if (b && b->isEnabled() && b->isVisible() && isAncestorOf(b)) {
+            b->click();
+            e->accept();
+            return;
+        }
+        e->accept(); // never the dialog's own default-button handling
+        return;
+    }
+    if (plain && k == Qt::Key_Escape) {
+        if (escCloses())
+            close();
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+QList<QKeySequence> screenKeys(const QWidget *screen)
+{
+    QList<QKeySequence> keys;
+    if (auto *b = qobject_cast<const TBaseScreen *>(screen))
+        keys = b->ownKeys();
+    for (const QShortcut *s : screen->findChildren<QShortcut *>())
+        if (s->isEnabled() && !s->key().isEmpty())
+            keys << s->key();
+    for (const QAction *a : screen->findChildren<QAction *>())
+        if (a->isEnabled())
+            keys << a->shortcuts();
+    for (const QAbstractButton *b : screen->findChildren<QAbstractButton *>())
+        if (!b->shortcut().isEmpty())
+            keys << b->shortcut();
+    return keys;
 }
 
 TfmOsnovnaPrazna::TfmOsnovnaPrazna(QWidget *owner)

@@ -6,13 +6,33 @@
 #include "dbaccess/dbaccess.h"
 
 #include <QDialog>
+#include <QKeySequence>
+#include <QList>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QMenu;
 class QAction;
 namespace widgets { class DataGrid; }
+namespace dataset { class DataSet; }
+
+// The lists a screen edits: a close with changes still pending in them asks first.
+class UnsavedChanges
+{
+public:
+    void watch(std::initializer_list<dataset::DataSet *> lists);
+    // True when a watched list is being edited or holds changes not yet saved.
+    bool pending() const;
+    // Asks whether to close and drop them; true when nothing is pending or the user said Yes.
+    bool confirmClose() const;
+
+private:
+    std::vector<dataset::DataSet *> m_lists;
+};
+
+inline const QString kUnsavedCloseQuestion = "Postoje nesnimljene izmene. Zatvoriti prozor bez snimanja?";
 
 // The save-file dialog a screen keeps for grid export; it asks through the dialog door.
 class TSaveDialog
@@ -41,7 +61,21 @@ public:
     // loaded; a screen opened by another screen keeps its flags false.
     static void setMenuCreating(bool on);
 
+    // Every close ends here; with unsaved changes in the watched lists the user is asked first and a
+    // No keeps the screen open.
     void done(int r) override;
+
+    // Lists whose unsaved changes a close must not drop without asking.
+    void watchChanges(std::initializer_list<dataset::DataSet *> lists) { m_unsaved.watch(lists); }
+    bool hasUnsavedChanges() const { return m_unsaved.pending(); }
+
+    // Whether Esc closes this screen (the set-up screens). Elsewhere Esc does nothing, unless the
+    // screen binds it itself.
+    virtual bool escCloses() const { return false; }
+    // Keys the screen handles in its own key handlers; while it has the focus they win over the
+    // menu's keys (see screenKeys).
+    void addOwnKey(const QKeySequence &key) { m_ownKeys << key; }
+    QList<QKeySequence> ownKeys() const { return m_ownKeys; }
 
     TSaveDialog SaveDialog1;
 
@@ -52,7 +86,16 @@ public:
     
 protected:
     void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    UnsavedChanges m_unsaved;
+    QList<QKeySequence> m_ownKeys;
+    bool m_closeConfirmed = false;
 };
+
+// Every key a screen binds: its listed own keys and the keys of its shortcuts, actions and buttons.
+QList<QKeySequence> screenKeys(const QWidget *screen);
 
 // Creates a screen and runs its creation handler, as the menu and other screens do.
 template<typename T, typename... Args>

@@ -11,6 +11,7 @@
 #include "widgets/datagrid.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QHash>
 #include <QKeySequence>
@@ -102,8 +103,16 @@ TfmGlavna::TfmGlavna(QWidget *parent)
     m_mdi->setObjectName("mdiArea");
     setCentralWidget(m_mdi);
     buildMenu();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusChanged(now); });
     // Creation handler.
     Softver = "VESK";
+}
+
+TfmGlavna::~TfmGlavna()
+{
+    // The menu goes with the window: no focus change may reach it any more.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    m_menuKeys.clear();
 }
 
 void TfmGlavna::buildMenu()
@@ -138,6 +147,7 @@ void TfmGlavna::buildMenu()
         if (!e.shortcut.isEmpty()) {
             a->setShortcut(QKeySequence(e.shortcut));
             a->setShortcutContext(Qt::ApplicationShortcut);
+            m_menuKeys.insert(a, a->shortcut());
         }
         const MenuEntry entry = e;
         connect(a, &QAction::triggered, this, [this, entry] {
@@ -201,8 +211,10 @@ void TfmGlavna::runEntry(const MenuEntry &entry)
             return;
         }
     }
-    if (!isScreenRegistered(entry.screenClass))
+    if (!isScreenRegistered(entry.screenClass)) {
+        interaction().information(kScreenNotBuilt);
         return;
+    }
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QWidget *w = nullptr;
@@ -229,8 +241,9 @@ void TfmGlavna::runEntry(const MenuEntry &entry)
         auto *dlg = qobject_cast<QDialog *>(w);
         QApplication::restoreOverrideCursor();
         if (dlg)
-            interaction().execModal(dlg);
-        delete w;
+            execModalAndFree(dlg); // the screen may free itself on closing
+        else
+            delete w;
         return;
     }
     w->setAttribute(Qt::WA_DeleteOnClose);
@@ -241,6 +254,33 @@ void TfmGlavna::runEntry(const MenuEntry &entry)
     else
         sub->show();
     QApplication::restoreOverrideCursor();
+}
+
+void TfmGlavna::focusChanged(QWidget *now)
+{
+    QList<QKeySequence> taken;
+    for (QWidget *w = now; w; w = w->parentWidget()) {
+        if (w->parentWidget() && qobject_cast<QMdiSubWindow *>(w->parentWidget())) {
+            if (isAncestorOf(w))
+                taken = screenKeys(w);
+            break;
+        }
+        if (w->isWindow())
+            break;
+    }
+    for (auto it = m_menuKeys.constBegin(); it != m_menuKeys.constEnd(); ++it)
+        it.key()->setShortcut(taken.contains(it.value()) ? QKeySequence() : it.value());
+}
+
+void TfmGlavna::closeEvent(QCloseEvent *e)
+{
+    m_mdi->closeAllSubWindows();
+    for (const QMdiSubWindow *sub : m_mdi->subWindowList())
+        if (sub->isVisible()) {
+            e->ignore();
+            return;
+        }
+    QMainWindow::closeEvent(e);
 }
 
 void TfmGlavna::showEvent(QShowEvent *e)
@@ -308,8 +348,7 @@ int runVesk()
             return 1;
         }
         auto *login = new TfrmPassword;
-        const bool cancelled = interaction().execModal(login) != QDialog::Accepted;
-        delete login;
+        const bool cancelled = execModalAndFree(login) != QDialog::Accepted;
         if (cancelled) {
             // Cancelling the login ends the program before any screen is usable.
             delete fmGlavna;

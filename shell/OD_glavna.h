@@ -1,6 +1,8 @@
 #pragma once
 // The main window: MDI parent with the menu that opens every screen after its right is tested.
 
+#include <QHash>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QString>
 
@@ -39,6 +41,7 @@ class TfmGlavna : public QMainWindow
 
 public:
     explicit TfmGlavna(QWidget *parent = nullptr);
+    ~TfmGlavna() override;
 
     static const std::vector<MenuEntry> &menuEntries();
 
@@ -53,14 +56,22 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    // Closing the main window closes every screen first; a screen that stays open keeps it open.
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     void FormShow();
+    // While a screen inside the window has the focus, its own keys win: the menu's entries that
+    // share a key with it lose their shortcut until the focus leaves it.
+    void focusChanged(QWidget *now);
     void buildMenu();
     QWidget *createScreen(const MenuEntry &entry);
 
     QMdiArea *m_mdi = nullptr;
+    QHash<QAction *, QKeySequence> m_menuKeys;
 };
+
+inline const QString kScreenNotBuilt = "Ovaj ekran još nije dostupan.";
 
 extern TfmGlavna *fmGlavna;
 

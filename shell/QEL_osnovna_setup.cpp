@@ -163,6 +163,7 @@ TfmOsnovna__Setup::TfmOsnovna__Setup(QWidget *owner)
             }
         });
     }
+    watchChanges({&cds});
     // Typing into a cell or deleting a row in the grid moves the buttons like the strip does.
     connect(&cds, &dataset::DataSet::stateChanged, this, [this](dataset::State s) {
         if (s == dataset::State::Edit || s == dataset::State::Insert)

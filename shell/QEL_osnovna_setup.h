@@ -28,6 +28,7 @@ public:
     // The creation handler: fills cbFilter with the list's text and integer fields. A set-up screen
     // calls it once its list is declared (and opened).
     void FormCreate() override;
+    bool escCloses() const override { return true; }
 
     // Search (Enter in edTekst, btTrazi) and its filter rules.
     void edTekstKeyEnter();

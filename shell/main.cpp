@@ -1,8 +1,8 @@
 // Vesk: the desktop client of the plant database.
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
+#include "VeskApplication.h"
 
-#include <QApplication>
 #include <QDir>
 
 #include <cstdio>
@@ -23,6 +23,8 @@ static bool haveDisplay()
 
 int main(int argc, char **argv)
 {
+    // Before any thread exists, so that the database engine's threads leave SIGTERM and SIGINT to us.
+    VeskApplication::blockTerminationSignals();
     if (!haveDisplay()) {
         std::fprintf(stderr, "Vesk needs a graphical display (DISPLAY or WAYLAND_DISPLAY is not set).\n");
         return 2;
@@ -33,9 +35,10 @@ int main(int argc, char **argv)
         setenv("TZ", ":/etc/localtime", 0);
     RadniDir = QDir::currentPath();
     Korisnik = new TKorisnik;
-    QApplication app(argc, argv);
+    VeskApplication app(argc, argv);
+    // No display name: the platform would append it to every window's caption.
     QApplication::setApplicationName("Vesk");
-    QApplication::setApplicationDisplayName("Vesk");
+    app.watchTerminationSignals();
     registerVeskScreens();
     const int rc = runVesk();
     delete Korisnik;

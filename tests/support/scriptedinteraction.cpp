@@ -1,6 +1,8 @@
 #include "scriptedinteraction.h"
 
 #include <QDialog>
+#include <QPointer>
+#include <QTimer>
 #include <QTest>
 
 ScriptedInteraction::ScriptedInteraction() { setInteraction(this); }
@@ -55,8 +57,15 @@ int ScriptedInteraction::execModal(QDialog *dialog)
     }
     auto driver = std::move(m_modals.front());
     m_modals.pop_front();
-    dialog->show();
-    return driver(dialog);
+    // The driver runs inside the screen's real modal loop, once exec() has shown it; a driver that
+    // does not close the screen has its result given to done().
+    QPointer<QDialog> d(dialog);
+    QTimer::singleShot(0, dialog, [d, driver = std::move(driver)] {
+        const int r = driver(d.data());
+        if (d && d->isVisible())
+            d->done(r);
+    });
+    return dialog->exec();
 }
 
 QStringList ScriptedInteraction::texts() const

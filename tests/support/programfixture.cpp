@@ -1,0 +1,61 @@
+#include "programfixture.h"
+
+#include "OD_DM.h"
+#include "OD_DmPretraga.h"
+#include "OD_glavna.h"
+#include "Od_funkcije.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace testsupport {
+
+ProgramFixture::ProgramFixture()
+    : ProgramFixture(Options{})
+{
+}
+
+ProgramFixture::ProgramFixture(Options o)
+    : m_db(std::make_unique<TestDb>())
+    , m_options(o)
+{
+    Korisnik = new TKorisnik;
+    Korisnik->SifraRadnika = 1;
+    fmGlavna = new TfmGlavna;
+    DM_OD = new TDM_OD;
+    DM_OD->load(m_db->config());
+    if (o.login) {
+        DM_OD->cdsRadnik.setParam("USERNAME", QString("admin"));
+        DM_OD->cdsRadnik.setParam("LOZINKA", m_db->scalar("select LOZINKA from TBLRADNICI where SIFRA_RADNIKA = 1"));
+        DM_OD->cdsRadnik.open();
+    }
+    if (o.programForms)
+        createProgramForms();
+    else
+        OD_DM_Pretraga = new TOD_DM_Pretraga;
+    if (o.showMain)
+        fmGlavna->show();
+}
+
+ProgramFixture::~ProgramFixture()
+{
+    // Screens first (they may still reach the data module while they go).
+    if (fmGlavna)
+        for (QMdiSubWindow *s : fmGlavna->mdiArea()->subWindowList())
+            delete s;
+    if (m_options.programForms) {
+        destroyProgramForms();
+    } else {
+        delete OD_DM_Pretraga;
+        OD_DM_Pretraga = nullptr;
+    }
+    delete fmGlavna;
+    fmGlavna = nullptr;
+    delete DM_OD;
+    DM_OD = nullptr;
+    delete Korisnik;
+    Korisnik = nullptr;
+}
+
+} // namespace testsupport
