@@ -309,6 +309,14 @@ void TfmGlavna::FormShow()
 
 std::function<int()> startupHook;
 
+QString startupErrorText(const dbaccess::DbError &e)
+{
+    // The embedded engine lets one process open a file; a second start of the program meets this.
+    if (e.text().contains("already opened with engine instance", Qt::CaseInsensitive))
+        return kAlreadyRunning;
+    return e.text();
+}
+
 void createProgramForms()
 {
     fmOsnovnaPrazna = createForm<TfmOsnovnaPrazna>();
@@ -341,7 +349,7 @@ int runVesk()
         try {
             DM_OD->load();
         } catch (const dbaccess::DbError &e) {
-            interaction().error(e.text());
+            interaction().error(startupErrorText(e));
             delete DM_OD;
             delete fmGlavna;
             fmGlavna = nullptr;

@@ -72,6 +72,11 @@ private:
 };
 
 inline const QString kScreenNotBuilt = "Ovaj ekran još nije dostupan.";
+inline const QString kAlreadyRunning = "Vesk je već pokrenut na ovoj bazi podataka.";
+
+namespace dbaccess { class DbError; }
+// What the user is told when the database cannot be opened at start.
+QString startupErrorText(const dbaccess::DbError &e);
 
 extern TfmGlavna *fmGlavna;
 

@@ -12,6 +12,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 using testsupport::TestDb;
@@ -29,6 +32,7 @@ private slots:
     void menuRights_data();
     void menuRights();
     void unreachableDatabase();
+    void secondProgramOnTheSameFile();
     void codes();
 
 private:
@@ -242,6 +246,37 @@ void TestShellStart::unreachableDatabase()
     qputenv("VESK_CONNECTIONS", (dir.path() + "/nema.ini").toLocal8Bit());
     QCOMPARE(runVesk(), 1);
     QVERIFY2(m_ui->texts("error").value(0).contains("nema.ini"), qPrintable(m_ui->texts("error").value(0)));
+}
+
+// True when the process has the file open (the embedded engine keeps its database open).
+static bool holdsFile(qint64 pid, const QString &path)
+{
+    const QDir fds(QString("/proc/%1/fd").arg(pid));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::NoDotAndDotDot | QDir::System | QDir::Files))
+        if (fd.symLinkTarget() == QFileInfo(path).canonicalFilePath())
+            return true;
+    return false;
+}
+
+void TestShellStart::secondProgramOnTheSameFile()
+{
+    TestDb db;
+    db.connection().disconnect();
+    // A first Vesk on the same file, waiting at its login.
+    QProcess first;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VESK_CONNECTIONS", db.connectionsFile());
+    first.setProcessEnvironment(env);
+    first.setWorkingDirectory(testsupport::tmpDir());
+    first.start(testsupport::binaryDir() + "/Vesk", {});
+    QVERIFY(first.waitForStarted(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(holdsFile(first.processId(), db.path()) || first.state() != QProcess::Running, 60000);
+    QCOMPARE(first.state(), QProcess::Running);
+    qputenv("VESK_CONNECTIONS", db.connectionsFile().toLocal8Bit());
+    QCOMPARE(runVesk(), 1);
+    QCOMPARE(m_ui->texts("error"), QStringList{kAlreadyRunning});
+    first.terminate();
+    QVERIFY(first.waitForFinished(30000));
 }
 
 void TestShellStart::codes()
