@@ -204,7 +204,8 @@ void TestBatch::blendBeforeNewBatchDoesNothing()
     QTest::mouseClick(f->btSnimi, Qt::LeftButton);
     QVERIFY(m_ui->calls().empty());
     QCOMPARE(count("select count(*) from MG_ZG"), batches + 1);
-    QCOMPARE(count(QString("select IDBLEND from MG_ZG where ID = %1").arg(f->cdsBatch.field("ID").asInt())), 1);
+    const int id = f->cdsBatch.field("ID").asInt();
+    QCOMPARE(count(QString("select count(*) from MG_ZG where ID = %1 and IDBLEND = 1").arg(id)), 1);
 }
 
 void TestBatch::noteTakesAtMost150_data()
@@ -235,7 +236,8 @@ void TestBatch::noteTakesAtMost150()
     QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
     QVERIFY(!f->btSnimi->isEnabled());
     const int id = f->cdsBatch.field("ID").asInt();
-    QCOMPARE(m_db->scalar(QString("select OPIS from MG_ZG where ID = %1").arg(id)).toString(), typed.left(150));
+    QCOMPARE(m_db->scalar(QString("select OPIS from MG_ZG where ID = %1").arg(id)).toString(),
+        typed.left(150));
 }
 
 void TestBatch::recipeSearch_data()

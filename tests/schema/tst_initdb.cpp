@@ -166,6 +166,13 @@ void TstInitdb::canonicalType()
     QCOMPARE(initdb::canonicalType(written), canonical);
 }
 
+// The line --check writes for a column defined otherwise.
+static QString differs(const char *column, const char *inDatabase, const char *inSchema)
+{
+    return QString("column %1 differs: %2 in the database, %3 in the schema")
+        .arg(column, inDatabase, inSchema);
+}
+
 void TstInitdb::checkNamesDifferingColumns_data()
 {
     QTest::addColumn<QStringList>("ddl");
@@ -176,45 +183,40 @@ void TstInitdb::checkNamesDifferingColumns_data()
     };
     QTest::newRow("longer text")
         << QStringList{"alter table MG_ZG alter OPIS type varchar(250)"}
-        << QStringList{"column MG_ZG.OPIS differs: varchar(250) in the database, varchar(150) in the schema"};
+        << QStringList{differs("MG_ZG.OPIS", "varchar(250)", "varchar(150)")};
     QTest::newRow("shorter text") << redefine("OD_LIST", "NAZIV", "varchar(20)")
-        << QStringList{"column OD_LIST.NAZIV differs: varchar(20) in the database, varchar(30) in the schema"};
+        << QStringList{differs("OD_LIST.NAZIV", "varchar(20)", "varchar(30)")};
     QTest::newRow("other type")
         << QStringList{"alter table TBALA_MG alter OBRISANO type integer"}
-        << QStringList{"column TBALA_MG.OBRISANO differs: integer in the database, smallint in the schema"};
+        << QStringList{differs("TBALA_MG.OBRISANO", "integer", "smallint")};
     QTest::newRow("float for double") << redefine("OD_ETIKETE_GP", "STAND_TARA", "float")
-        << QStringList{"column OD_ETIKETE_GP.STAND_TARA differs: float in the database, "
-                       "double precision in the schema"};
+        << QStringList{differs("OD_ETIKETE_GP.STAND_TARA", "float", "double precision")};
     QTest::newRow("varchar for char") << redefine("TBLDOKUMENTI", "KNJIGOVODSTVO", "varchar(1)")
-        << QStringList{"column TBLDOKUMENTI.KNJIGOVODSTVO differs: varchar(1) in the database, "
-                       "char(1) in the schema"};
+        << QStringList{differs("TBLDOKUMENTI.KNJIGOVODSTVO", "varchar(1)", "char(1)")};
     QTest::newRow("other scale") << redefine("TBALA_MG", "PRASINAODBITAK", "numeric(15,2)")
-        << QStringList{"column TBALA_MG.PRASINAODBITAK differs: numeric(15,2) in the database, "
-                       "numeric(15,4) in the schema"};
+        << QStringList{differs("TBALA_MG.PRASINAODBITAK", "numeric(15,2)", "numeric(15,4)")};
     QTest::newRow("other precision") << redefine("TBALA_MG", "VLAGAODBITAK", "numeric(18,4)")
-        << QStringList{"column TBALA_MG.VLAGAODBITAK differs: numeric(18,4) in the database, "
-                       "numeric(15,4) in the schema"};
+        << QStringList{differs("TBALA_MG.VLAGAODBITAK", "numeric(18,4)", "numeric(15,4)")};
     QTest::newRow("nulls allowed")
         << QStringList{"alter table MG_ZG alter SIFRA_KOMITENTA drop not null"}
-        << QStringList{"column MG_ZG.SIFRA_KOMITENTA differs: integer in the database, "
-                       "integer not null in the schema"};
+        << QStringList{differs("MG_ZG.SIFRA_KOMITENTA", "integer", "integer not null")};
     QTest::newRow("nulls refused")
         << QStringList{"alter table OD_LIST alter OZNAKA set not null"}
-        << QStringList{"column OD_LIST.OZNAKA differs: varchar(10) not null in the database, "
-                       "varchar(10) in the schema"};
+        << QStringList{differs("OD_LIST.OZNAKA", "varchar(10) not null", "varchar(10)")};
     QTest::newRow("through a domain")
         << (QStringList{"create domain D_OPIS as varchar(250)"} + redefine("OD_GRADE", "OPIS", "D_OPIS"))
-        << QStringList{"column OD_GRADE.OPIS differs: varchar(250) in the database, varchar(150) in the schema"};
+        << QStringList{differs("OD_GRADE.OPIS", "varchar(250)", "varchar(150)")};
     QTest::newRow("same through a domain")
         << (QStringList{"create domain D_OPIS as varchar(150)"} + redefine("OD_GRADE", "OPIS", "D_OPIS"))
         << QStringList{};
-    QTest::newRow("decimal for numeric") << redefine("TSISTEMSORTA", "VLAGA", "decimal(15,2)") << QStringList{};
+    QTest::newRow("decimal for numeric")
+        << redefine("TSISTEMSORTA", "VLAGA", "decimal(15,2)") << QStringList{};
     QTest::newRow("several, in the schema's order, with a missing one")
         << (QStringList{"alter table OD_LIST alter OZNAKA type varchar(12)", "alter table MG_ZG drop BID",
                         "alter table MG_ZG alter OPIS type varchar(250)"})
         << QStringList{"column MG_ZG.BID",
-                       "column MG_ZG.OPIS differs: varchar(250) in the database, varchar(150) in the schema",
-                       "column OD_LIST.OZNAKA differs: varchar(12) in the database, varchar(10) in the schema"};
+                       differs("MG_ZG.OPIS", "varchar(250)", "varchar(150)"),
+                       differs("OD_LIST.OZNAKA", "varchar(12)", "varchar(10)")};
 }
 
 void TstInitdb::checkNamesDifferingColumns()
@@ -247,7 +249,8 @@ void TstInitdb::checkToolReportsDifferences()
     db.exec("alter table MG_ZG alter OPIS type varchar(250)");
     db.connection().disconnect();
     QCOMPARE(check(db.path(), &out), 1);
-    QCOMPARE(out, QString("column MG_ZG.OPIS differs: varchar(250) in the database, varchar(150) in the schema\n"));
+    QCOMPARE(out, QString("column MG_ZG.OPIS differs: varchar(250) in the database, "
+                          "varchar(150) in the schema\n"));
 }
 
 QTEST_GUILESS_MAIN(TstInitdb)

@@ -230,7 +230,8 @@ QString canonicalType(const QString &sqlType)
     if (t == QLatin1String("blob") || t == QLatin1String("blob sub_type 0"))
         return QStringLiteral("blob sub_type binary");
     // numeric(p) is numeric(p,0); a bare numeric or decimal is numeric(9,0).
-    static const QRegularExpression exact(QStringLiteral("^(numeric|decimal)(?:\\((\\d+)(?:,(\\d+))?\\))?$"));
+    static const QRegularExpression exact(
+        QStringLiteral("^(numeric|decimal)(?:\\((\\d+)(?:,(\\d+))?\\))?$"));
     const auto m = exact.match(t);
     if (m.hasMatch())
         return QStringLiteral("%1(%2,%3)")
