@@ -264,6 +264,8 @@ void TfmOtvaranjeBatcha::buildUi()
     cxStatus = l.add("Status . . . . . . .",
         new DbLookupCombo(&cdsBatch, "STATUS", &DM_OD->cdsStatusBatcha, "ID", "OPIS", "cxStatus"));
     cxNapomena = l.add("Napomena", new DbEdit(&cdsBatch, "OPIS", "cxNapomena"));
+    // MG_ZG.OPIS of the plant's table, whatever the database at hand declares.
+    cxNapomena->setMaxLength(kNapomenaMaxLength);
     cxAktivan = new DbCheckBox(&cdsBatch, "AKTIVAN", "Aktivan", "cxAktivan");
     left->addRow(cxAktivan);
     cxUkupnoBala
@@ -423,6 +425,9 @@ void TfmOtvaranjeBatcha::cdsBatchNewRecord(DataSet &ds)
 
 void TfmOtvaranjeBatcha::cxBlendKeyPress()
 {
+    // The recipe goes into the batch being edited: before "Nov nalog" (or "Izmeni") there is none.
+    if (!cdsBatch.isActive() || cdsBatch.currentRow() < 0)
+        return;
     TOD_DM_Pretraga *pretraga = OD_DM_Pretraga;
     std::unique_ptr<TOD_DM_Pretraga> own;
     if (!pretraga) {

@@ -52,6 +52,9 @@ class TfmOtvaranjeBatcha : public TfmOsnovnaPrazna
     Q_OBJECT
 
 public:
+    // The most characters "Napomena" takes (MG_ZG.OPIS).
+    static constexpr int kNapomenaMaxLength = 150;
+
     explicit TfmOtvaranjeBatcha(QWidget *owner = nullptr);
     ~TfmOtvaranjeBatcha() override;
 

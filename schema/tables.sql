@@ -92,7 +92,7 @@ create table MG_ZG (
   DATUMVALUTE date,
   BID varchar(10),
   BUD varchar(20),
-  OPIS varchar(250),
+  OPIS varchar(150),
   BROJ integer,
   BATCH_NO varchar(10),
   STATUS integer,

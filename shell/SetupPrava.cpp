@@ -6,10 +6,15 @@
 
 #include "widgets/datagrid.h"
 
+#include <QApplication>
+#include <QChildEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -51,6 +56,94 @@ void reopen(DataSet &ds)
     ds.close();
     ds.open();
 }
+
+// The drop-downs of a grid's lookup cells list "code - text" (a screen's ID and caption, a worker's
+// code and name). A combo box finds an entry by the start of the whole line, that is by the code only;
+// this finds it by the start of the code or of the text, as the user types, in the closed box and in
+// its open list alike.
+class StartOfTextSearch : public QObject
+{
+public:
+    explicit StartOfTextSearch(QTableView *view)
+        : QObject(view), m_viewport(view->viewport())
+    {
+        m_viewport->installEventFilter(this);
+    }
+
+    static int find(const QComboBox *cb, const QString &typed)
+    {
+        for (int i = 0; i < cb->count(); ++i) {
+            const QString item = cb->itemText(i);
+            const int sep = item.indexOf(QStringLiteral(" - "));
+            const QString text = sep < 0 ? QString() : item.mid(sep + 3);
+            if (item.startsWith(typed, Qt::CaseInsensitive) || text.startsWith(typed, Qt::CaseInsensitive))
+                return i;
+        }
+        return -1;
+    }
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *e) override
+    {
+        if (obj == m_viewport) {
+            // The cell editors are made as children of the viewport.
+            if (e->type() == QEvent::ChildAdded)
+                static_cast<QChildEvent *>(e)->child()->installEventFilter(this);
+            return false;
+        }
+        if (auto *cb = qobject_cast<QComboBox *>(obj)) {
+            if (!cb->property(kWatched).toBool()) {
+                cb->setProperty(kWatched, true);
+                cb->view()->installEventFilter(this);
+            }
+            return e->type() == QEvent::KeyPress && typed(cb, nullptr, static_cast<QKeyEvent *>(e));
+        }
+        if (e->type() == QEvent::KeyPress) {
+            if (auto *list = qobject_cast<QAbstractItemView *>(obj)) {
+                QWidget *w = list->parentWidget();
+                while (w && !qobject_cast<QComboBox *>(w))
+                    w = w->parentWidget();
+                if (auto *cb = qobject_cast<QComboBox *>(w))
+                    return typed(cb, list, static_cast<QKeyEvent *>(e));
+            }
+        }
+        return false;
+    }
+
+private:
+    bool typed(QComboBox *cb, QAbstractItemView *list, QKeyEvent *e)
+    {
+        const QString t = e->text();
+        // Keys typed in quick succession into one drop-down make one text, as the combo box's own
+        // search does; any other key ends the text.
+        if (cb != m_for || !m_since.isValid() || m_since.elapsed() > QApplication::keyboardInputInterval())
+            m_typed.clear();
+        m_for = cb;
+        const bool command = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+        if (t.isEmpty() || !t.at(0).isPrint() || command) {
+            m_typed.clear();
+            return false;
+        }
+        if (t == QLatin1String(" ") && m_typed.isEmpty())
+            return false; // a space on its own opens the list
+        m_since.start();
+        m_typed += t;
+        const int row = find(cb, m_typed);
+        if (row >= 0) {
+            if (list)
+                list->setCurrentIndex(cb->model()->index(row, cb->modelColumn(), cb->rootModelIndex()));
+            else
+                cb->setCurrentIndex(row);
+        }
+        return true;
+    }
+
+    static constexpr const char *kWatched = "startOfTextSearch";
+    QWidget *m_viewport;
+    QPointer<QComboBox> m_for;
+    QString m_typed;
+    QElapsedTimer m_since;
+};
 
 } // namespace
 
@@ -106,6 +199,8 @@ TfrmSetupPrava::TfrmSetupPrava(QWidget *owner)
     pcPrava->addTab(buildRolesTab(), "Izmena vrste korisnika");
     pcPrava->addTab(buildWorkerRolesTab(), "Izmena rola radnika");
     layout->addWidget(pcPrava);
+    new StartOfTextSearch(gtvTabela->view());
+    new StartOfTextSearch(gtvRoleRadnika->view());
     connect(pcPrava, &QTabWidget::currentChanged, this, [this](int tab) {
         if (tab == 2)
             OtvoriRoleRadnika();

@@ -37,6 +37,8 @@ private slots:
     void rightsRowWithoutScreenCannotBePosted();
     void rolesHaveNoGuard();
     void workerRolesAreGuardedWithoutReload();
+    void dropDownsFindByCaptionOrName_data();
+    void dropDownsFindByCaptionOrName();
 
 private:
     // Logs in the admin with the demo database changed by `setup`, then opens the editor.
@@ -330,6 +332,90 @@ void TestSetupPrava::workerRolesAreGuardedWithoutReload()
     QCOMPARE(m_db->scalar("select count(*) from TROLE_RADNIK").toInt(), 1);
     QCOMPARE(rr.recordCount(), 1);
     QVERIFY(!m_f->btnSnimiRoluRadnika->isEnabled());
+}
+
+// Types into the focused lookup cell of `grid` as a user does: either straight on the cell (the first
+// key opens the drop-down) or into the opened list (F2, then F4); Enter takes the entry found.
+static void typeIntoLookupCell(widgets::DataGrid *grid, const QString &typed, bool inList)
+{
+    QTableView *view = grid->view();
+    // The offscreen platform leaves no window active once a pop-up list has closed; a desktop gives
+    // the activation back to the screen.
+    if (!view->window()->isActiveWindow()) {
+        view->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view->window()));
+    }
+    QVERIFY(view->hasFocus());
+    if (inList)
+        QTest::keyClick(view, Qt::Key_F2);
+    else
+        QTest::keyClick(view, typed.at(0).toLatin1());
+    auto *combo = view->viewport()->findChild<QComboBox *>();
+    QVERIFY(combo);
+    QTRY_VERIFY(combo->hasFocus());
+    if (inList) {
+        QTest::keyClick(combo, Qt::Key_F4);
+        QTRY_VERIFY(combo->view()->isVisible());
+        QTest::keyClicks(combo->view(), typed);
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        QTRY_VERIFY(!combo->view()->isVisible());
+    } else {
+        QTest::keyClicks(combo, typed.mid(1));
+    }
+    QTest::keyClick(combo, Qt::Key_Return);
+}
+
+void TestSetupPrava::dropDownsFindByCaptionOrName_data()
+{
+    QTest::addColumn<bool>("worker"); // the workers' drop-down, else the screens'
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("inList");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("screen by the start of its caption") << false << "otv" << false << 8;
+    QTest::newRow("screen by two words of its caption") << false << "Promena s" << false << 9;
+    QTest::newRow("screen by its ID") << false << "15" << false << 15;
+    QTest::newRow("screen in the open list") << false << "rekl" << true << 26;
+    QTest::newRow("worker by the start of the name") << true << "petr" << false << 2;
+    QTest::newRow("worker by code") << true << "2" << false << 2;
+    QTest::newRow("worker in the open list") << true << "Adm" << true << 1;
+}
+
+void TestSetupPrava::dropDownsFindByCaptionOrName()
+{
+    QFETCH(bool, worker);
+    QFETCH(QString, typed);
+    QFETCH(bool, inList);
+    QFETCH(int, expected);
+    open();
+    QVERIFY(QTest::qWaitForWindowExposed(m_f));
+    if (!worker) {
+        chooseRole(m_f, "ADMIN");
+        QTest::mouseClick(m_f->btnPregled, Qt::LeftButton);
+        QTest::mouseClick(m_f->btnDodaj, Qt::LeftButton);
+        const int id = m_f->cdsPrava.field("ID").asInt();
+        typeIntoLookupCell(m_f->gtvTabela, typed, inList);
+        QCOMPARE(m_f->cdsPrava.field("ID_FORME").asInt(), expected);
+        QTest::mouseClick(m_f->btnDodajPravaRedu, Qt::LeftButton);
+        QTest::mouseClick(m_f->btnSnimiPrava, Qt::LeftButton);
+        QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
+        QCOMPARE(m_db->scalar(QString("select ID_FORME from TROLE_PRAVA where ID = %1 and PRAVO_SELECT = 1")
+                                  .arg(id)).toInt(), expected);
+    } else {
+        m_f->pcPrava->setCurrentIndex(2);
+        QTest::mouseClick(m_f->btnDodajRoluRadnika, Qt::LeftButton);
+        const int id = m_f->cdsLookupRoleRadnika.field("ID").asInt();
+        typeIntoLookupCell(m_f->gtvRoleRadnika, typed, inList);
+        QCOMPARE(m_f->cdsLookupRoleRadnika.field("SIFRA_RADNIKA").asInt(), expected);
+        // Enter went on to the role, found by its name the same way.
+        QTRY_COMPARE(m_f->gtvRoleRadnika->view()->currentIndex().column(),
+                     m_f->gtvRoleRadnika->model()->columnOf("ID_ROLE"));
+        typeIntoLookupCell(m_f->gtvRoleRadnika, "adm", false);
+        QCOMPARE(m_f->cdsLookupRoleRadnika.field("ID_ROLE").asInt(), 1);
+        QTest::mouseClick(m_f->btnSnimiRoluRadnika, Qt::LeftButton);
+        QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
+        QCOMPARE(m_db->scalar(QString("select SIFRA_RADNIKA from TROLE_RADNIK where ID = %1 and ID_ROLE = 1")
+                                  .arg(id)).toInt(), expected);
+    }
 }
 
 QTEST_MAIN(TestSetupPrava)

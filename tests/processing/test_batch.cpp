@@ -47,6 +47,10 @@ private slots:
     void init();
     void cleanup();
     void newBatchAndRecipeCopy();
+    void blendBeforeNewBatchDoesNothing_data();
+    void blendBeforeNewBatchDoesNothing();
+    void noteTakesAtMost150_data();
+    void noteTakesAtMost150();
     void recipeSearch_data();
     void recipeSearch();
     void numberingPerDesignation();
@@ -164,6 +168,76 @@ void TestBatch::newBatchAndRecipeCopy()
                            "BROJ_BATCHA = 1 and STATUS = 10 and BR_BALA_KOOPER = 7 and KONTROLA_KOL = 1")
                        .arg(id)),
         1);
+}
+
+void TestBatch::blendBeforeNewBatchDoesNothing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one recipe") << "SAP1001";
+    QTest::newRow("several recipes") << "va-0";
+    QTest::newRow("no recipe") << "nema";
+}
+
+void TestBatch::blendBeforeNewBatchDoesNothing()
+{
+    QFETCH(QString, text);
+    auto *f = screen();
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    const int batches = count("select count(*) from MG_ZG");
+    // Typed into "Blend" before "Nov nalog (F2)": no search, no pick list, no message.
+    f->cxBlend->setFocus();
+    QTest::keyClicks(f->cxBlend, text);
+    QTest::keyClick(f->cxBlend, Qt::Key_Return);
+    QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
+    QVERIFY(!f->cdsBatch.isActive() || f->cdsBatch.currentRow() < 0);
+    QVERIFY(!f->btSnimi->isEnabled());
+
+    // Once the batch is started, the same keys choose its recipe.
+    QTest::mouseClick(f->btNoviDoc, Qt::LeftButton);
+    QTRY_VERIFY(f->cxBlend->hasFocus());
+    f->cxBlend->clear();
+    QTest::keyClicks(f->cxBlend, "SAP1001");
+    QTest::keyClick(f->cxBlend, Qt::Key_Return);
+    QVERIFY(m_ui->calls().empty());
+    QCOMPARE(f->cdsBatch.field("IDBLEND").asInt(), 1);
+    QTest::mouseClick(f->btSnimi, Qt::LeftButton);
+    QVERIFY(m_ui->calls().empty());
+    QCOMPARE(count("select count(*) from MG_ZG"), batches + 1);
+    const int id = f->cdsBatch.field("ID").asInt();
+    QCOMPARE(count(QString("select count(*) from MG_ZG where ID = %1 and IDBLEND = 1").arg(id)), 1);
+}
+
+void TestBatch::noteTakesAtMost150_data()
+{
+    QTest::addColumn<QString>("ddl"); // how the database at hand declares MG_ZG.OPIS
+    QTest::newRow("as the plant's table") << "";
+    QTest::newRow("declared longer") << "alter table MG_ZG alter OPIS type varchar(250)";
+}
+
+void TestBatch::noteTakesAtMost150()
+{
+    QFETCH(QString, ddl);
+    if (!ddl.isEmpty())
+        m_db->exec(ddl);
+    auto *f = screen();
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    QTest::mouseClick(f->btNoviDoc, Qt::LeftButton);
+    QTest::keyClicks(f->cxBlend, "SAP1001");
+    QTest::keyClick(f->cxBlend, Qt::Key_Return);
+    QTRY_VERIFY(f->cxNapomena->hasFocus());
+    const QString typed = QString(100, 'a') + QString(100, 'b');
+    QTest::keyClicks(f->cxNapomena, typed);
+    QCOMPARE(f->cxNapomena->text(), typed.left(150));
+    QTest::keyClick(f->cxNapomena, Qt::Key_Return);
+    QTRY_VERIFY(f->btSnimi->hasFocus());
+    QTest::mouseClick(f->btSnimi, Qt::LeftButton);
+    QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
+    QVERIFY(!f->btSnimi->isEnabled());
+    const int id = f->cdsBatch.field("ID").asInt();
+    QCOMPARE(m_db->scalar(QString("select OPIS from MG_ZG where ID = %1").arg(id)).toString(),
+        typed.left(150));
 }
 
 void TestBatch::recipeSearch_data()

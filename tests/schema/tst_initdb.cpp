@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,6 +21,11 @@ private slots:
     void checkNamesDroppedObjects_data();
     void checkNamesDroppedObjects();
     void requiredObjectsCoverSchema();
+    void canonicalType_data();
+    void canonicalType();
+    void checkNamesDifferingColumns_data();
+    void checkNamesDifferingColumns();
+    void checkToolReportsDifferences();
 
 private:
     QTemporaryDir m_dir{testsupport::tmpDir() + "/initdb-XXXXXX"};
@@ -138,6 +144,113 @@ void TstInitdb::requiredObjectsCoverSchema()
     // Constraints are not columns.
     for (const QString &r : req)
         QVERIFY2(!r.endsWith(".PRIMARY"), qPrintable(r));
+}
+
+void TstInitdb::canonicalType_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("canonical");
+    QTest::newRow("blanks in the parentheses") << "NUMERIC( 15 , 2 )" << "numeric(15,2)";
+    QTest::newRow("no scale") << "numeric(15)" << "numeric(15,0)";
+    QTest::newRow("int") << "INT" << "integer";
+    QTest::newRow("double") << "double" << "double precision";
+    QTest::newRow("double precision") << "double   precision" << "double precision";
+    QTest::newRow("character varying") << "character varying(10)" << "varchar(10)";
+    QTest::newRow("bare char") << "char" << "char(1)";
+}
+
+void TstInitdb::canonicalType()
+{
+    QFETCH(QString, written);
+    QFETCH(QString, canonical);
+    QCOMPARE(initdb::canonicalType(written), canonical);
+}
+
+// The line --check writes for a column defined otherwise.
+static QString differs(const char *column, const char *inDatabase, const char *inSchema)
+{
+    return QString("column %1 differs: %2 in the database, %3 in the schema")
+        .arg(column, inDatabase, inSchema);
+}
+
+void TstInitdb::checkNamesDifferingColumns_data()
+{
+    QTest::addColumn<QStringList>("ddl");
+    QTest::addColumn<QStringList>("expected");
+    auto redefine = [](const QString &table, const QString &column, const QString &definition) {
+        return QStringList{QString("alter table %1 drop %2").arg(table, column),
+                           QString("alter table %1 add %2 %3").arg(table, column, definition)};
+    };
+    QTest::newRow("longer text")
+        << QStringList{"alter table MG_ZG alter OPIS type varchar(250)"}
+        << QStringList{differs("MG_ZG.OPIS", "varchar(250)", "varchar(150)")};
+    QTest::newRow("shorter text") << redefine("OD_LIST", "NAZIV", "varchar(20)")
+        << QStringList{differs("OD_LIST.NAZIV", "varchar(20)", "varchar(30)")};
+    QTest::newRow("other type")
+        << QStringList{"alter table TBALA_MG alter OBRISANO type integer"}
+        << QStringList{differs("TBALA_MG.OBRISANO", "integer", "smallint")};
+    QTest::newRow("float for double") << redefine("OD_ETIKETE_GP", "STAND_TARA", "float")
+        << QStringList{differs("OD_ETIKETE_GP.STAND_TARA", "float", "double precision")};
+    QTest::newRow("varchar for char") << redefine("TBLDOKUMENTI", "KNJIGOVODSTVO", "varchar(1)")
+        << QStringList{differs("TBLDOKUMENTI.KNJIGOVODSTVO", "varchar(1)", "char(1)")};
+    QTest::newRow("other scale") << redefine("TBALA_MG", "PRASINAODBITAK", "numeric(15,2)")
+        << QStringList{differs("TBALA_MG.PRASINAODBITAK", "numeric(15,2)", "numeric(15,4)")};
+    QTest::newRow("other precision") << redefine("TBALA_MG", "VLAGAODBITAK", "numeric(18,4)")
+        << QStringList{differs("TBALA_MG.VLAGAODBITAK", "numeric(18,4)", "numeric(15,4)")};
+    QTest::newRow("nulls allowed")
+        << QStringList{"alter table MG_ZG alter SIFRA_KOMITENTA drop not null"}
+        << QStringList{differs("MG_ZG.SIFRA_KOMITENTA", "integer", "integer not null")};
+    QTest::newRow("nulls refused")
+        << QStringList{"alter table OD_LIST alter OZNAKA set not null"}
+        << QStringList{differs("OD_LIST.OZNAKA", "varchar(10) not null", "varchar(10)")};
+    QTest::newRow("through a domain")
+        << (QStringList{"create domain D_OPIS as varchar(250)"} + redefine("OD_GRADE", "OPIS", "D_OPIS"))
+        << QStringList{differs("OD_GRADE.OPIS", "varchar(250)", "varchar(150)")};
+    QTest::newRow("same through a domain")
+        << (QStringList{"create domain D_OPIS as varchar(150)"} + redefine("OD_GRADE", "OPIS", "D_OPIS"))
+        << QStringList{};
+    QTest::newRow("decimal for numeric")
+        << redefine("TSISTEMSORTA", "VLAGA", "decimal(15,2)") << QStringList{};
+    QTest::newRow("several, in the schema's order, with a missing one")
+        << (QStringList{"alter table OD_LIST alter OZNAKA type varchar(12)", "alter table MG_ZG drop BID",
+                        "alter table MG_ZG alter OPIS type varchar(250)"})
+        << QStringList{"column MG_ZG.BID",
+                       differs("MG_ZG.OPIS", "varchar(250)", "varchar(150)"),
+                       differs("OD_LIST.OZNAKA", "varchar(12)", "varchar(10)")};
+}
+
+void TstInitdb::checkNamesDifferingColumns()
+{
+    QFETCH(QStringList, ddl);
+    QFETCH(QStringList, expected);
+    testsupport::TestDb db;
+    for (const QString &st : ddl)
+        db.exec(st);
+    db.connection().disconnect();
+    QCOMPARE(initdb::checkDatabase(db.path()), expected);
+}
+
+void TstInitdb::checkToolReportsDifferences()
+{
+    // The plant's way of asking: the tool's output and exit code.
+    auto check = [](const QString &path, QString *out) {
+        QProcess p;
+        p.start(VESK_INITDB_TOOL, {"--check", path});
+        if (!p.waitForFinished(120000))
+            return -1;
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    QString out;
+    testsupport::TestDb same;
+    QCOMPARE(check(same.path(), &out), 0);
+    QCOMPARE(out, QString());
+    testsupport::TestDb db;
+    db.exec("alter table MG_ZG alter OPIS type varchar(250)");
+    db.connection().disconnect();
+    QCOMPARE(check(db.path(), &out), 1);
+    QCOMPARE(out, QString("column MG_ZG.OPIS differs: varchar(250) in the database, "
+                          "varchar(150) in the schema\n"));
 }
 
 QTEST_GUILESS_MAIN(TstInitdb)

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 
 #include <fcntl.h>
@@ -98,9 +99,30 @@ QStringList splitStatements(const QString &script)
     return out;
 }
 
-QStringList requiredObjects()
+namespace {
+
+struct SchemaObjects
 {
-    QStringList req;
+    std::vector<ColumnDef> columns; // in the order of the scripts
+    QStringList tables;
+    QStringList procedures;
+};
+
+// The type part of a column definition: what stands before "not null", "default", constraints, ...
+QString typeText(const QString &rest)
+{
+    static const QRegularExpression tail(
+        QStringLiteral("\\s+(?:not\\s+null|null|default|primary\\s+key|unique|references|check|collate|"
+                       "constraint|character\\s+set|computed)\\b.*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    QString t = rest;
+    t.remove(tail);
+    return t;
+}
+
+SchemaObjects readSchema()
+{
+    SchemaObjects out;
     static const QRegularExpression createTable(
         QStringLiteral("^create\\s+table\\s+(\\w+)\\s*\\((.*)\\)\\s*$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
@@ -110,12 +132,20 @@ QStringList requiredObjects()
     static const QRegularExpression constraint(
         QStringLiteral("^(primary|unique|foreign|constraint|check)\\b"),
         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tablePrimaryKey(
+        QStringLiteral("^(?:constraint\\s+\\w+\\s+)?primary\\s+key\\s*\\(([^)]*)\\)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression notNull(QStringLiteral("\\b(not\\s+null|primary\\s+key)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression space(QStringLiteral("\\s+"));
     for (const QString &file : schemaFiles(false)) {
         for (const QString &st : splitStatements(schemaText(file))) {
             const auto t = createTable.match(st);
             if (t.hasMatch()) {
                 const QString table = t.captured(1).toUpper();
-                req << QStringLiteral("table ") + table;
+                out.tables << table;
+                const size_t first = out.columns.size();
+                QStringList keyColumns;
                 // Column definitions are split on commas outside parentheses.
                 const QString body = t.captured(2);
                 int depth = 0;
@@ -123,10 +153,22 @@ QStringList requiredObjects()
                 auto addPart = [&]() {
                     const QString p = part.trimmed();
                     part.clear();
-                    if (p.isEmpty() || constraint.match(p).hasMatch())
+                    if (p.isEmpty())
                         return;
-                    const QString col = p.section(QRegularExpression("\\s+"), 0, 0).toUpper();
-                    req << QStringLiteral("column %1.%2").arg(table, col);
+                    if (constraint.match(p).hasMatch()) {
+                        const auto pk = tablePrimaryKey.match(p);
+                        if (pk.hasMatch())
+                            for (const QString &c : pk.captured(1).split(','))
+                                keyColumns << c.trimmed().toUpper();
+                        return;
+                    }
+                    ColumnDef def;
+                    def.table = table;
+                    def.column = p.section(space, 0, 0).toUpper();
+                    const QString rest = p.section(space, 1);
+                    def.type = canonicalType(typeText(rest));
+                    def.notNull = notNull.match(rest).hasMatch();
+                    out.columns.push_back(def);
                 };
                 for (QChar c : body) {
                     if (c == '(')
@@ -139,13 +181,87 @@ QStringList requiredObjects()
                         part += c;
                 }
                 addPart();
+                for (size_t i = first; i < out.columns.size(); ++i)
+                    if (keyColumns.contains(out.columns[i].column))
+                        out.columns[i].notNull = true;
                 continue;
             }
             const auto p = createProc.match(st);
             if (p.hasMatch())
-                req << QStringLiteral("procedure ") + p.captured(1).toUpper();
+                out.procedures << p.captured(1).toUpper();
         }
     }
+    return out;
+}
+
+// numeric and decimal of one precision and scale hold the same values here.
+QString comparableType(const QString &type)
+{
+    QString t = type;
+    if (t.startsWith(QStringLiteral("decimal(")))
+        t.replace(0, 7, QStringLiteral("numeric"));
+    return t;
+}
+
+} // namespace
+
+QString ColumnDef::definition() const
+{
+    return notNull ? type + QStringLiteral(" not null") : type;
+}
+
+QString canonicalType(const QString &sqlType)
+{
+    QString t = sqlType.simplified().toLower();
+    static const QRegularExpression inParens(QStringLiteral("\\s*([(),])\\s*"));
+    t.replace(inParens, QStringLiteral("\\1"));
+    static const QRegularExpression charVarying(QStringLiteral("^(?:character|char)\\s+varying\\b"));
+    t.replace(charVarying, QStringLiteral("varchar"));
+    static const QRegularExpression character(QStringLiteral("^character\\b"));
+    t.replace(character, QStringLiteral("char"));
+    if (t == QLatin1String("int"))
+        return QStringLiteral("integer");
+    if (t == QLatin1String("double"))
+        return QStringLiteral("double precision");
+    if (t == QLatin1String("char"))
+        return QStringLiteral("char(1)");
+    if (t == QLatin1String("blob sub_type 1"))
+        return QStringLiteral("blob sub_type text");
+    if (t == QLatin1String("blob") || t == QLatin1String("blob sub_type 0"))
+        return QStringLiteral("blob sub_type binary");
+    // numeric(p) is numeric(p,0); a bare numeric or decimal is numeric(9,0).
+    static const QRegularExpression exact(
+        QStringLiteral("^(numeric|decimal)(?:\\((\\d+)(?:,(\\d+))?\\))?$"));
+    const auto m = exact.match(t);
+    if (m.hasMatch())
+        return QStringLiteral("%1(%2,%3)")
+            .arg(m.captured(1), m.captured(2).isEmpty() ? QStringLiteral("9") : m.captured(2),
+                 m.captured(3).isEmpty() ? QStringLiteral("0") : m.captured(3));
+    return t;
+}
+
+bool sameDefinition(const ColumnDef &a, const ColumnDef &b)
+{
+    return comparableType(a.type) == comparableType(b.type) && a.notNull == b.notNull;
+}
+
+std::vector<ColumnDef> requiredColumns()
+{
+    return readSchema().columns;
+}
+
+QStringList requiredObjects()
+{
+    const SchemaObjects s = readSchema();
+    QStringList req;
+    size_t c = 0;
+    for (const QString &table : s.tables) {
+        req << QStringLiteral("table ") + table;
+        for (; c < s.columns.size() && s.columns[c].table == table; ++c)
+            req << QStringLiteral("column %1.%2").arg(table, s.columns[c].column);
+    }
+    for (const QString &p : s.procedures)
+        req << QStringLiteral("procedure ") + p;
     return req;
 }
 
@@ -245,8 +361,58 @@ void createDatabase(const QString &path, bool demo, QString *adminPassword)
     }
 }
 
+namespace {
+
+// How the system tables describe a column type, in the words of a create table statement.
+QString databaseType(int fieldType, int subType, int precision, int scale, int length)
+{
+    const int digits = -scale;
+    auto exact = [&](int defaultPrecision) {
+        return QStringLiteral("%1(%2,%3)")
+            .arg(subType == 2 ? QStringLiteral("decimal") : QStringLiteral("numeric"))
+            .arg(precision > 0 ? precision : defaultPrecision)
+            .arg(digits);
+    };
+    switch (fieldType) {
+    case 7:
+        return subType == 1 || subType == 2 || scale < 0 ? exact(4) : QStringLiteral("smallint");
+    case 8:
+        return subType == 1 || subType == 2 || scale < 0 ? exact(9) : QStringLiteral("integer");
+    case 16:
+        return subType == 1 || subType == 2 || scale < 0 ? exact(18) : QStringLiteral("bigint");
+    case 10:
+        return QStringLiteral("float");
+    case 27:
+        // A dialect 1 numeric is kept as a double with a scale.
+        return scale < 0 ? exact(15) : QStringLiteral("double precision");
+    case 12:
+        return QStringLiteral("date");
+    case 13:
+        return QStringLiteral("time");
+    case 35:
+        return QStringLiteral("timestamp");
+    case 14:
+        return QStringLiteral("char(%1)").arg(length);
+    case 37:
+        return QStringLiteral("varchar(%1)").arg(length);
+    case 40:
+        return QStringLiteral("cstring(%1)").arg(length);
+    case 23:
+        return QStringLiteral("boolean");
+    case 261:
+        return subType == 1 ? QStringLiteral("blob sub_type text")
+                            : subType == 0 ? QStringLiteral("blob sub_type binary")
+                                           : QStringLiteral("blob sub_type %1").arg(subType);
+    default:
+        return QStringLiteral("type %1").arg(fieldType);
+    }
+}
+
+} // namespace
+
 QStringList checkDatabase(const QString &path)
 {
+    const SchemaObjects schema = readSchema();
     const QStringList required = requiredObjects();
     if (isLocalPath(path) && !QFileInfo::exists(path))
         throw DbError(QStringLiteral("The database file does not exist: %1").arg(path));
@@ -254,16 +420,43 @@ QStringList checkDatabase(const QString &path)
     dbaccess::Connection con;
     con.connect(configFor(path));
     QSet<QString> present;
+    QHash<QString, ColumnDef> columns; // "T.C" -> as the database has it
     {
+        // The column's own not-null flag, or its domain's; the type is always the domain's.
         dbaccess::Query q(con, QStringLiteral(
-            "select trim(rf.RDB$RELATION_NAME), trim(rf.RDB$FIELD_NAME) from RDB$RELATION_FIELDS rf "
+            "select trim(rf.RDB$RELATION_NAME), trim(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, "
+            "coalesce(f.RDB$FIELD_SUB_TYPE, 0), coalesce(f.RDB$FIELD_PRECISION, 0), "
+            "coalesce(f.RDB$FIELD_SCALE, 0), coalesce(f.RDB$CHARACTER_LENGTH, f.RDB$FIELD_LENGTH, 0), "
+            "coalesce(rf.RDB$NULL_FLAG, 0) + coalesce(f.RDB$NULL_FLAG, 0) "
+            "from RDB$RELATION_FIELDS rf "
             "join RDB$RELATIONS r on r.RDB$RELATION_NAME = rf.RDB$RELATION_NAME "
+            "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
             "where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0"));
         q.open();
         while (q.next()) {
-            const QString table = q.value(0).toString().toUpper();
-            present.insert(QStringLiteral("table ") + table);
-            present.insert(QStringLiteral("column %1.%2").arg(table, q.value(1).toString().toUpper()));
+            ColumnDef def;
+            def.table = q.value(0).toString().toUpper();
+            def.column = q.value(1).toString().toUpper();
+            def.type = databaseType(q.value(2).toInt(), q.value(3).toInt(), q.value(4).toInt(),
+                                    q.value(5).toInt(), q.value(6).toInt());
+            def.notNull = q.value(7).toInt() != 0;
+            present.insert(QStringLiteral("table ") + def.table);
+            const QString key = def.table + '.' + def.column;
+            present.insert(QStringLiteral("column ") + key);
+            columns.insert(key, def);
+        }
+    }
+    {
+        // A primary key's columns hold no nulls whether or not they say so themselves.
+        dbaccess::Query q(con, QStringLiteral(
+            "select trim(rc.RDB$RELATION_NAME), trim(s.RDB$FIELD_NAME) from RDB$RELATION_CONSTRAINTS rc "
+            "join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = rc.RDB$INDEX_NAME "
+            "where rc.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"));
+        q.open();
+        while (q.next()) {
+            auto it = columns.find(q.value(0).toString().toUpper() + '.' + q.value(1).toString().toUpper());
+            if (it != columns.end())
+                it->notNull = true;
         }
     }
     {
@@ -275,11 +468,24 @@ QStringList checkDatabase(const QString &path)
     }
     con.disconnect();
 
-    QStringList missing;
+    QHash<QString, ColumnDef> wanted;
+    for (const ColumnDef &c : schema.columns)
+        wanted.insert(c.table + '.' + c.column, c);
+
+    QStringList problems;
     QSet<QString> missingTables;
     for (const QString &r : required) {
-        if (present.contains(r))
+        if (present.contains(r)) {
+            if (r.startsWith(QStringLiteral("column "))) {
+                const QString key = r.mid(7);
+                const ColumnDef &need = wanted[key];
+                const ColumnDef &have = columns[key];
+                if (!sameDefinition(need, have))
+                    problems << QStringLiteral("%1 differs: %2 in the database, %3 in the schema")
+                                    .arg(r, have.definition(), need.definition());
+            }
             continue;
+        }
         if (r.startsWith(QStringLiteral("column "))) {
             // A missing table is named once, not once per column.
             const QString table = r.mid(7).section('.', 0, 0);
@@ -288,9 +494,9 @@ QStringList checkDatabase(const QString &path)
         } else if (r.startsWith(QStringLiteral("table "))) {
             missingTables.insert(r.mid(6));
         }
-        missing << r;
+        problems << r;
     }
-    return missing;
+    return problems;
 }
 
 } // namespace initdb

@@ -9,7 +9,7 @@
 
 static const char *usage =
     "Usage: vesk-initdb [--demo] PATH      create a new database (with the demo data)\n"
-    "       vesk-initdb --check PATH       list what an existing database lacks\n";
+    "       vesk-initdb --check PATH       list what an existing database lacks or defines otherwise\n";
 
 int main(int argc, char *argv[])
 {
@@ -50,12 +50,13 @@ int main(int argc, char *argv[])
 
     try {
         if (check) {
-            const QStringList missing = initdb::checkDatabase(path);
-            for (const QString &m : missing)
+            const QStringList problems = initdb::checkDatabase(path);
+            for (const QString &m : problems)
                 out << m << "\n";
             out.flush();
-            if (!missing.isEmpty()) {
-                err << "vesk-initdb: " << missing.size() << " missing object(s) in " << path << "\n";
+            if (!problems.isEmpty()) {
+                err << "vesk-initdb: " << problems.size() << " missing or different object(s) in " << path
+                    << "\n";
                 return 1;
             }
             return 0;
