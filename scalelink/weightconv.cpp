@@ -1,7 +1,5 @@
 #include "weightconv.h"
 
-#include <QLocale>
-
 #include <atomic>
 #include <limits>
 
@@ -9,17 +7,15 @@ namespace pondix {
 
 namespace {
 
-std::atomic<char16_t> &separatorStore()
-{
-    static std::atomic<char16_t> sep{QLocale::system().decimalPoint().isEmpty()
-            ? u'.' : QLocale::system().decimalPoint().at(0).unicode()};
-    return sep;
-}
+// ',' from the start, the separator every later call leaves behind: the weighing stations' own
+// separator, so the first weight typed on a workstation reads like the rest whatever locale that
+// workstation's session happens to run under (a C or English locale would say '.').
+std::atomic<char16_t> g_separator{u','};
 
 } // namespace
 
-QChar decimalSeparator() { return QChar(separatorStore().load()); }
-void setDecimalSeparator(QChar separator) { separatorStore().store(separator.unicode()); }
+QChar decimalSeparator() { return QChar(g_separator.load()); }
+void setDecimalSeparator(QChar separator) { g_separator.store(separator.unicode()); }
 
 QString weightText(const QByteArray &telegram)
 {

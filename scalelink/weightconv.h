@@ -10,9 +10,9 @@ namespace pondix {
 
 // The library's decimal separator for its text-to-number conversions. It is one setting for the
 // whole process and deliberately the library's own: the host program's locale (QLocale::setDefault)
-// is left alone. It starts as the system locale's separator, a telegram sets it to '.', and every
-// reading call leaves it at ','. That makes a weight typed by hand read with ',' when no telegram
-// arrived during the call and with '.' once one did.
+// is left alone, and so is the system locale. It starts as ',', a telegram sets it to '.', and
+// every reading call leaves it at ','. That makes a weight typed by hand read with ',' when no
+// telegram arrived during the call (the first call too) and with '.' once one did.
 QChar decimalSeparator();
 void setDecimalSeparator(QChar separator);
 

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QLabel>
+#include <QLocale>
 #include <QProcess>
 #include <QPushButton>
 #include <QSerialPort>
@@ -69,6 +70,19 @@ void click(QDialog *w)
     QTest::mouseClick(w->findChild<QPushButton *>("cxButton1"), Qt::LeftButton);
 }
 
+// Set in the copy of this executable that runs a first call in a locale of its own.
+const char kFreshProcess[] = "TST_PONDIX_FRESH_PROCESS";
+
+// Replaces the box's text by `typed`, key by key, and stops the reading with the button.
+void typeAndStop(QDialog *w, const QString &typed)
+{
+    QLineEdit *e = ScaleDriver::edit(w);
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, typed);
+    click(w);
+}
+
 // Sends `t` and waits until the window shows `shown`; the window must still be open then.
 void sendAndSee(Pty &pty, QDialog *w, const QByteArray &t, const QString &shown)
 {
@@ -93,6 +107,8 @@ private slots:
     void shortTelegram();
     void typedWeightFollowsSeparator_data();
     void typedWeightFollowsSeparator();
+    void firstCallKeepsTheRuleInAnyLocale_data();
+    void firstCallKeepsTheRuleInAnyLocale();
     void closeBoxReturnsZero_data();
     void closeBoxReturnsZero();
     void anyArgumentsReadVagaOd_data();
@@ -267,14 +283,62 @@ void TstPondix::typedWeightFollowsSeparator()
     const double got = d.run(readVagaOd, [&](QDialog *w) {
         if (telegramFirst)
             sendAndSee(rig.a, w, telegram("0.0"), "   0.0");
-        QLineEdit *e = ScaleDriver::edit(w);
-        e->selectAll();
-        QTest::keyClick(e, Qt::Key_Backspace);
-        QTest::keyClicks(e, typed);
-        click(w);
+        typeAndStop(w, typed);
     });
     QCOMPARE(d.messages, QStringList());
     QCOMPARE(got, weight);
+}
+
+void TstPondix::firstCallKeepsTheRuleInAnyLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("systemPoint");
+    QTest::addColumn<bool>("telegramFirst");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("weight");
+    QTest::newRow("C.UTF-8, comma") << "C.UTF-8" << "." << false << "12,5" << 12.5;
+    QTest::newRow("C.UTF-8, point") << "C.UTF-8" << "." << false << "12.5" << 0.0;
+    QTest::newRow("C.UTF-8, point after a telegram") << "C.UTF-8" << "." << true << "12.5" << 12.5;
+    QTest::newRow("en_US.UTF-8, comma") << "en_US.UTF-8" << "." << false << "12,5" << 12.5;
+    QTest::newRow("sr_RS.UTF-8@latin, comma") << "sr_RS.UTF-8@latin" << "," << false << "12,5" << 12.5;
+}
+
+// The first call of a process, when the library's separator was never set, so each row runs in a
+// fresh copy of this test executable whose environment names the locale.
+void TstPondix::firstCallKeepsTheRuleInAnyLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, systemPoint);
+    QFETCH(bool, telegramFirst);
+    QFETCH(QString, typed);
+    QFETCH(double, weight);
+    if (qEnvironmentVariableIsSet(kFreshProcess)) {
+        QCOMPARE(QLocale::system().decimalPoint(), systemPoint);
+        Rig rig;
+        ScaleDriver d;
+        const double got = d.run(readVagaOd, [&](QDialog *w) {
+            if (telegramFirst)
+                sendAndSee(rig.a, w, telegram("0.0"), "   0.0");
+            typeAndStop(w, typed);
+        });
+        QCOMPARE(d.messages, QStringList());
+        QCOMPARE(got, weight);
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kFreshProcess, "1");
+    env.insert("LC_ALL", locale);
+    env.insert("LANG", locale);
+    env.remove("LC_NUMERIC");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("firstCallKeepsTheRuleInAnyLocale:") + QTest::currentDataTag()});
+    QVERIFY(child.waitForFinished(120000));
+    const QByteArray out = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
+    QVERIFY2(out.contains("PASS   : TstPondix::firstCallKeepsTheRuleInAnyLocale("), out.constData());
 }
 
 void TstPondix::closeBoxReturnsZero_data()
