@@ -1,6 +1,8 @@
 // Vesk: the desktop client of the plant database.
+#include "Interaction.h"
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
+#include "reports/report.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,6 +39,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName("Vesk");
     QApplication::setApplicationDisplayName("Vesk");
     registerVeskScreens();
+    // what the report engine must tell the user while printing (a missing printer) is a message box
+    reports::Report::setWarningHandler([](const QString &text) { interaction().warning(text); });
     const int rc = runVesk();
     delete Korisnik;
     return rc;
