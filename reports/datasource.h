@@ -3,12 +3,14 @@
 // DataSource for rows and named values. Field names are matched without regard to case, the way the
 // database hands them out.
 
+#include <QHash>
 #include <QJsonArray>
 #include <QStringList>
 #include <QVariant>
-#include <QVector>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace reports {
 
@@ -40,9 +42,12 @@ public:
     QVariant value(int row, const QString &field) const override;
 
 private:
+    using Cell = std::pair<int, QVariant>;   // field index, value
+    using Row = std::vector<Cell>;           // by field index
     int indexOf(const QString &field) const;
     QStringList m_fields;
-    QVector<QVariantList> m_rows;
+    QHash<QString, int> m_index;             // lower-case name -> field index
+    std::vector<Row> m_rows;
 };
 
 // A JSON value as the engine wants it (see fromJson).

@@ -9,7 +9,9 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace reports::detail {
 
@@ -204,13 +206,42 @@ private:
         return m_tok.type == Token::Ident && m_tok.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
     }
     bool isOp(const char *o) const { return m_tok.type == Token::Op && m_tok.text == QLatin1String(o); }
-    static std::unique_ptr<Node> bin(const QString &op, std::unique_ptr<Node> l, std::unique_ptr<Node> r)
+
+    // The parser recurses through parseUnary() once per parenthesis, argument and unary operator, the
+    // evaluator once per level of the tree: both stay within kMaxNesting, so that no template can
+    // exhaust the stack.
+    std::unique_ptr<Node> tooDeep()
+    {
+        return fail(QStringLiteral("Izraz je ugnežđen dublje od %1 nivoa").arg(limits::kMaxNesting));
+    }
+    bool enter()
+    {
+        if (++m_nest <= limits::kMaxNesting)
+            return true;
+        tooDeep();
+        return false;
+    }
+    // Sets a new node's depth from its arguments; false (with the message) when it is too deep.
+    bool settle(Node *n)
+    {
+        int d = 0;
+        for (const auto &a : n->args)
+            d = qMax(d, a->depth);
+        n->depth = d + 1;
+        if (n->depth <= limits::kMaxNesting)
+            return true;
+        tooDeep();
+        return false;
+    }
+    std::unique_ptr<Node> bin(const QString &op, std::unique_ptr<Node> l, std::unique_ptr<Node> r)
     {
         auto n = std::make_unique<Node>();
         n->op = Node::Bin;
         n->a = op;
         n->args.push_back(std::move(l));
         n->args.push_back(std::move(r));
+        if (!settle(n.get()))
+            return nullptr;
         return n;
     }
 
@@ -286,6 +317,14 @@ private:
     }
     std::unique_ptr<Node> parseUnary()
     {
+        if (!enter())
+            return nullptr;
+        auto n = parseUnaryLevel();
+        --m_nest;
+        return n;
+    }
+    std::unique_ptr<Node> parseUnaryLevel()
+    {
         if (isOp("-") || isWord("not")) {
             const bool neg = isOp("-");
             if (!advance())
@@ -296,6 +335,8 @@ private:
             auto n = std::make_unique<Node>();
             n->op = neg ? Node::Neg : Node::Not;
             n->args.push_back(std::move(a));
+            if (!settle(n.get()))
+                return nullptr;
             return n;
         }
         if (isOp("+")) {
@@ -363,6 +404,8 @@ private:
                 }
                 if (m_tok.type != Token::RParen)
                     return fail(QStringLiteral("')' expected after the arguments of %1").arg(name));
+                if (!settle(n.get()))
+                    return nullptr;
             } else {
                 if (name.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
                     n->op = Node::Const;
@@ -389,6 +432,7 @@ private:
     Lexer m_lex;
     Token m_tok;
     QString *m_error;
+    int m_nest = 0;
 };
 
 bool isNumeric(const QVariant &v)
@@ -432,11 +476,49 @@ int compareValues(const QVariant &a, const QVariant &b)
     return QString::compare(plainText(a), plainText(b));
 }
 
-QVariant callFunction(const Node *n, EvalContext &ctx)
+const QString kIntegerOverflow = QStringLiteral("Prekoračenje opsega celog broja");
+const QString kNumberOverflow = QStringLiteral("Prekoračenje opsega broja");
+const QString kNotAnInteger = QStringLiteral("Broj je izvan opsega celih brojeva");
+
+// A double result of finite operands that is no longer finite overflowed.
+QVariant checkedDouble(double result, double x, double y)
+{
+    if (!std::isfinite(result) && std::isfinite(x) && std::isfinite(y))
+        return errorValue(kNumberOverflow);
+    return result;
+}
+
+// Integer arithmetic without undefined behaviour: an overflow is an error value; div and mod by zero
+// give 0 as they always have here.
+QVariant integerOp(const QString &op, qint64 a, qint64 b)
+{
+    qint64 r = 0;
+    if (op == QLatin1String("+"))
+        return __builtin_add_overflow(a, b, &r) ? errorValue(kIntegerOverflow) : QVariant(r);
+    if (op == QLatin1String("-"))
+        return __builtin_sub_overflow(a, b, &r) ? errorValue(kIntegerOverflow) : QVariant(r);
+    if (op == QLatin1String("*"))
+        return __builtin_mul_overflow(a, b, &r) ? errorValue(kIntegerOverflow) : QVariant(r);
+    if (b == 0)
+        return qint64(0);
+    if (op == QLatin1String("div")) {
+        if (a == std::numeric_limits<qint64>::min() && b == -1)
+            return errorValue(kIntegerOverflow);
+        return qint64(a / b);
+    }
+    if (b == -1)   // the smallest integer mod -1 would trap; any integer mod -1 is 0
+        return qint64(0);
+    return qint64(a % b);
+}
+
+QVariant callFunction(const Node *n, EvalContext &ctx, QVariant *error)
 {
     const QString &f = n->a;
     const auto arg = [&](int i) {
-        return i < int(n->args.size()) ? evaluate(n->args[i].get(), ctx) : QVariant();
+        QVariant v = i < int(n->args.size()) ? evaluate(n->args[i].get(), ctx) : QVariant();
+        if (isError(v) && !isError(*error))
+            *error = v;
+        return v;
     };
     const auto bandArg = [&](int i) -> QString {
         if (i >= int(n->args.size()))
@@ -452,8 +534,10 @@ QVariant callFunction(const Node *n, EvalContext &ctx)
     }
     if (f == QLatin1String("COUNT"))
         return ctx.aggregate(f, nullptr, bandArg(0));
-    if (f == QLatin1String("IIF"))
-        return truth(arg(0)) ? arg(1) : arg(2);
+    if (f == QLatin1String("IIF")) {
+        const bool cond = truth(arg(0));
+        return cond ? arg(1) : arg(2);
+    }
     if (f == QLatin1String("FORMATFLOAT")) {
         double d = 0;
         toNumber(arg(1), &d);
@@ -477,20 +561,57 @@ QVariant callFunction(const Node *n, EvalContext &ctx)
     if (f == QLatin1String("LENGTH"))
         return qint64(plainText(arg(0)).size());
     if (f == QLatin1String("COPY")) {
+        const QString s = plainText(arg(0));
         double i = 1, c = 0;
         toNumber(arg(1), &i);
         toNumber(arg(2), &c);
-        return plainText(arg(0)).mid(qMax(0, int(i) - 1), qMax(0, int(c)));
+        // positions beyond the text, negative or not finite, are clamped before any conversion
+        const auto clampPos = [&](double d) {
+            return std::isnan(d) ? 0 : int(std::clamp(d, 0.0, double(s.size()) + 1));
+        };
+        return s.mid(qMax(0, clampPos(i) - 1), clampPos(c));
     }
     if (f == QLatin1String("ROUND") || f == QLatin1String("INT") || f == QLatin1String("TRUNC")) {
         double d = 0;
         toNumber(arg(0), &d);
-        return qint64(f == QLatin1String("ROUND") ? std::llround(d) : qint64(std::trunc(d)));
+        qint64 r = 0;
+        if (!toInt64(f == QLatin1String("ROUND") ? std::round(d) : d, &r))
+            return errorValue(kNotAnInteger);
+        return r;
     }
     return QVariant();
 }
 
 } // namespace
+
+const QString kErrorText = QStringLiteral("#GREŠKA");
+
+QVariant errorValue(const QString &message)
+{
+    return QVariant::fromValue(EvalError{message});
+}
+
+bool isError(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<EvalError>();
+}
+
+QString errorMessage(const QVariant &value)
+{
+    return isError(value) ? value.value<EvalError>().message : QString();
+}
+
+bool toInt64(double value, qint64 *out)
+{
+    // -2^63 is a double exactly; 2^63 is the first double above the range
+    constexpr double lo = -9223372036854775808.0, hi = 9223372036854775808.0;
+    if (!(value >= lo && value < hi)) {   // also false for NaN
+        *out = 0;
+        return false;
+    }
+    *out = qint64(value);
+    return true;
+}
 
 bool toNumber(const QVariant &value, double *out)
 {
@@ -534,6 +655,9 @@ QVariant evaluate(const Node *n, EvalContext &ctx)
 {
     if (!n)
         return QVariant();
+    if (++ctx.steps > ctx.stepLimit)
+        return errorValue(QStringLiteral("Previše izračunavanja (više od %1 koraka)")
+                              .arg(ctx.stepLimit));
     switch (n->op) {
     case Node::Const:
         return n->value;
@@ -542,24 +666,36 @@ QVariant evaluate(const Node *n, EvalContext &ctx)
     case Node::Var:
         return ctx.variable(n->a);
     case Node::Neg: {
+        const QVariant v = evaluate(n->args[0].get(), ctx);
+        if (isError(v))
+            return v;
         double d = 0;
-        toNumber(evaluate(n->args[0].get(), ctx), &d);
+        toNumber(v, &d);
         return -d;
     }
-    case Node::Not:
-        return !truth(evaluate(n->args[0].get(), ctx));
-    case Node::Call:
-        return callFunction(n, ctx);
+    case Node::Not: {
+        const QVariant v = evaluate(n->args[0].get(), ctx);
+        return isError(v) ? v : QVariant(!truth(v));
+    }
+    case Node::Call: {
+        QVariant error;
+        const QVariant v = callFunction(n, ctx, &error);
+        return isError(error) ? error : v;
+    }
     case Node::Bin:
         break;
     }
     const QString &op = n->a;
     const QVariant l = evaluate(n->args[0].get(), ctx);
+    if (isError(l))
+        return l;
     if (op == QLatin1String("and") && !truth(l))
         return false;
     if (op == QLatin1String("or") && truth(l))
         return true;
     const QVariant r = evaluate(n->args[1].get(), ctx);
+    if (isError(r))
+        return r;
     if (op == QLatin1String("and") || op == QLatin1String("or"))
         return truth(r);
     if (op == QLatin1String("xor"))
@@ -582,23 +718,30 @@ QVariant evaluate(const Node *n, EvalContext &ctx)
         if (text)
             return plainText(l) + plainText(r);
     }
+    const bool ints = (l.typeId() == QMetaType::LongLong || l.typeId() == QMetaType::Int)
+                      && (r.typeId() == QMetaType::LongLong || r.typeId() == QMetaType::Int);
+    const bool arithmetic = op == QLatin1String("+") || op == QLatin1String("-")
+                            || op == QLatin1String("*") || op == QLatin1String("div")
+                            || op == QLatin1String("mod");
+    if (ints && arithmetic)
+        return integerOp(op, l.toLongLong(), r.toLongLong());
     double x = 0, y = 0;
     toNumber(l, &x);
     toNumber(r, &y);
-    const bool ints = (l.typeId() == QMetaType::LongLong || l.typeId() == QMetaType::Int)
-                      && (r.typeId() == QMetaType::LongLong || r.typeId() == QMetaType::Int);
     if (op == QLatin1String("+"))
-        return ints ? QVariant(l.toLongLong() + r.toLongLong()) : QVariant(x + y);
+        return checkedDouble(x + y, x, y);
     if (op == QLatin1String("-"))
-        return ints ? QVariant(l.toLongLong() - r.toLongLong()) : QVariant(x - y);
+        return checkedDouble(x - y, x, y);
     if (op == QLatin1String("*"))
-        return ints ? QVariant(l.toLongLong() * r.toLongLong()) : QVariant(x * y);
+        return checkedDouble(x * y, x, y);
     if (op == QLatin1String("/"))
-        return y == 0 ? QVariant(0.0) : QVariant(x / y);
-    if (op == QLatin1String("div"))
-        return qint64(y) == 0 ? QVariant(qint64(0)) : QVariant(qint64(x) / qint64(y));
-    if (op == QLatin1String("mod"))
-        return qint64(y) == 0 ? QVariant(qint64(0)) : QVariant(qint64(x) % qint64(y));
+        return y == 0 ? QVariant(0.0) : checkedDouble(x / y, x, y);
+    if (op == QLatin1String("div") || op == QLatin1String("mod")) {
+        qint64 a = 0, b = 0;
+        if (!toInt64(x, &a) || !toInt64(y, &b))
+            return errorValue(kNotAnInteger);
+        return integerOp(op, a, b);
+    }
     return QVariant();
 }
 
@@ -663,7 +806,8 @@ std::vector<TextPart> compileText(const QString &text, QString *error)
         part.expr = parseExpression(inner.trimmed(), &err);
         if (!part.expr) {
             if (error && error->isEmpty())
-                *error = QStringLiteral("[%1]: %2").arg(inner, err);
+                *error = QStringLiteral("[%1]: %2")
+                             .arg(inner.size() > 60 ? inner.left(57) + QStringLiteral("...") : inner, err);
             literal += text.mid(i, j - i + 1);   // shown as written
         } else {
             if (!literal.isEmpty()) {
@@ -688,6 +832,8 @@ QString plainText(const QVariant &v, const QString &decimalSeparator)
 {
     if (!v.isValid() || v.isNull())
         return QString();
+    if (isError(v))
+        return kErrorText;
     switch (v.typeId()) {
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
@@ -731,8 +877,18 @@ QString formatNumber(double value, const QString &format, const QString &decimal
         }
         return out;
     };
+    if (!std::isfinite(value))
+        return plainText(value);
     const bool negative = value < 0;
     const double a = std::fabs(value);
+    // a precision beyond what a double holds only costs memory: "%2.999999999f" is "%2.20f"
+    const auto precision = [](const QString &digits, int none) {
+        if (digits.isEmpty())
+            return none;
+        bool ok = false;
+        const int p = digits.toInt(&ok);
+        return ok ? qMin(p, limits::kMaxPrecision) : limits::kMaxPrecision;
+    };
 
     static const QRegularExpression printfLike(QStringLiteral("%-?(\\d*)(?:\\.(\\d+))?([dnfegmDNFEGM])"));
     const QRegularExpressionMatch m = printfLike.match(format);
@@ -740,15 +896,15 @@ QString formatNumber(double value, const QString &format, const QString &decimal
         const QChar kind = m.captured(3).at(0).toLower();
         QString body;
         if (kind == QLatin1Char('d')) {
-            body = QString::number(std::llround(a));
+            body = QString::number(std::round(a), 'f', 0);
         } else if (kind == QLatin1Char('e')) {
-            body = QString::number(a, 'e', m.captured(2).isEmpty() ? 6 : m.captured(2).toInt());
+            body = QString::number(a, 'e', precision(m.captured(2), 6));
             body.replace(QLatin1Char('.'), dec);
         } else if (kind == QLatin1Char('g')) {
-            body = QString::number(a, 'g', m.captured(2).isEmpty() ? 15 : m.captured(2).toInt());
+            body = QString::number(a, 'g', precision(m.captured(2), 15));
             body.replace(QLatin1Char('.'), dec);
         } else {
-            const int prec = m.captured(2).isEmpty() ? 2 : m.captured(2).toInt();
+            const int prec = precision(m.captured(2), 2);
             const QString fixed = QString::number(a, 'f', prec);
             const int dot = fixed.indexOf(QLatin1Char('.'));
             const QString intPart = dot < 0 ? fixed : fixed.left(dot);
@@ -784,9 +940,10 @@ QString formatNumber(double value, const QString &format, const QString &decimal
     const int dot = core.indexOf(QLatin1Char('.'));
     const QString intMask = dot < 0 ? core : core.left(dot);
     const QString decMask = dot < 0 ? QString() : core.mid(dot + 1);
-    const int minInt = intMask.count(QLatin1Char('0'));
-    const int minDec = decMask.count(QLatin1Char('0'));
-    const int maxDec = decMask.count(QLatin1Char('0')) + decMask.count(QLatin1Char('#'));
+    const int minInt = qMin(int(intMask.count(QLatin1Char('0'))), limits::kMaxIntegerDigits);
+    const int maxDec = qMin(int(decMask.count(QLatin1Char('0')) + decMask.count(QLatin1Char('#'))),
+                            limits::kMaxPrecision);
+    const int minDec = qMin(int(decMask.count(QLatin1Char('0'))), maxDec);
     const QString fixed = QString::number(a, 'f', maxDec);
     const int fdot = fixed.indexOf(QLatin1Char('.'));
     QString intPart = fdot < 0 ? fixed : fixed.left(fdot);

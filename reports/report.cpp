@@ -1,6 +1,7 @@
 #include "reports/report.h"
 #include "reports/barcode.h"
 #include "reports/expression.h"
+#include "reports/limits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,10 +14,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSet>
 #include <QTime>
+#include <QToolBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +44,18 @@ Report::Hook &printHook()
 {
     static Report::Hook hook;
     return hook;
+}
+
+Report::WarningHandler &warningHandler()
+{
+    static Report::WarningHandler handler;
+    return handler;
+}
+
+PrinterSystem *&installedPrinterSystem()
+{
+    static PrinterSystem *system = nullptr;
+    return system;
 }
 
 bool isSymbolFont(const QString &family)
@@ -134,14 +150,19 @@ private:
     void compile(const ReportObject *o);
     void runPage(const ReportPage &page);
     void runSection(const Section &s);
-    void startPage();
+    void startPage(const ReportObject *title = nullptr);
     void finishPage();
     void printBand(const ReportObject *band, bool isPageBand = false);
+    void layBand(const ReportObject *band);
     void place(const ReportObject *o, double bandTop);
     QString memoText(const ReportObject *o);
     int rowsOf(const ReportObject *master) const;
     void setRow(const ReportObject *master, int row);
     QString groupKey(const ReportObject *header);
+    void warn(const QString &text);
+    void reportError(const ReportObject *o, const QVariant &error);
+    bool stopped();
+    void stop(const QString &why);
 
     Report &m_r;
     QDateTime m_now;
@@ -157,7 +178,45 @@ private:
     int m_line = 0, m_lineAll = 0;
     const ReportObject *m_master = nullptr;     // the data band whose rows aggregates run over
     int m_aggFrom = 0, m_aggTo = -1;            // row range of the footer being printed
+    bool m_inAggregate = false;
+    // what the prepared report holds so far, against the limits; m_stop ends the preparing
+    qint64 m_items = 0, m_chars = 0;
+    bool m_stop = false;
+    QSet<QString> m_warned;
 };
+
+void Engine::warn(const QString &text)
+{
+    if (m_warned.contains(text))
+        return;
+    m_warned.insert(text);
+    if (m_warned.size() < limits::kMaxWarnings)
+        m_r.m_warnings << text;
+    else if (m_warned.size() == limits::kMaxWarnings)
+        m_r.m_warnings << QStringLiteral("Ima još upozorenja; prikazano je prvih %1")
+                              .arg(limits::kMaxWarnings - 1);
+}
+
+void Engine::reportError(const ReportObject *o, const QVariant &error)
+{
+    warn(QStringLiteral("%1: %2").arg(o->name(), errorMessage(error)));
+}
+
+// The report is cut where a limit is reached; what is prepared so far is still printed.
+void Engine::stop(const QString &why)
+{
+    if (m_stop)
+        return;
+    m_stop = true;
+    warn(QStringLiteral("%1; izveštaj je skraćen na %2 strana").arg(why).arg(m_pages.size()));
+}
+
+bool Engine::stopped()
+{
+    if (!m_stop && exhausted())
+        stop(QStringLiteral("Previše izračunavanja (više od %1 koraka)").arg(stepLimit));
+    return m_stop;
+}
 
 void Engine::compile(const ReportObject *o)
 {
@@ -168,7 +227,7 @@ void Engine::compile(const ReportObject *o)
         QString err;
         m_texts.insert(o, compileText(text, &err));
         if (!err.isEmpty())
-            m_r.m_warnings << QStringLiteral("%1: %2").arg(o->name(), err);
+            warn(QStringLiteral("%1: %2").arg(o->name(), err));
     } else if (o->kind() == ReportObject::BarCode) {
         const QString expr = o->text();
         QString err;
@@ -177,7 +236,7 @@ void Engine::compile(const ReportObject *o)
             if (n)
                 m_exprs.insert(o, n);
             else
-                m_r.m_warnings << QStringLiteral("%1: %2").arg(o->name(), err);
+                warn(QStringLiteral("%1: %2").arg(o->name(), err));
         }
     } else if (o->kind() == ReportObject::Band && !o->condition.isEmpty()) {
         QString err;
@@ -185,7 +244,7 @@ void Engine::compile(const ReportObject *o)
         if (n)
             m_exprs.insert(o, n);
         else
-            m_r.m_warnings << QStringLiteral("%1: %2").arg(o->name(), err);
+            warn(QStringLiteral("%1: %2").arg(o->name(), err));
     }
     for (const auto &c : o->children)
         compile(c.get());
@@ -237,14 +296,22 @@ QVariant Engine::aggregate(const QString &func, const Node *arg, const QString &
         to = rowsOf(master);
     if (func == QLatin1String("COUNT"))
         return qint64(qMax(0, to - from));
+    // an aggregate over rows inside another would cost rows times rows
+    if (m_inAggregate)
+        return errorValue(QStringLiteral("Agregatna funkcija unutar agregatne funkcije nije dozvoljena"));
     const QString ds = master->dataSetName.toLower();
     const int saved = m_rows.value(ds, 0);
     double sum = 0;
     int count = 0;
-    QVariant best;
+    QVariant best, error;
+    m_inAggregate = true;
     for (int i = from; i < to; ++i) {
         m_rows.insert(ds, i);
         const QVariant v = evaluate(arg, *this);
+        if (isError(v)) {
+            error = v;
+            break;
+        }
         if (!v.isValid() || v.isNull())
             continue;
         double d = 0;
@@ -274,7 +341,12 @@ QVariant Engine::aggregate(const QString &func, const Node *arg, const QString &
         if ((func == QLatin1String("MIN")) == less)
             best = v;
     }
+    m_inAggregate = false;
     m_rows.insert(ds, saved);
+    if (isError(error))
+        return error;
+    if (!std::isfinite(sum))
+        return errorValue(QStringLiteral("Prekoračenje opsega broja"));
     if (func == QLatin1String("SUM"))
         return sum;
     if (func == QLatin1String("AVG"))
@@ -285,7 +357,7 @@ QVariant Engine::aggregate(const QString &func, const Node *arg, const QString &
 int Engine::rowsOf(const ReportObject *master) const
 {
     if (master->dataSetName.isEmpty())
-        return master->rowCount;
+        return qBound(0, master->rowCount, limits::kMaxGeneratedRows);
     DataSource *src = m_r.dataSource(master->dataSetName);
     return src ? src->rowCount() : 0;
 }
@@ -302,6 +374,8 @@ QString Engine::groupKey(const ReportObject *header)
     if (it == m_exprs.constEnd())
         return QString();
     const QVariant v = evaluate(it->get(), *this);
+    if (isError(v))
+        reportError(header, v);
     return QString::number(v.typeId()) + QLatin1Char(':') + plainText(v);
 }
 
@@ -322,6 +396,11 @@ QString Engine::memoText(const ReportObject *o)
             continue;
         }
         const QVariant v = evaluate(p.expr.get(), *this);
+        if (isError(v)) {
+            reportError(o, v);
+            out += kErrorText;
+            continue;
+        }
         if (p.formatKind.isNull()) {
             out += formatValue(v, fmt);
         } else {
@@ -336,7 +415,7 @@ QString Engine::memoText(const ReportObject *o)
 
 void Engine::place(const ReportObject *o, double bandTop)
 {
-    if (!o->isVisible())
+    if (!o->isVisible() || m_stop)
         return;
     PreparedItem item;
     item.source = o;
@@ -346,8 +425,13 @@ void Engine::place(const ReportObject *o, double bandTop)
     } else if (o->kind() == ReportObject::BarCode) {
         QString data;
         const auto it = m_exprs.constFind(o);
-        if (it != m_exprs.constEnd())
-            data = plainText(evaluate(it->get(), *this));
+        if (it != m_exprs.constEnd()) {
+            const QVariant v = evaluate(it->get(), *this);
+            if (isError(v))
+                reportError(o, v);
+            else
+                data = plainText(v);
+        }
         const QString key = o->barType + QLatin1Char('\x1f') + data;
         auto cached = m_barcodeCache.constFind(key);
         if (cached == m_barcodeCache.constEnd()) {
@@ -360,15 +444,20 @@ void Engine::place(const ReportObject *o, double bandTop)
             item.humanText = cached->text;
             item.text = QString::number(cached->modules);
         } else if (!data.isEmpty()) {
-            m_r.m_warnings << QStringLiteral("%1: %2").arg(o->name(), cached->error);
+            warn(QStringLiteral("%1: %2").arg(o->name(), cached->error));
         }
     }
+    m_chars += item.text.size() + item.humanText.size();
     m_pages.back().items.push_back(std::move(item));
+    if (++m_items >= limits::kMaxItems)
+        stop(QStringLiteral("Izveštaj ima više od %1 objekata").arg(limits::kMaxItems));
+    else if (m_chars >= limits::kMaxTextChars)
+        stop(QStringLiteral("Izveštaj ima više od %1 znakova teksta").arg(limits::kMaxTextChars));
 }
 
 void Engine::printBand(const ReportObject *band, bool isPageBand)
 {
-    if (!band || !band->isVisible())
+    if (!band || !band->isVisible() || stopped())
         return;
     if (!isPageBand) {
         if (!m_pageOpen)
@@ -381,16 +470,33 @@ void Engine::printBand(const ReportObject *band, bool isPageBand)
             finishPage();
             startPage();
         }
+        if (m_stop)
+            return;
     }
+    if (isPageBand && band->bandType != BandType::PageHeader) {
+        const double top = m_y;
+        for (const auto &c : band->children)
+            place(c.get(), top);
+        return;
+    }
+    layBand(band);
+}
+
+void Engine::layBand(const ReportObject *band)
+{
     const double top = m_y;
     for (const auto &c : band->children)
         place(c.get(), top);
-    if (!isPageBand || band->bandType == BandType::PageHeader)
-        m_y += band->height;
+    m_y += band->height;
 }
 
-void Engine::startPage()
+// A new page: the report title first when it is the report's first page, then the page header.
+void Engine::startPage(const ReportObject *title)
 {
+    if (int(m_pages.size()) >= limits::kMaxPages) {
+        stop(QStringLiteral("Izveštaj ima više od %1 strana").arg(limits::kMaxPages));
+        return;
+    }
     PreparedPage p;
     p.widthMm = m_page->paperWidth;
     p.heightMm = m_page->paperHeight;
@@ -400,6 +506,8 @@ void Engine::startPage()
     m_y = m_page->topMargin * kPxPerMm;
     const double bottom = m_page->paperHeight * kPxPerMm - m_page->bottomMargin * kPxPerMm;
     m_limit = bottom - ((m_pageFooter && m_pageFooter->isVisible()) ? m_pageFooter->height : 0);
+    if (title && title->isVisible())
+        layBand(title);
     if (m_pageHeader)
         printBand(m_pageHeader, true);
     m_contentTop = m_y;
@@ -409,16 +517,19 @@ void Engine::finishPage()
 {
     if (!m_pageOpen)
         return;
-    if (m_pageFooter && m_pageFooter->isVisible()) {
+    m_pageOpen = false;
+    if (m_pageFooter && m_pageFooter->isVisible() && !m_stop) {
         m_y = m_limit;
         printBand(m_pageFooter, true);
     }
-    m_pageOpen = false;
 }
 
 void Engine::runSection(const Section &s)
 {
     const int rows = rowsOf(s.master);
+    if (s.master->dataSetName.isEmpty() && s.master->rowCount > limits::kMaxGeneratedRows)
+        warn(QStringLiteral("%1: RowCount %2 je veći od dozvoljenih %3; štampa se %3 redova")
+                 .arg(s.master->name()).arg(s.master->rowCount).arg(limits::kMaxGeneratedRows));
     if (rows <= 0)
         return;
     const int levels = int(s.groupHeaders.size());
@@ -435,6 +546,8 @@ void Engine::runSection(const Section &s)
     std::vector<int> start(levels, 0);
     m_lineAll = 0;
     for (int i = 0; i < rows; ++i) {
+        if (stopped())
+            return;
         setRow(s.master, i);
         std::vector<QString> keys(levels);
         for (int l = 0; l < levels; ++l)
@@ -528,11 +641,10 @@ void Engine::runPage(const ReportPage &page)
             break;
         }
     }
-    startPage();
     m_master = sections.empty() ? nullptr : sections.front().master;
     m_aggFrom = 0;
     m_aggTo = -1;
-    printBand(title);
+    startPage(title);
     for (const Section &s : sections)
         runSection(s);
     m_master = sections.empty() ? nullptr : sections.back().master;
@@ -545,14 +657,14 @@ void Engine::runPage(const ReportPage &page)
 void Engine::run()
 {
     // warnings of an earlier prepare go; those of loading (pictures) stay
-    const auto fromPrepare = [](const QString &w) { return !w.startsWith(QLatin1String("picture")); };
-    m_r.m_warnings.erase(std::remove_if(m_r.m_warnings.begin(), m_r.m_warnings.end(), fromPrepare),
-                         m_r.m_warnings.end());
+    m_r.m_warnings = m_r.m_loadWarnings;
+    for (const QString &w : m_r.m_warnings)
+        m_warned.insert(w);
     for (const ReportPage &p : m_r.m_pages)
         for (const auto &b : p.bands)
             compile(b.get());
     for (const ReportPage &p : m_r.m_pages)
-        if (p.visible)
+        if (p.visible && !stopped())
             runPage(p);
     const QString total = QString::number(m_pages.size());
     for (PreparedPage &p : m_pages)
@@ -576,6 +688,7 @@ void Report::clear()
     m_fileName.clear();
     m_baseDir.clear();
     m_warnings.clear();
+    m_loadWarnings.clear();
 }
 
 void Report::bind(const QString &dataSetName, std::shared_ptr<DataSource> source)
@@ -819,31 +932,175 @@ bool Report::exportPdf(const QString &fileName, QString *error)
     return true;
 }
 
-bool Report::print(QString *error)
+// ---------------------------------------------------------------------------------------------------
+// Printers and the preview window
+
+PrinterSystem &printerSystem()
+{
+    static PrinterSystem real;
+    return installedPrinterSystem() ? *installedPrinterSystem() : real;
+}
+
+void setPrinterSystem(PrinterSystem *system)
+{
+    installedPrinterSystem() = system;
+}
+
+QStringList PrinterSystem::printerNames() const
+{
+    return QPrinterInfo::availablePrinterNames();
+}
+
+QString PrinterSystem::defaultPrinterName() const
+{
+    return QPrinterInfo::defaultPrinterName();
+}
+
+void PrinterSystem::select(QPrinter &printer, const QString &name)
+{
+    printer.setPrinterName(name);
+}
+
+bool PrinterSystem::askPrinter(QPrinter &printer, QWidget *parent)
+{
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void Report::setPrinterName(const QString &name)
+{
+    // the designer writes "Default" for the default printer
+    const QString n = name.trimmed();
+    m_printerName = n.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0 ? QString() : n;
+}
+
+void Report::setWarningHandler(WarningHandler handler)
+{
+    warningHandler() = std::move(handler);
+}
+
+void Report::warnUser(const QString &text)
+{
+    m_warnings << text;
+    if (warningHandler())
+        warningHandler()(text);
+    else
+        qWarning("%s", qPrintable(text));
+}
+
+bool Report::printPrepared(QWidget *dialogParent, QString *error)
+{
+    PrinterSystem &system = printerSystem();
+    const QStringList installed = system.printerNames();
+    if (installed.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Nijedan štampač nije instaliran");
+        return false;
+    }
+    QString name;
+    for (const QString &p : installed)
+        if (!m_printerName.isEmpty() && p.compare(m_printerName, Qt::CaseInsensitive) == 0)
+            name = p;
+    if (name.isEmpty()) {
+        name = system.defaultPrinterName();
+        if (!installed.contains(name))
+            name = installed.first();   // no default set: the first one, as the dialog would offer
+        if (!m_printerName.isEmpty())
+            warnUser(QStringLiteral("Štampač \"%1\" nije instaliran; štampa se na podrazumevanom "
+                                    "štampaču \"%2\".").arg(m_printerName, name));
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    system.select(printer, name);
+    printer.setCopyCount(m_copies);
+    printer.setDocName(QFileInfo(m_fileName).completeBaseName());
+    if (m_showPrintDialog && !system.askPrinter(printer, dialogParent)) {
+        if (error)
+            *error = QStringLiteral("Štampa je otkazana");
+        return false;
+    }
+    paintOnPrinter(*this, &printer);
+    return true;
+}
+
+bool Report::print(QString *error, QWidget *dialogParent)
 {
     if (!m_preparedValid && !prepare(error))
         return false;
     if (printHook())
         return printHook()(*this);
-    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-        if (error)
-            *error = QStringLiteral("no printer is installed");
-        return false;
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setCopyCount(m_copies);
-    printer.setDocName(QFileInfo(m_fileName).completeBaseName());
-    if (m_showPrintDialog) {
-        QPrintDialog dialog(&printer, QApplication::activeWindow());
-        if (dialog.exec() != QDialog::Accepted) {
-            if (error)
-                *error = QStringLiteral("printing cancelled");
-            return false;
-        }
-    }
-    paintOnPrinter(*this, &printer);
-    return true;
+    return printPrepared(dialogParent ? dialogParent : QApplication::activeWindow(), error);
 }
+
+// The preview window: the prepared pages, page and zoom buttons, and a Print button that prints the
+// way the report asks (its printer, its copies, the dialog only when the report wants one).
+class PreviewDialog : public QDialog
+{
+public:
+    PreviewDialog(Report &report, QWidget *parent)
+        : QDialog(parent), m_report(report), m_printer(QPrinter::HighResolution)
+    {
+        setObjectName(QStringLiteral("reportPreview"));
+        setWindowTitle(QFileInfo(report.fileName()).fileName());
+        m_printer.setDocName(QFileInfo(report.fileName()).completeBaseName());
+        if (!report.preparedPages().empty())
+            m_printer.setPageLayout(printerLayoutFor(report.preparedPages().front()));
+        m_view = new QPrintPreviewWidget(&m_printer, this);
+        m_view->setObjectName(QStringLiteral("previewPages"));
+        QObject::connect(m_view, &QPrintPreviewWidget::paintRequested, this,
+                         [this](QPrinter *pr) { paintOnPrinter(m_report, pr); });
+        auto *bar = new QToolBar(this);
+        const auto add = [&](const char *name, const QString &text, const QKeySequence &key,
+                             auto slot) {
+            QAction *a = bar->addAction(text);
+            a->setObjectName(QLatin1String(name));
+            if (!key.isEmpty())
+                a->setShortcut(key);
+            QObject::connect(a, &QAction::triggered, this, slot);
+            return a;
+        };
+        add("actPrint", QStringLiteral("Štampaj"), QKeySequence::Print, [this] { printReport(); });
+        bar->addSeparator();
+        add("actFirst", QStringLiteral("Prva"), QKeySequence(Qt::Key_Home),
+            [this] { m_view->setCurrentPage(1); });
+        add("actPrevious", QStringLiteral("Prethodna"), QKeySequence(Qt::Key_PageUp),
+            [this] { m_view->setCurrentPage(m_view->currentPage() - 1); });
+        add("actNext", QStringLiteral("Sledeća"), QKeySequence(Qt::Key_PageDown),
+            [this] { m_view->setCurrentPage(m_view->currentPage() + 1); });
+        add("actLast", QStringLiteral("Poslednja"), QKeySequence(Qt::Key_End),
+            [this] { m_view->setCurrentPage(m_view->pageCount()); });
+        bar->addSeparator();
+        add("actZoomIn", QStringLiteral("Uvećaj"), QKeySequence::ZoomIn, [this] { m_view->zoomIn(); });
+        add("actZoomOut", QStringLiteral("Umanji"), QKeySequence::ZoomOut, [this] { m_view->zoomOut(); });
+        add("actFitWidth", QStringLiteral("Širina strane"), QKeySequence(),
+            [this] { m_view->fitToWidth(); });
+        add("actFitPage", QStringLiteral("Cela strana"), QKeySequence(), [this] { m_view->fitInView(); });
+        bar->addSeparator();
+        add("actClose", QStringLiteral("Zatvori"), QKeySequence(), [this] { reject(); });
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(bar);
+        layout->addWidget(m_view, 1);
+        resize(900, 700);
+    }
+
+private:
+    // A print that worked closes the preview; one that failed says why and leaves it open.
+    void printReport()
+    {
+        QString err;
+        if (m_report.printPrepared(this, &err)) {
+            accept();
+            return;
+        }
+        if (!m_report.showPrintDialog() || err != QLatin1String("Štampa je otkazana"))
+            m_report.warnUser(QStringLiteral("Štampa nije uspela: %1").arg(err));
+    }
+
+    Report &m_report;
+    QPrinter m_printer;
+    QPrintPreviewWidget *m_view = nullptr;
+};
 
 void Report::showPreview(QWidget *parent)
 {
@@ -853,15 +1110,7 @@ void Report::showPreview(QWidget *parent)
         previewHook()(*this);
         return;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setCopyCount(m_copies);
-    printer.setDocName(QFileInfo(m_fileName).completeBaseName());
-    if (!m_prepared.empty())
-        printer.setPageLayout(printerLayoutFor(m_prepared.front()));
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QFileInfo(m_fileName).fileName());
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [this](QPrinter *pr) { paintOnPrinter(*this, pr); });
+    PreviewDialog dialog(*this, parent);
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     dialog.exec();
 }

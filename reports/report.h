@@ -8,6 +8,10 @@
 //   if (auto *o = r.findObject("BarCode1")) o->setVisible(false);
 //   r.setCopies(2); r.setShowPrintDialog(false);
 //   r.prepare(); r.showPreview(parent);    // or exportPdf(file) / print()
+//
+// Printing goes to the template's printer (PrintOptions.Printer) when it is installed, else to the
+// default printer with a warning; the print dialog opens only when the report asks for it, from
+// print() and from the preview's Print button alike.
 
 #include "reports/datasource.h"
 
@@ -28,6 +32,24 @@ class QPrinter;
 class QWidget;
 
 namespace reports {
+
+// The printers that print() and the preview's Print button see. The real one asks CUPS through
+// QPrinterInfo and shows QPrintDialog; tests install one that names its own printers, records what
+// was chosen and writes PDF files.
+class PrinterSystem
+{
+public:
+    virtual ~PrinterSystem() = default;
+    virtual QStringList printerNames() const;
+    virtual QString defaultPrinterName() const;
+    // Points printer at the named queue (one of printerNames()).
+    virtual void select(QPrinter &printer, const QString &name);
+    // The print dialog over printer; false when the user cancels.
+    virtual bool askPrinter(QPrinter &printer, QWidget *parent);
+};
+PrinterSystem &printerSystem();
+// Installs another one; nullptr goes back to the real printers. The caller keeps ownership.
+void setPrinterSystem(PrinterSystem *system);
 
 enum class BandType {
     None, ReportTitle, PageHeader, Header, GroupHeader, MasterData, GroupFooter, Footer,
@@ -155,6 +177,9 @@ public:
     int copies() const { return m_copies; }
     void setShowPrintDialog(bool show) { m_showPrintDialog = show; }
     bool showPrintDialog() const { return m_showPrintDialog; }
+    // The printer the template names (PrintOptions.Printer); empty for the default printer.
+    void setPrinterName(const QString &name);
+    QString printerName() const { return m_printerName; }
 
     // Lays out the pages from the bound data. False (with a message) when nothing is loaded.
     bool prepare(QString *error = nullptr);
@@ -163,10 +188,11 @@ public:
 
     // Writes the prepared pages (prepares first when needed) to a PDF file.
     bool exportPdf(const QString &fileName, QString *error = nullptr);
-    // The default printer, or the one the dialog chooses when the dialog is on. False when no printer
-    // is available or the dialog is cancelled.
-    bool print(QString *error = nullptr);
-    // The preview window (modal); the user prints or saves a PDF from it.
+    // The template's printer (the default one, with a warning, when it is not installed), through
+    // the print dialog when the dialog is on. False when no printer is available or the dialog is
+    // cancelled. dialogParent: the window the dialog belongs to.
+    bool print(QString *error = nullptr, QWidget *dialogParent = nullptr);
+    // The preview window (modal); its Print button prints as print() does.
     void showPreview(QWidget *parent = nullptr);
 
     // Draws prepared pages on a device that is already set up (one page after another, newPage
@@ -179,10 +205,21 @@ public:
     static void setPreviewHook(Hook hook);
     static void setPrintHook(Hook hook);
 
+    // Where warnings go that the user must see while printing (a missing printer, a failed print
+    // from the preview); they are kept in warnings() as well. The program routes them to its
+    // message boxes; without a handler they go to the log.
+    using WarningHandler = std::function<void(const QString &text)>;
+    static void setWarningHandler(WarningHandler handler);
+
 private:
     friend class TemplateReader;
     friend class Engine;
+    friend class PreviewDialog;
     void clear();
+    // Prints the prepared pages (no hook): print() and the preview's Print button.
+    bool printPrepared(QWidget *dialogParent, QString *error);
+    // A warning the user must see now: kept in warnings() and handed to the warning handler.
+    void warnUser(const QString &text);
     std::vector<ReportPage> m_pages;
     QHash<QString, std::shared_ptr<DataSource>> m_sources;   // by lower-case name
     QHash<QString, ReportObject *> m_byName;                  // by lower-case name
@@ -191,8 +228,10 @@ private:
     QString m_fileName;
     QString m_baseDir;
     QStringList m_warnings;
+    QStringList m_loadWarnings;   // what the template's reading found; each prepare starts from them
     int m_copies = 1;
     bool m_showPrintDialog = true;
+    QString m_printerName;
 };
 
 // Font family to draw a template's family with: the family itself when installed, otherwise a

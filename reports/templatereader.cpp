@@ -1,6 +1,7 @@
 // Reading a template file: the .fr3 subset. Unknown elements and attributes are skipped; what the file
 // leaves out keeps its default.
 
+#include "reports/limits.h"
 #include "reports/report.h"
 
 #include <QDir>
@@ -9,19 +10,29 @@
 #include <QImageReader>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <cmath>
+
 namespace reports {
 
 namespace {
 
-constexpr qint64 kMaxTemplateBytes = 32 * 1024 * 1024;
+using limits::kMaxTemplateBytes;
 
+// A number of the file; "nan", "inf" and what is not a number give def.
 double toDouble(const QString &s, double def = 0)
 {
     QString t = s.trimmed();
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double d = t.toDouble(&ok);
-    return ok ? d : def;
+    return ok && std::isfinite(d) ? d : def;
+}
+
+// Sizes and positions within what a page can hold, so that drawing never meets huge coordinates.
+double toCoordinate(const QString &s)
+{
+    return std::clamp(toDouble(s), -limits::kMaxCoordinate, limits::kMaxCoordinate);
 }
 
 bool toBool(const QString &s, bool def)
@@ -148,10 +159,10 @@ void TemplateReader::registerName(ReportObject *o)
 void TemplateReader::common(ReportObject &o, const QXmlStreamAttributes &a)
 {
     o.m_name = a.value(QLatin1String("Name")).toString();
-    o.left = toDouble(a.value(QLatin1String("Left")).toString());
-    o.top = toDouble(a.value(QLatin1String("Top")).toString());
-    o.width = toDouble(a.value(QLatin1String("Width")).toString());
-    o.height = toDouble(a.value(QLatin1String("Height")).toString());
+    o.left = toCoordinate(a.value(QLatin1String("Left")).toString());
+    o.top = toCoordinate(a.value(QLatin1String("Top")).toString());
+    o.width = toCoordinate(a.value(QLatin1String("Width")).toString());
+    o.height = toCoordinate(a.value(QLatin1String("Height")).toString());
     o.m_visible = toBool(a.value(QLatin1String("Visible")).toString(), true);
     o.dataSetName = a.value(QLatin1String("DataSetName")).toString();
     if (o.dataSetName.isEmpty())
@@ -180,6 +191,7 @@ bool TemplateReader::read(const QByteArray &data, QString *error)
             if (a.hasAttribute(QLatin1String("PrintOptions.ShowDialog")))
                 m_report.setShowPrintDialog(
                     toBool(a.value(QLatin1String("PrintOptions.ShowDialog")).toString(), true));
+            m_report.setPrinterName(a.value(QLatin1String("PrintOptions.Printer")).toString());
             continue;
         }
         if (xml.name() == QLatin1String("TfrxReportPage"))
@@ -217,10 +229,15 @@ void TemplateReader::readPage(QXmlStreamReader &xml)
     // The paper is written as laid out; an older file may give portrait sizes with landscape.
     if (page.landscape && page.paperWidth < page.paperHeight)
         std::swap(page.paperWidth, page.paperHeight);
-    page.leftMargin = toDouble(a.value(QLatin1String("LeftMargin")).toString(), 10);
-    page.rightMargin = toDouble(a.value(QLatin1String("RightMargin")).toString(), 10);
-    page.topMargin = toDouble(a.value(QLatin1String("TopMargin")).toString(), 10);
-    page.bottomMargin = toDouble(a.value(QLatin1String("BottomMargin")).toString(), 10);
+    page.paperWidth = std::clamp(page.paperWidth, limits::kMinPaperMm, limits::kMaxPaperMm);
+    page.paperHeight = std::clamp(page.paperHeight, limits::kMinPaperMm, limits::kMaxPaperMm);
+    const auto margin = [&](const char *name, double paper) {
+        return std::clamp(toDouble(a.value(QLatin1String(name)).toString(), 10), 0.0, paper);
+    };
+    page.leftMargin = margin("LeftMargin", page.paperWidth);
+    page.rightMargin = margin("RightMargin", page.paperWidth);
+    page.topMargin = margin("TopMargin", page.paperHeight);
+    page.bottomMargin = margin("BottomMargin", page.paperHeight);
     page.visible = toBool(a.value(QLatin1String("Visible")).toString(), true);
     while (xml.readNextStartElement()) {
         const BandType type = bandTypeOf(xml.name().toString());
@@ -276,13 +293,14 @@ std::unique_ptr<ReportObject> TemplateReader::readObject(QXmlStreamReader &xml, 
         o->fontHeight = toDouble(str("Font.Size"), 10) * 96.0 / 72.0;
     if (o->fontHeight <= 0)
         o->fontHeight = 13;
+    o->fontHeight = qMin(o->fontHeight, limits::kMaxFontHeight);
     o->fontStyle = toFontStyle(str("Font.Style"));
     if (has("Font.Color"))
         o->fontColor = toColor(str("Font.Color"), Qt::black);
     if (!o->fontColor.isValid())
         o->fontColor = Qt::black;
     o->frameTyp = toFrameTyp(str("Frame.Typ"));
-    o->frameWidth = toDouble(str("Frame.Width"), 1);
+    o->frameWidth = std::clamp(toDouble(str("Frame.Width"), 1), 0.0, 100.0);
     if (has("Frame.Color"))
         o->frameColor = toColor(str("Frame.Color"), Qt::black);
     if (has("Color"))
@@ -324,6 +342,7 @@ std::unique_ptr<ReportObject> TemplateReader::readObject(QXmlStreamReader &xml, 
         o->zoom = toDouble(str("Zoom"), 1);
         if (o->zoom <= 0)
             o->zoom = 1;
+        o->zoom = qMin(o->zoom, limits::kMaxZoom);
         if (!has("Font.Height") && !has("Font.Size"))
             o->fontHeight = 12;
     } else if (kind == ReportObject::Shape) {
@@ -354,7 +373,7 @@ void TemplateReader::loadPicture(ReportObject &o)
     const QStringList parts = link.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (absolute || parts.contains(QLatin1String("..")) || link.contains(QLatin1Char('['))
         || m_report.m_baseDir.isEmpty()) {
-        m_report.m_warnings << QStringLiteral("picture %1 refused: outside the template folder")
+        m_report.m_loadWarnings << QStringLiteral("picture %1 refused: outside the template folder")
                                    .arg(o.fileLink);
         return;
     }
@@ -363,13 +382,13 @@ void TemplateReader::loadPicture(ReportObject &o)
     const QString canonical = target.canonicalFilePath();
     if (base.isEmpty() || canonical.isEmpty() || !canonical.startsWith(base + QLatin1Char('/'))
         || !target.isFile()) {
-        m_report.m_warnings << QStringLiteral("picture %1 refused or missing").arg(o.fileLink);
+        m_report.m_loadWarnings << QStringLiteral("picture %1 refused or missing").arg(o.fileLink);
         return;
     }
     QImageReader reader(canonical);
     o.picture = reader.read();
     if (o.picture.isNull())
-        m_report.m_warnings << QStringLiteral("picture %1: %2").arg(o.fileLink, reader.errorString());
+        m_report.m_loadWarnings << QStringLiteral("picture %1: %2").arg(o.fileLink, reader.errorString());
 }
 
 void ReportObject::setText(const QString &text)
@@ -410,12 +429,18 @@ bool Report::load(const QString &path, QString *error)
 bool Report::loadFromData(const QByteArray &xml, const QString &baseDir, QString *error)
 {
     clear();
+    if (xml.size() > kMaxTemplateBytes) {
+        if (error)
+            *error = QStringLiteral("template is too large");
+        return false;
+    }
     m_baseDir = baseDir;
     TemplateReader reader(*this);
     if (!reader.read(xml, error)) {
         clear();
         return false;
     }
+    m_warnings = m_loadWarnings;
     return true;
 }
 

@@ -1,7 +1,9 @@
 // Vesk: the desktop client of the plant database.
+#include "Interaction.h"
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
 #include "VeskApplication.h"
+#include "reports/report.h"
 
 #include <QDir>
 
@@ -40,6 +42,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName("Vesk");
     app.watchTerminationSignals();
     registerVeskScreens();
+    // What the report engine must tell the user while printing (a missing printer) is a message box
+    reports::Report::setWarningHandler([](const QString &text) { interaction().warning(text); });
     const int rc = runVesk();
     delete Korisnik;
     return rc;

@@ -7,14 +7,20 @@
 #include "reports/report.h"
 #include "testsupport.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
 #include <QtTest>
 
 using reports::JsonDataSource;
@@ -90,6 +96,82 @@ const char *kBale = R"([{"BAR_KOD": "0012345", "INTERNA_KLASA": "VK-1", "MASA": 
   "NETOMASA": 45.5, "DATUM": "2012-09-14", "KOOPERANTID": 1234, "PRASINA": 1.5,
   "OZNAKA_VLAGE": "V2", "PRIMESE": 1, "BARKOD": "12B00005", "EXT_BARKOD": "EXT998877", "BALAID": 5}])";
 
+// The plant's printers without CUPS: each print becomes a PDF file named after the printer it went
+// to, and every choice is recorded (which printer, whether the print dialog was asked for).
+class PlantPrinters : public reports::PrinterSystem
+{
+public:
+    explicit PlantPrinters(const QString &dir) : m_dir(dir) { reports::setPrinterSystem(this); }
+    ~PlantPrinters() override { reports::setPrinterSystem(nullptr); }
+
+    QStringList names{QStringLiteral("Kancelarija"), QStringLiteral("Zebra-Presa")};
+    QString defaultName = QStringLiteral("Kancelarija");
+    bool dialogAccepts = true;
+    QStringList chosen;    // the printer of each print, in order
+    QStringList files;     // what each print wrote
+    int dialogs = 0;       // print dialogs asked for
+
+    QStringList printerNames() const override { return names; }
+    QString defaultPrinterName() const override { return defaultName; }
+    void select(QPrinter &printer, const QString &name) override
+    {
+        chosen << name;
+        files << QDir(m_dir).filePath(QStringLiteral("%1-%2.pdf").arg(name).arg(chosen.size()));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(files.last());
+    }
+    bool askPrinter(QPrinter &, QWidget *) override
+    {
+        ++dialogs;
+        return dialogAccepts;
+    }
+
+private:
+    QString m_dir;
+};
+
+// A template as the plant may have it: the same file with its own printer named.
+bool loadWithPrinter(Report &r, const QString &rel, const QString &printer)
+{
+    QFile f(templatePath(rel));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray xml = f.readAll();
+    xml.replace("PrintOptions.Printer=\"Default\"", "PrintOptions.Printer=\"" + printer.toUtf8() + "\"");
+    return r.loadFromData(xml, QFileInfo(templatePath(rel)).absolutePath());
+}
+
+// Opens the preview through showPreview() and clicks its Print button as a user does; the preview
+// closes after a print that worked. False when the window never showed its Print button.
+bool printFromPreview(Report &r)
+{
+    bool clicked = false;
+    QElapsedTimer since;
+    since.start();
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (since.elapsed() > 30000) {   // a window without our Print button: give up, fail below
+            dialog->reject();
+            return;
+        }
+        if (clicked)
+            return;
+        auto *bar = dialog->findChild<QToolBar *>();
+        QAction *print = dialog->findChild<QAction *>(QStringLiteral("actPrint"));
+        if (!bar || !print || !bar->widgetForAction(print))
+            return;
+        clicked = true;
+        QTest::mouseClick(bar->widgetForAction(print), Qt::LeftButton);
+    });
+    driver.start();
+    r.showPreview();
+    return clicked;
+}
+
 } // namespace
 
 class TestReports : public QObject
@@ -119,6 +201,13 @@ private slots:
     void badTemplates();
     void picturesStayInTemplateFolder();
     void printAndPreviewHooks();
+    void previewPrintsAsAsked_data();
+    void previewPrintsAsAsked();
+    void templatePrinter_data();
+    void templatePrinter();
+    void noPrinterInstalled();
+    void titleBeforePageHeader_data();
+    void titleBeforePageHeader();
     void commandLineTool();
 };
 
@@ -551,6 +640,173 @@ void TestReports::printAndPreviewHooks()
     QCOMPARE(printed, 1);
     QCOMPARE(previewed, 1);
     QCOMPARE(copies, 3);
+}
+
+// The labels print from the preview without a print dialog when the screen asks for none; the
+// dialog opens only when the report wants it. Either way the print goes to the chosen printer.
+void TestReports::previewPrintsAsAsked_data()
+{
+    QTest::addColumn<QString>("templ");
+    QTest::addColumn<QString>("dataSet");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<QString>("printer");     // PrintOptions.Printer of the template
+    QTest::addColumn<QString>("expectedPrinter");
+    QTest::addColumn<QString>("printed");     // a text of the printed page
+    QTest::addColumn<QString>("warning");     // a part of the warning shown, or empty
+    QTest::newRow("case label, no dialog") << "StampaVesk/EtiketaGP.fr3" << "frxDBObradaStampa"
+        << QByteArray(kCase) << false << "Default" << "Kancelarija" << "Case No. 17" << "";
+    QTest::newRow("bale label, no dialog") << "stampa/BarCodeNalepnica.fr3" << "frxDBDataset1"
+        << QByteArray(kBale) << false << "Default" << "Kancelarija" << "VK-1" << "";
+    QTest::newRow("bale label to its own printer") << "stampa/BarCodeNalepnica.fr3" << "frxDBDataset1"
+        << QByteArray(kBale) << false << "Zebra-Presa" << "Zebra-Presa" << "VK-1" << "";
+    QTest::newRow("case label, its printer missing") << "StampaVesk/EtiketaGP.fr3" << "frxDBObradaStampa"
+        << QByteArray(kCase) << false << "Zebra-Magacin" << "Kancelarija" << "Case No. 17"
+        << "Štampač \"Zebra-Magacin\" nije instaliran";
+    QTest::newRow("recipe with the dialog") << "StampaVesk/Blend.fr3" << "frxDBBlend"
+        << QByteArray(R"([{"ID": 9, "OPIS": "BL-2012/4"}])") << true << "Default" << "Kancelarija"
+        << "BL-2012/4" << "";
+}
+
+void TestReports::previewPrintsAsAsked()
+{
+    QFETCH(QString, templ);
+    QFETCH(QString, dataSet);
+    QFETCH(QByteArray, json);
+    QFETCH(bool, dialog);
+    QFETCH(QString, printer);
+    QFETCH(QString, expectedPrinter);
+    QFETCH(QString, printed);
+    QFETCH(QString, warning);
+    QTemporaryDir dir;
+    PlantPrinters printers(dir.path());
+    QStringList shown;
+    Report::setWarningHandler([&](const QString &t) { shown << t; });
+    Report r;
+    QVERIFY(loadWithPrinter(r, templ, printer));
+    r.bind(dataSet, rows(json.constData()));
+    r.setShowPrintDialog(dialog);
+    r.setCopies(2);
+    QVERIFY(r.prepare());
+    const bool clicked = printFromPreview(r);
+    Report::setWarningHandler({});
+    QVERIFY(clicked);
+    QCOMPARE(printers.dialogs, dialog ? 1 : 0);
+    QCOMPARE(printers.chosen, QStringList{expectedPrinter});
+    QCOMPARE(shown.size(), warning.isEmpty() ? 0 : 1);
+    if (!warning.isEmpty()) {
+        QVERIFY2(shown.first().contains(warning), qPrintable(shown.first()));
+        QVERIFY(shown.first().contains(expectedPrinter));
+        QVERIFY(r.warnings().contains(shown.first()));
+    }
+    QVERIFY2(pdfText(printers.files.first()).simplified().contains(printed),
+             qPrintable(printers.files.first()));
+}
+
+// The internal sticker goes straight to the printer its template names: print() with no dialog and
+// no preview; a printer that is not installed gives way to the default one, with a warning.
+void TestReports::templatePrinter_data()
+{
+    QTest::addColumn<QString>("printer");
+    QTest::addColumn<QString>("defaultName");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("named and installed") << "Zebra-Presa" << "Kancelarija" << "Zebra-Presa" << false;
+    QTest::newRow("named in other letters") << "ZEBRA-presa" << "Kancelarija" << "Zebra-Presa" << false;
+    QTest::newRow("named, not installed") << "Zebra-Magacin" << "Kancelarija" << "Kancelarija" << true;
+    QTest::newRow("Default") << "Default" << "Zebra-Presa" << "Zebra-Presa" << false;
+    QTest::newRow("not installed, no default set") << "Zebra-Magacin" << "" << "Kancelarija" << true;
+}
+
+void TestReports::templatePrinter()
+{
+    QFETCH(QString, printer);
+    QFETCH(QString, defaultName);
+    QFETCH(QString, expected);
+    QFETCH(bool, warned);
+    QTemporaryDir dir;
+    PlantPrinters printers(dir.path());
+    printers.defaultName = defaultName;
+    QStringList shown;
+    Report::setWarningHandler([&](const QString &t) { shown << t; });
+    Report r;
+    QVERIFY(loadWithPrinter(r, QStringLiteral("StampaVesk/EtiketaIntNalepnice.fr3"), printer));
+    r.bind(QStringLiteral("frxDBObradaStampa"), rows(kCase));
+    r.setShowPrintDialog(false);
+    QString err;
+    const bool ok = r.print(&err);
+    Report::setWarningHandler({});
+    QVERIFY2(ok, qPrintable(err));
+    QCOMPARE(printers.dialogs, 0);
+    QCOMPARE(printers.chosen, QStringList{expected});
+    QCOMPARE(shown.size(), warned ? 1 : 0);
+    if (warned)
+        QCOMPARE(shown.first(), QStringLiteral("Štampač \"Zebra-Magacin\" nije instaliran; štampa se na "
+                                               "podrazumevanom štampaču \"%1\".").arg(expected));
+    QCOMPARE(decode(printers.files.first()), QStringList{QStringLiteral("12K00045")});
+}
+
+void TestReports::noPrinterInstalled()
+{
+    QTemporaryDir dir;
+    PlantPrinters printers(dir.path());
+    printers.names.clear();
+    printers.defaultName.clear();
+    Report r;
+    QVERIFY(r.load(templatePath(QStringLiteral("StampaVesk/EtiketaIntNalepnice.fr3"))));
+    r.bind(QStringLiteral("frxDBObradaStampa"), rows(kCase));
+    r.setShowPrintDialog(false);
+    QString err;
+    QVERIFY(!r.print(&err));
+    QCOMPARE(err, QStringLiteral("Nijedan štampač nije instaliran"));
+    QVERIFY(printers.chosen.isEmpty());
+}
+
+// On the first page the report title comes first and the page header under it; the following pages
+// start with the page header. The same on a PDF file and on a printer.
+void TestReports::titleBeforePageHeader_data()
+{
+    QTest::addColumn<bool>("printer");
+    QTest::newRow("PDF file") << false;
+    QTest::newRow("printer") << true;
+}
+
+void TestReports::titleBeforePageHeader()
+{
+    QFETCH(bool, printer);
+    const QByteArray xml = R"(<TfrxReport PrintOptions.Printer="Default">
+  <TfrxReportPage Name="P" PaperWidth="100" PaperHeight="100" LeftMargin="5" TopMargin="5" BottomMargin="5">
+    <TfrxPageHeader Name="PH" Top="0" Height="30" Width="300">
+      <TfrxMemoView Name="H" Left="0" Top="0" Width="300" Height="20" Text="ZAGLAVLJE STRANE [Page#]"/>
+    </TfrxPageHeader>
+    <TfrxReportTitle Name="RT" Top="40" Height="40" Width="300">
+      <TfrxMemoView Name="T" Left="0" Top="0" Width="300" Height="20" Text="NASLOV IZVESTAJA"/>
+    </TfrxReportTitle>
+    <TfrxMasterData Name="MD" Top="100" Height="30" Width="300" RowCount="20">
+      <TfrxMemoView Name="R" Left="0" Top="0" Width="300" Height="20" Text="Red [Line#]"/>
+    </TfrxMasterData>
+  </TfrxReportPage>
+</TfrxReport>)";
+    QTemporaryDir dir;
+    PlantPrinters printers(dir.path());
+    Report r;
+    QString err;
+    QVERIFY2(r.loadFromData(xml, dir.path(), &err), qPrintable(err));
+    r.setShowPrintDialog(false);
+    QString pdf = dir.filePath(QStringLiteral("naslov.pdf"));
+    if (printer) {
+        QVERIFY(r.print(&err));
+        pdf = printers.files.first();
+    } else {
+        QVERIFY(r.exportPdf(pdf, &err));
+    }
+    const QStringList pages = pdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    QVERIFY2(pages.size() >= 2, qPrintable(QString::number(pages.size())));
+    const QString first = pages[0].simplified(), second = pages[1].simplified();
+    QVERIFY2(first.startsWith(QLatin1String("NASLOV IZVESTAJA ZAGLAVLJE STRANE 1 Red 1 ")),
+             qPrintable(first));
+    QVERIFY2(second.startsWith(QLatin1String("ZAGLAVLJE STRANE 2 Red ")), qPrintable(second));
+    QVERIFY(!second.contains(QLatin1String("NASLOV")));
 }
 
 void TestReports::commandLineTool()

@@ -1,6 +1,7 @@
 // vesk-report: renders a template to PDF from a JSON file of named datasets, so that a plant can check
 // its own templates without the program.
 
+#include "reports/limits.h"
 #include "reports/report.h"
 
 #include <QFile>
@@ -51,8 +52,13 @@ int main(int argc, char **argv)
     QFile f(dataFile);
     if (!f.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot read %1: %2").arg(dataFile, f.errorString()));
+    // a bounded read: the data of a report, not whatever the path happens to name
+    const QByteArray json = f.read(reports::limits::kMaxDataBytes + 1);
+    if (json.size() > reports::limits::kMaxDataBytes)
+        return fail(QStringLiteral("%1: larger than %2 MB").arg(dataFile)
+                        .arg(reports::limits::kMaxDataBytes / (1024 * 1024)));
     QJsonParseError perr;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &perr);
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &perr);
     if (doc.isNull())
         return fail(QStringLiteral("%1: invalid JSON at offset %2: %3").arg(dataFile).arg(perr.offset)
                         .arg(perr.errorString()));
