@@ -24,6 +24,7 @@ struct GridColumn
     int width = -1;             // pixels; -1 leaves the view's default
     bool visible = true;
     bool readOnly = false;
+    bool tabStop = true;        // Enter stops in this cell (the cell stays editable either way)
     ColumnKind kind = ColumnKind::Auto;
     QString displayFormat;      // the field's display format when empty
     bool upperCase = false;     // text typed into the cell is upper-cased
