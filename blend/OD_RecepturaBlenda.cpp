@@ -374,6 +374,7 @@ void TOD_DefinisanjeReceptureBlenda::buildUi()
     cxGridStavke = new widgets::DataGrid(&cdsBlendStavke, "cxGridStavke");
     inner->addTab(cxGridStavke, "Unos recepture");
     cxGridStavke->addLookupColumn("GRADE", "Klasa - grade", &DM_OD->cdsIntKlasa, "OZNAKA", "OZNAKA");
+    cxGridStavke->setColumnFreeText("GRADE", true); // an unknown class is named, and stays in the line
     cxGridStavke->addLookupColumn("IDPOREKLA", "Poreklo", &DM_OD->cdsPoreklo, "ID", "OPIS");
     cxGridStavke->addColumn("TEZINA_KG", "Tezina u Kg");
     cxGridStavke->addColumn("BROJ_BALA", "Broj bala klase");

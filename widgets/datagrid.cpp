@@ -516,7 +516,7 @@ public:
 private:
     // The key of what the lookup editor holds: an item of the list matched by its shown text, its
     // display field or its key (exactly, then as the start of the shown text); when nothing matches, a
-    // cell that shows its own key takes the typed code as it is, any other refuses it (false).
+    // free-text cell takes the typed value as it is, any other refuses it (false).
     bool lookupKey(QComboBox *cb, const QModelIndex &index, QVariant *key) const
     {
         const QString text = cb->currentText().trimmed();
@@ -536,8 +536,7 @@ private:
                 *key = cb->itemData(i);
                 return true;
             }
-        const GridColumn &c = m_grid->model()->columns()[size_t(index.column())];
-        if (c.lookupKeyField.compare(c.lookupDisplayField, Qt::CaseInsensitive) == 0) {
+        if (m_grid->model()->columns()[size_t(index.column())].lookupFreeText) {
             *key = text;
             return true;
         }
@@ -737,6 +736,11 @@ void DataGrid::setColumnUpperCase(const QString &field, bool on)
 void DataGrid::setColumnTabStop(const QString &field, bool on)
 {
     m_model->column(requireColumn(m_model, field)).tabStop = on;
+}
+
+void DataGrid::setColumnFreeText(const QString &field, bool on)
+{
+    m_model->column(requireColumn(m_model, field)).lookupFreeText = on;
 }
 
 std::vector<int> DataGrid::visibleColumns() const

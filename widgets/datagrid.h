@@ -59,6 +59,9 @@ public:
     void setColumnUpperCase(const QString &field, bool on);
     // Enter passes over a column that is no tab stop (a computed value the user rarely types).
     void setColumnTabStop(const QString &field, bool on);
+    // A lookup cell takes a typed code or name of its list; with free text on it also keeps a value
+    // that is not in the list, else it refuses it with a message.
+    void setColumnFreeText(const QString &field, bool on);
     // Visible columns in the order they are shown.
     std::vector<int> visibleColumns() const;
     QStringList visibleCaptions() const;

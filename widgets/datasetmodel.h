@@ -33,6 +33,7 @@ struct GridColumn
     QString lookupKeyField;
     QString lookupDisplayField;
     QStringList lookupListFields; // shown in the drop-down; the display field when empty
+    bool lookupFreeText = false;  // a typed value that is not in the list is kept (the screen checks it)
 
     int fieldIndex = -1;        // resolved against the DataSet on open
 };

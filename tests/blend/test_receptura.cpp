@@ -561,6 +561,20 @@ void TestReceptura::tenLinesFromTheKeyboard()
             press(Qt::Key_Return);
         }
     QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
+    // One bale more is refused before Enter leaves the line: that line goes, the cursor is back in the
+    // class column, the ten stay.
+    for (const QString &text : {"M31", "Srbija", "20"}) {
+        type(text);
+        press(Qt::Key_Return);
+    }
+    type("1");
+    press(Qt::Key_Return);
+    QCOMPARE(m_ui->texts(), QStringList{"Veci broj bala!"});
+    QCOMPARE(f->cdsBlendStavke.recordCount(), 10);
+    QCOMPARE(f->cdsBlendStavke.state(), dataset::State::Browse);
+    QCOMPARE(f->cxGridStavke->view()->currentIndex().column(),
+        f->cxGridStavke->model()->columnOf("GRADE"));
+    m_ui->clear();
     QTest::mouseClick(f->btSnimi, Qt::LeftButton);
     QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
 

@@ -452,6 +452,14 @@ void TestDataGrid::downOnTheLastRow()
     press(Qt::Key_Return);
     QCOMPARE(m_errors, QStringList{"Nepostojeća vrednost: treca"});
     QCOMPARE(m_ds->value(3, "IDSMENE").toString(), QString());
+    // A free-text lookup keeps it for the screen to judge.
+    g->setColumnFreeText("IDSMENE", true);
+    g->focusCell(3, "IDSMENE");
+    type("S9");
+    press(Qt::Key_Return);
+    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(m_ds->value(3, "IDSMENE").toString(), QString("S9"));
+    QCOMPARE(g->view()->currentIndex(), cell(*g, 3, "TEZINA"));
 }
 
 void TestDataGrid::destroyedWhileShown()
