@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -38,43 +39,6 @@ namespace {
 const QString kNoviRed = "Klikni ovde da dodas novi red";
 const QString kNemaPodataka = "<Nema podataka>";
 const QString kFormat = "###,###,##0.00";
-
-// Down on the last row of an editable grid starts a new row, as the new-item row does.
-class AppendOnDown : public QObject
-{
-public:
-    explicit AppendOnDown(widgets::DataGrid *grid)
-        : QObject(grid)
-        , m_grid(grid)
-    {
-        grid->view()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(e)->key() != Qt::Key_Down)
-            return false;
-        DataSet *ds = m_grid->dataSet();
-        if (m_grid->isReadOnly() || !ds->isActive() || ds->state() == dataset::State::Insert || ds->isEmpty()
-            || ds->currentRow() != ds->recordCount() - 1)
-            return false;
-        const QModelIndex cur = m_grid->view()->currentIndex();
-        const QString field
-            = cur.isValid() ? m_grid->model()->columns()[size_t(cur.column())].field : QString();
-        try {
-            ds->append();
-        } catch (const dbaccess::DbError &err) {
-            widgets::reportError(err.text());
-            return true;
-        }
-        m_grid->focusCell(ds->currentRow(), field);
-        return true;
-    }
-
-private:
-    widgets::DataGrid *m_grid;
-};
 
 QString errorText(const std::exception &e)
 {
@@ -208,7 +172,15 @@ void TOD_DefinisanjeReceptureBlenda::defineData()
             f.setEditFormat("0.00");
         }
     };
-    cdsBlendStavke.setAfterOpen(procenatFormat);
+    cdsBlendStavke.setAfterOpen([this, procenatFormat](DataSet &ds) {
+        procenatFormat(ds);
+        // Lines just loaded are what the recipe holds, whatever its total says now.
+        m_lineEntered = false;
+        double sum = 0;
+        for (int i = 0; i < ds.recordCount(); ++i)
+            sum += ds.value(i, "BROJ_BALA").toDouble();
+        m_checkedSum = qint64(sum);
+    });
     cdsBlendStavke.setAfterPost([this](DataSet &) {
         if (cdsBlend.isActive() && !cdsBlend.isEmpty())
             cxGridStavke->setNewItemRow(false);
@@ -403,6 +375,7 @@ void TOD_DefinisanjeReceptureBlenda::buildUi()
     cxGridStavke = new widgets::DataGrid(&cdsBlendStavke, "cxGridStavke");
     inner->addTab(cxGridStavke, "Unos recepture");
     cxGridStavke->addLookupColumn("GRADE", "Klasa - grade", &DM_OD->cdsIntKlasa, "OZNAKA", "OZNAKA");
+    cxGridStavke->setColumnFreeText("GRADE", true); // an unknown class is named, and stays in the line
     cxGridStavke->addLookupColumn("IDPOREKLA", "Poreklo", &DM_OD->cdsPoreklo, "ID", "OPIS");
     cxGridStavke->addColumn("TEZINA_KG", "Tezina u Kg");
     cxGridStavke->addColumn("BROJ_BALA", "Broj bala klase");
@@ -417,7 +390,10 @@ void TOD_DefinisanjeReceptureBlenda::buildUi()
     cxGridStavke->addFooterSummary("PROCENAT", widgets::SummaryKind::Sum, kFormat);
     cxGridStavke->setFooterText("GRADE", "Ukupno:");
     cxGridStavke->setEmptyText(kNemaPodataka);
-    new AppendOnDown(cxGridStavke);
+    // Class, Enter, origin, Enter, weight, Enter, bales, Enter: the next line. The percentage follows
+    // from the bales, so Enter passes it by (it can still be typed over).
+    cxGridStavke->setColumnTabStop("PROCENAT", false);
+    cxGridStavke->setAutoAppend(true);
     connect(cxGridStavke, &widgets::DataGrid::summariesChanged, this,
         [this] { cxGridStavkeDataControllerSummaryAfterSummary(); });
 
@@ -433,7 +409,7 @@ void TOD_DefinisanjeReceptureBlenda::buildUi()
         cxGridStolovi->setColumnVisible(f, false);
     cxGridStolovi->addFooterSummary("BROJ_BALA", widgets::SummaryKind::Sum);
     cxGridStolovi->setEmptyText(kNemaPodataka);
-    new AppendOnDown(cxGridStolovi);
+    cxGridStolovi->setAutoAppend(true);
     v->addWidget(split, 1);
 
     // --- second tab: the overview ---
@@ -602,6 +578,9 @@ void TOD_DefinisanjeReceptureBlenda::cdsBlendNewRecord(DataSet &ds)
 
 void TOD_DefinisanjeReceptureBlenda::cdsBlendStavkeNewRecord(DataSet &ds)
 {
+    // The defaults are no entry: a recipe loaded above its total takes a new line.
+    m_newLine = true;
+    const auto done = qScopeGuard([this] { m_newLine = false; });
     ds.field("ID").setValue(con().generateId("SP_GEN_OD_BLEND_STAVKE_ID"));
     ds.field("IDBLENDA")
         .setValue(cdsBlend.isActive() && !cdsBlend.isEmpty() ? cdsBlend.field("ID").value() : Value());
@@ -644,6 +623,8 @@ void TOD_DefinisanjeReceptureBlenda::cdsBlendStavkeGRADEChange(Field &f)
 
 void TOD_DefinisanjeReceptureBlenda::cdsBlendStavkeBROJ_BALAChange(Field &f)
 {
+    if (!m_newLine)
+        m_lineEntered = true; // the total is checked when the footer has summed this entry
     if (!cdsBlend.isActive() || cdsBlend.isEmpty())
         return;
     const double ukupno = cdsBlend.field("UKUPNO_BALA").asDouble();
@@ -666,6 +647,13 @@ void TOD_DefinisanjeReceptureBlenda::cxGridStavkeDataControllerSummaryAfterSumma
     if (m_checkingTotal || !cdsBlendStavke.isActive() || cdsBlendStavke.isEmpty())
         return;
     const qint64 zbir = qint64(cxGridStavke->footerValue(0).toDouble());
+    // Only an entered bale count that raised the sum is checked: loading a recipe, a new line's
+    // defaults or lowering a count never remove a line.
+    const bool entered = m_lineEntered && zbir > m_checkedSum;
+    m_lineEntered = false;
+    m_checkedSum = zbir;
+    if (!entered)
+        return;
     const qint64 ukupno
         = cdsBlend.isActive() && !cdsBlend.isEmpty() ? qint64(cdsBlend.field("UKUPNO_BALA").asDouble()) : 0;
     if (zbir <= ukupno)
@@ -775,14 +763,19 @@ void TOD_DefinisanjeReceptureBlenda::Izmeni2Click()
 
 void TOD_DefinisanjeReceptureBlenda::btSnimiClick()
 {
-    // Each list in its own transaction; all three are tried even when one fails.
-    bool failed = false;
-    if (cdsBlend.isActive())
-        failed |= SnimiPodatke(dspBlend, cdsBlend) != 0;
-    if (cdsBlendStavke.isActive())
-        failed |= SnimiPodatke(dspBlendStavke, cdsBlendStavke) != 0;
-    if (cdsStolovi.isActive())
-        failed |= SnimiPodatke(dspStolovi, cdsStolovi) != 0;
+    // A line or allocation row started (Down, Enter past the last cell) and left empty is no row.
+    try {
+        for (DataSet *ds : {&cdsBlendStavke, &cdsStolovi})
+            if (ds->isActive() && ds->state() == dataset::State::Insert && !ds->isModified())
+                ds->cancel();
+    } catch (const std::exception &e) {
+        showError(QString(), e);
+    }
+    // Header, lines and allocation in one transaction: lines never reach the server without their
+    // header, and a refused save keeps all three lists as they are for the next try.
+    const bool failed = SnimiListe({{&dspBlend, &cdsBlend}, {&dspBlendStavke, &cdsBlendStavke},
+                                    {&dspStolovi, &cdsStolovi}})
+                        != 0;
     if (failed) {
         interaction().information("Neuspešno snimanje!!!");
         return;

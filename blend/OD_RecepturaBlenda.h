@@ -153,6 +153,9 @@ private:
     std::unique_ptr<SaveGuard> m_guardStavke;
     std::unique_ptr<SaveGuard> m_guardStolovi;
     bool m_checkingTotal = false;
+    bool m_newLine = false;      // inside the new line's defaults
+    bool m_lineEntered = false;  // a bale count was entered since the footer last summed
+    qint64 m_checkedSum = 0;     // the bale sum the total check last saw (or the loaded one)
 };
 
 // Registers the screens of this library with the main window's menu.

@@ -1093,6 +1093,7 @@ UpdateKind DataSet::rowUpdateKind(int row) const
 }
 
 State DataSet::state() const { return m_d->state; }
+bool DataSet::isModified() const { return isEditing() && m_d->modified; }
 
 void DataSet::edit()
 {

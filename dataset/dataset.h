@@ -258,6 +258,8 @@ public:
     // --- editing ---
     State state() const;
     bool isEditing() const { return state() == State::Edit || state() == State::Insert; }
+    // A field of the row being edited was assigned since edit() or append() (defaults do not count).
+    bool isModified() const;
     void edit();                 // no-op when already editing
     void append();               // a new row at the end; fires the new-record handler
     void insert();               // a new row before the current one; fires the new-record handler

@@ -214,6 +214,40 @@ int SnimiZaglavljeIStavke(Provider &headerProvider, DataSet &header, Provider &i
     return 1;
 }
 
+int SnimiListe(const std::vector<std::pair<Provider *, DataSet *>> &lists)
+{
+    SaveScope scope;
+    dbaccess::Connection &con = DM_OD->SC_OD;
+    try {
+        for (const auto &[provider, list] : lists)
+            postPending(*list);
+        con.startTransaction(dbaccess::Isolation::RepeatableRead); // refuses a transaction already open
+        try {
+            for (const auto &[provider, list] : lists) {
+                if (!list->isActive() || !list->hasChanges())
+                    continue;
+                const dataset::ApplyResult r = provider->applyUpdates(con, *list);
+                if (!r.ok())
+                    throw dbaccess::DbError(r.error);
+            }
+            con.commit();
+        } catch (...) {
+            rollbackQuietly(con);
+            throw;
+        }
+        // Only now: a failure before the commit leaves every list as it was.
+        for (const auto &[provider, list] : lists)
+            if (list->isActive())
+                list->mergeChangeLog();
+        return 0;
+    } catch (const dbaccess::DbError &e) {
+        failed("Dokument nije snimljen!! " + e.text());
+    } catch (const std::exception &e) {
+        failed("Dokument nije snimljen!! " + QString::fromUtf8(e.what()));
+    }
+    return 1;
+}
+
 namespace {
 ScaleReader g_scaleReader;
 }

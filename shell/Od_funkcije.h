@@ -34,6 +34,8 @@ public:
 #include "dataset/provider.h"
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 // The per-row guard of a screen's provider: rows the user may not add, change or delete are not
 // written (counted as handled), the user is told why, and the screen's list is read again from the
@@ -62,6 +64,11 @@ int SnimiPodatke(dataset::Provider &provider, dataset::DataSet &list);
 // Writes a header list and its items list in one transaction. 0 = both saved, 1 = not saved.
 int SnimiZaglavljeIStavke(dataset::Provider &headerProvider, dataset::DataSet &header,
                           dataset::Provider &itemsProvider, dataset::DataSet &items);
+
+// Writes the cached changes of several lists (a header first, then what hangs on it) in one
+// repeatable-read transaction: all or nothing. 0 = saved, every change log merged; 1 = not saved (the
+// message is shown here, nothing is written and every change stays pending for the next try).
+int SnimiListe(const std::vector<std::pair<dataset::Provider *, dataset::DataSet *>> &lists);
 
 // The scale. The program installs the scale library's reader at start; screens ask for a weight
 // with ProcitajTezinu, which returns the library's answer, or -1 after the pale yellow pop-up

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QDrag>
@@ -34,6 +35,7 @@ using dbaccess::Value;
 using dataset::DataSet;
 
 static const char *kFieldMime = "application/x-vesk-grid-field";
+static const int kDisplayTextRole = Qt::UserRole + 1; // a lookup item's display field alone
 static const QItemSelectionModel::SelectionFlags kSelectRow =
     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
 
@@ -276,7 +278,11 @@ public:
         QWidget *editor = nullptr;
         switch (model->effectiveKind(index.column())) {
         case ColumnKind::Lookup: {
+            // The code or name is typed (completed from the list as it is typed) or picked from the
+            // drop-down; the cell stores the item's key.
             auto *cb = new QComboBox(parent);
+            cb->setEditable(true);
+            cb->setInsertPolicy(QComboBox::NoInsert);
             if (c.lookupList && c.lookupList->isActive()) {
                 const QStringList shown = c.lookupListFields.isEmpty() ? QStringList{c.lookupDisplayField}
                                                                        : c.lookupListFields;
@@ -286,7 +292,13 @@ public:
                         parts << formatValue(c.lookupList->value(r, f));
                     cb->addItem(parts.join(QStringLiteral(" - ")),
                                 c.lookupList->value(r, c.lookupKeyField).toVariant());
+                    const Value display = c.lookupList->value(r, c.lookupDisplayField);
+                    cb->setItemData(cb->count() - 1, formatValue(display), kDisplayTextRole);
                 }
+            }
+            if (QCompleter *completer = cb->completer()) {
+                completer->setCaseSensitivity(Qt::CaseInsensitive);
+                completer->setCompletionMode(QCompleter::InlineCompletion);
             }
             editor = cb;
             break;
@@ -331,7 +343,33 @@ public:
         }
         Q_UNUSED(option);
         m_editing = index;
+        m_editor = editor;
         return editor;
+    }
+
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (m_editor == editor)
+            m_editor = nullptr;
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+    // Writes the open cell editor into the DataSet and closes it (before the grid moves on by itself).
+    void commitEditor()
+    {
+        if (QWidget *e = m_editor)
+            commitAndClose(e);
+    }
+
+    void commitAndClose(QWidget *editor)
+    {
+        m_editor = editor;
+        emit commitData(editor);
+        // The write may have moved the view's current row (a new row appended), and the view closes
+        // its editor on such a move by itself.
+        if (m_editor == editor)
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        m_editor = nullptr;
     }
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -343,6 +381,11 @@ public:
                 for (int i = 0; i < cb->count(); ++i)
                     if (cb->itemData(i).toString() == v.toString())
                         cb->setCurrentIndex(i);
+            // A value that is not in the list (a code typed freely) is shown as it is.
+            if (cb->currentIndex() < 0)
+                cb->setEditText(v.isValid() && !v.isNull() ? v.toString() : QString());
+            if (QLineEdit *le = cb->lineEdit())
+                le->selectAll(); // the first key typed replaces the value, as in a text cell
         } else if (auto *dt = qobject_cast<QDateTimeEdit *>(editor)) {
             const QDateTime now = QDateTime::currentDateTime();
             if (auto *de = qobject_cast<QDateEdit *>(editor))
@@ -359,8 +402,14 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
         if (auto *cb = qobject_cast<QComboBox *>(editor)) {
-            if (cb->currentIndex() >= 0)
-                model->setData(index, cb->currentData(), Qt::EditRole);
+            QVariant key;
+            if (!lookupKey(cb, index, &key))
+                return;
+            const QVariant old = index.data(Qt::EditRole);
+            const bool same = key.isNull() ? old.isNull() || old.toString().isEmpty()
+                                           : !old.isNull() && old.toString() == key.toString();
+            if (!same) // an untouched cell is not written, as below
+                model->setData(index, key, Qt::EditRole);
         } else if (auto *de = qobject_cast<QDateEdit *>(editor)) {
             model->setData(index, de->date(), Qt::EditRole);
         } else if (auto *te = qobject_cast<QTimeEdit *>(editor)) {
@@ -454,12 +503,10 @@ public:
                 else if (auto *cb = qobject_cast<QComboBox *>(editor))
                     text = cb->currentText();
                 const QPersistentModelIndex idx = m_editing;
-                emit const_cast<GridDelegate *>(this)->commitData(editor);
-                emit const_cast<GridDelegate *>(this)->closeEditor(editor, QAbstractItemDelegate::NoHint);
-                QTimer::singleShot(0, m_grid, [g = m_grid, idx, text] {
-                    if (idx.isValid())
-                        g->handleEnter(idx, text);
-                });
+                commitAndClose(editor);
+                // At once, not later: keys typed right after Enter belong to the next cell.
+                if (idx.isValid())
+                    m_grid->handleEnter(idx, text);
                 return true;
             }
         }
@@ -467,14 +514,45 @@ public:
     }
 
 private:
+    // The key of what the lookup editor holds: an item of the list matched by its shown text, its
+    // display field or its key (exactly, then as the start of the shown text); when nothing matches, a
+    // free-text cell takes the typed value as it is, any other refuses it (false).
+    bool lookupKey(QComboBox *cb, const QModelIndex &index, QVariant *key) const
+    {
+        const QString text = cb->currentText().trimmed();
+        if (text.isEmpty()) {
+            *key = QVariant();
+            return true;
+        }
+        for (int i = 0; i < cb->count(); ++i)
+            if (cb->itemText(i).compare(text, Qt::CaseInsensitive) == 0
+                || cb->itemData(i, kDisplayTextRole).toString().compare(text, Qt::CaseInsensitive) == 0
+                || cb->itemData(i).toString().compare(text, Qt::CaseInsensitive) == 0) {
+                *key = cb->itemData(i);
+                return true;
+            }
+        for (int i = 0; i < cb->count(); ++i)
+            if (cb->itemText(i).startsWith(text, Qt::CaseInsensitive)) {
+                *key = cb->itemData(i);
+                return true;
+            }
+        if (m_grid->model()->columns()[size_t(index.column())].lookupFreeText) {
+            *key = text;
+            return true;
+        }
+        reportError(QStringLiteral("Nepostojeća vrednost: %1").arg(text));
+        return false;
+    }
+
     DataGrid *m_grid;
     mutable QPersistentModelIndex m_editing;
+    mutable QPointer<QWidget> m_editor;
 };
 
 // --- the grid ---
 
 DataGrid::DataGrid(DataSet *ds, const QString &objectName, QWidget *parent)
-    : QWidget(parent), m_ds(ds), m_emptyText(QStringLiteral("<Nema podataka>"))
+    : QWidget(parent), m_ds(ds), m_dsAlive(ds), m_emptyText(QStringLiteral("<Nema podataka>"))
 {
     setObjectName(objectName);
     m_model = new DataSetModel(ds, this);
@@ -559,7 +637,20 @@ DataGrid::DataGrid(DataSet *ds, const QString &objectName, QWidget *parent)
     updateEmptyText();
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid()
+{
+    // The view, its header and scroll bars are destroyed by QWidget after this object has stopped
+    // being a DataGrid, and they still emit (geometry, hide) on the way: nothing may reach us then.
+    m_view->removeEventFilter(this);
+    m_view->viewport()->removeEventFilter(this);
+    disconnect(m_view->horizontalHeader(), nullptr, this, nullptr);
+    disconnect(m_view->horizontalScrollBar(), nullptr, this, nullptr);
+    disconnect(m_view->selectionModel(), nullptr, this, nullptr);
+    disconnect(m_view, nullptr, this, nullptr);
+    disconnect(m_model, nullptr, this, nullptr);
+    if (m_dsAlive)
+        disconnect(m_dsAlive, nullptr, this, nullptr);
+}
 
 int DataGrid::addColumn(const GridColumn &col)
 {
@@ -640,6 +731,16 @@ void DataGrid::setColumnCaption(const QString &field, const QString &caption)
 void DataGrid::setColumnUpperCase(const QString &field, bool on)
 {
     m_model->column(requireColumn(m_model, field)).upperCase = on;
+}
+
+void DataGrid::setColumnTabStop(const QString &field, bool on)
+{
+    m_model->column(requireColumn(m_model, field)).tabStop = on;
+}
+
+void DataGrid::setColumnFreeText(const QString &field, bool on)
+{
+    m_model->column(requireColumn(m_model, field)).lookupFreeText = on;
 }
 
 std::vector<int> DataGrid::visibleColumns() const
@@ -1026,25 +1127,99 @@ void DataGrid::focusCell(int row, const QString &field)
                                               kSelectRow);
 }
 
+std::vector<int> DataGrid::tabStopColumns() const
+{
+    std::vector<int> out;
+    for (int c : visibleColumns())
+        if (m_model->columns()[size_t(c)].tabStop)
+            out.push_back(c);
+    return out.empty() ? visibleColumns() : out;
+}
+
+// Screens check a row from its summaries (a total that must not be passed): an entered value has to
+// be summed before the cursor leaves the row. False when the screen's check took the row away.
+bool DataGrid::flushSummaries(const QPersistentModelIndex &keep)
+{
+    if (m_summaryPending)
+        recalcSummaries();
+    return keep.isValid();
+}
+
 void DataGrid::moveToNextCell(const QModelIndex &idx)
 {
-    const std::vector<int> cols = visibleColumns();
+    const std::vector<int> cols = tabStopColumns();
     if (cols.empty())
         return;
-    auto it = std::find(cols.begin(), cols.end(), idx.column());
-    int row = idx.row();
-    int col;
-    if (it == cols.end() || it + 1 == cols.end()) {
-        col = cols.front();
-        ++row;
-        if (row >= m_model->rowCount())
-            row = idx.row();
-    } else {
-        col = *(it + 1);
+    // The next tab stop to the right, in the order the columns are shown.
+    const std::vector<int> shown = visibleColumns();
+    auto at = std::find(shown.begin(), shown.end(), idx.column());
+    if (at != shown.end())
+        for (auto it = at + 1; it != shown.end(); ++it)
+            if (std::find(cols.begin(), cols.end(), *it) != cols.end()) {
+                m_view->selectionModel()->setCurrentIndex(m_model->index(idx.row(), *it), kSelectRow);
+                return;
+            }
+    // The row is done.
+    const int first = cols.front();
+    if (m_model->rowKind(idx.row()) == DataSetModel::NewItemRow) {
+        m_view->selectionModel()->setCurrentIndex(m_model->index(idx.row(), first), kSelectRow);
+        return;
     }
-    // The row may have moved (an inserted row posted, regrouping): find it again through the DataSet.
-    m_view->selectionModel()->setCurrentIndex(m_model->index(row, col),
-                                              kSelectRow);
+    int vr = idx.row();
+    const int row = m_model->dataRow(vr);
+    if (row >= 0 && m_ds->isActive() && m_ds->isEditing() && m_ds->currentRow() == row) {
+        if (m_ds->state() == dataset::State::Insert && !m_ds->isModified()) {
+            // Nothing typed into the new row yet: back to its start, nothing to overwrite there.
+            m_view->selectionModel()->setCurrentIndex(m_model->index(vr, first), kSelectRow);
+            return;
+        }
+        try {
+            m_ds->post();
+        } catch (const dbaccess::DbError &e) {
+            reportError(e.text());
+            return;
+        }
+        vr = m_model->viewRow(row); // a posted row may move (grouping)
+        if (vr < 0)
+            return;
+    }
+    if (vr + 1 < m_model->rowCount()) {
+        m_view->selectionModel()->setCurrentIndex(m_model->index(vr + 1, first), kSelectRow);
+        return;
+    }
+    if (!m_autoAppend || m_model->isReadOnly() || !m_ds->isActive())
+        return; // the last cell of the last row: the cursor stays
+    try {
+        m_ds->append();
+    } catch (const dbaccess::DbError &e) {
+        reportError(e.text());
+        return;
+    }
+    focusCell(m_ds->currentRow(), m_model->columns()[size_t(first)].field);
+}
+
+void DataGrid::appendBelow(const QModelIndex &idx)
+{
+    const QString field = m_model->columns()[size_t(idx.column())].field;
+    const QPersistentModelIndex keep(idx);
+    m_delegate->commitEditor();
+    if (!flushSummaries(keep))
+        return;
+    const int row = m_model->dataRow(keep.row());
+    if (row < 0)
+        return;
+    try {
+        if (m_ds->currentRow() != row)
+            m_ds->moveTo(row);
+        if (m_ds->state() == dataset::State::Insert && !m_ds->isModified())
+            return; // a new row nobody has typed into gets no second one
+        m_ds->post();
+        m_ds->append();
+    } catch (const dbaccess::DbError &e) {
+        reportError(e.text());
+        return;
+    }
+    focusCell(m_ds->currentRow(), field);
 }
 
 void DataGrid::handleEnter(const QModelIndex &given, const QString &text)
@@ -1057,6 +1232,10 @@ void DataGrid::handleEnter(const QModelIndex &given, const QString &text)
         if (vr >= 0)
             idx = m_model->index(vr, idx.column());
     }
+    const QPersistentModelIndex keep(idx);
+    if (!flushSummaries(keep))
+        return;
+    idx = keep;
     if (m_onEnter) {
         const int row = m_model->dataRow(idx.row());
         const bool newItem = m_model->rowKind(idx.row()) == DataSetModel::NewItemRow;
@@ -1088,7 +1267,18 @@ bool DataGrid::eventFilter(QObject *obj, QEvent *ev)
             }
             return true;
         }
-        // Keys reach the view itself only when no cell editor has the focus.
+        // Down on the last row starts a new one. It also arrives from a text cell's editor, which
+        // leaves Up and Down to the view.
+        if (k->key() == Qt::Key_Down && !(k->modifiers() & ~Qt::KeypadModifier) && m_autoAppend
+            && !m_model->isReadOnly() && m_ds->isActive()) {
+            const QModelIndex idx = m_view->currentIndex();
+            if (idx.isValid() && idx.row() == m_model->rowCount() - 1
+                && m_model->rowKind(idx.row()) == DataSetModel::DataRow) {
+                appendBelow(idx);
+                return true;
+            }
+        }
+        // Other keys reach the view itself only when no cell editor has the focus.
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             const QModelIndex idx = m_view->currentIndex();
             if (idx.isValid()) {

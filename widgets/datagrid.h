@@ -12,6 +12,7 @@
 
 #include "datasetmodel.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -56,6 +57,11 @@ public:
     void setColumnFormat(const QString &field, const QString &format);
     void setColumnCaption(const QString &field, const QString &caption);
     void setColumnUpperCase(const QString &field, bool on);
+    // Enter passes over a column that is no tab stop (a computed value the user rarely types).
+    void setColumnTabStop(const QString &field, bool on);
+    // A lookup cell takes a typed code or name of its list; with free text on it also keeps a value
+    // that is not in the list, else it refuses it with a message.
+    void setColumnFreeText(const QString &field, bool on);
     // Visible columns in the order they are shown.
     std::vector<int> visibleColumns() const;
     QStringList visibleCaptions() const;
@@ -64,6 +70,11 @@ public:
     bool isReadOnly() const;
     void setHeaderHeight(int px);
     void setRowHeight(int px);
+
+    // Down on the last row and Enter in the last cell of the last row start a new row (the row being
+    // left is posted first; a new row nobody has typed into is not left). Off by default.
+    void setAutoAppend(bool on) { m_autoAppend = on; }
+    bool autoAppend() const { return m_autoAppend; }
 
     // --- new-item row and empty text ---
     void setNewItemRow(bool on, const QString &hint = {});
@@ -108,7 +119,9 @@ public:
     void copyToClipboard(bool withCaptions = false);
 
     // Enter in a cell (editing or not): the handler may take it (return true), else the focus moves
-    // to the next cell. row is the DataSet row, text the cell's text (the typed one while editing).
+    // to the next cell; from the last cell of a row Enter posts the row and goes to the first cell of
+    // the next row (a new one under setAutoAppend). row is the DataSet row, text the cell's text (the
+    // typed one while editing).
     using EnterFn = std::function<bool(int row, const QString &field, const QString &text)>;
     void setOnEnter(EnterFn fn) { m_onEnter = std::move(fn); }
     // The Delete key deletes the focused row from the DataSet when the handler agrees (it asks the
@@ -136,8 +149,12 @@ private:
     void layoutStrips();
     void handleEnter(const QModelIndex &idx, const QString &text);
     void moveToNextCell(const QModelIndex &idx);
+    void appendBelow(const QModelIndex &idx);
+    bool flushSummaries(const QPersistentModelIndex &keep);
+    std::vector<int> tabStopColumns() const;
 
     dataset::DataSet *m_ds;
+    QPointer<dataset::DataSet> m_dsAlive; // the screen may destroy its DataSet before its grid
     DataSetModel *m_model;
     QTableView *m_view;
     GridDelegate *m_delegate;
@@ -151,6 +168,7 @@ private:
     QHash<QString, QString> m_footerTexts; // "ROW|FIELD" → text set by the screen
     bool m_summaryPending = false;
     bool m_syncing = false;
+    bool m_autoAppend = false;
     EnterFn m_onEnter;
     std::function<bool()> m_confirmDelete;
     friend class GridFooter;

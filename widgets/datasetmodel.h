@@ -24,6 +24,7 @@ struct GridColumn
     int width = -1;             // pixels; -1 leaves the view's default
     bool visible = true;
     bool readOnly = false;
+    bool tabStop = true;        // Enter stops in this cell (the cell stays editable either way)
     ColumnKind kind = ColumnKind::Auto;
     QString displayFormat;      // the field's display format when empty
     bool upperCase = false;     // text typed into the cell is upper-cased
@@ -32,6 +33,7 @@ struct GridColumn
     QString lookupKeyField;
     QString lookupDisplayField;
     QStringList lookupListFields; // shown in the drop-down; the display field when empty
+    bool lookupFreeText = false;  // a typed value that is not in the list is kept (the screen checks it)
 
     int fieldIndex = -1;        // resolved against the DataSet on open
 };

@@ -11,6 +11,7 @@
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QProcess>
 #include <QPushButton>
@@ -44,6 +45,48 @@ const char *kDesetStolova[] = {
     "insert into OD_STOLOVI (ID, OPIS) values ('D05', 'Desni sto 5')",
 };
 
+// A recipe whose total (90) was lowered below its lines (40 + 35 + 25) after they were entered (ID 60).
+const char *kRecept90[] = {
+    "insert into OD_BLEND (ID, OPIS, BATCH_NO, ORDER_NO, DATUM, VAZI_OD, AKTIVAN, SIFRA_RADNIKA, "
+    "UKUPNO_BALA, IDBLENDA) values (60, 'VA-01', 'SAP90', 'ORD90', current_date, current_date, 1, 1, 90, 1)",
+    "insert into OD_BLEND_STAVKE (ID, IDBLENDA, GRADE, BROJ_BALA, RB) values (601, 60, 'L11', 40, 1)",
+    "insert into OD_BLEND_STAVKE (ID, IDBLENDA, GRADE, BROJ_BALA, RB) values (602, 60, 'L12', 35, 2)",
+    "insert into OD_BLEND_STAVKE (ID, IDBLENDA, GRADE, BROJ_BALA, RB) values (603, 60, 'X21', 25, 3)",
+};
+
+// Keys go where the user's keys go: one at a time to the focused widget (the first key of a grid cell
+// opens the cell's editor, which takes the rest).
+QWidget *focused()
+{
+    QWidget *w = QApplication::focusWidget();
+    if (!w)
+        qFatal("no widget has the focus");
+    return w;
+}
+void type(const QString &text)
+{
+    for (const QChar ch : text)
+        QTest::keyClicks(focused(), QString(ch));
+}
+void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QTest::keyClick(focused(), key, mods);
+}
+
+QStringList rows(dbaccess::Connection &con, const QString &sql)
+{
+    dbaccess::Query q(con, sql);
+    q.open();
+    QStringList out;
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.columnCount(); ++i)
+            cells << q.value(i).toString();
+        out << cells.join(' ');
+    }
+    return out;
+}
+
 QString run(const QString &program, const QStringList &args)
 {
     QProcess p;
@@ -69,6 +112,10 @@ private slots:
     void allocation();
     void allocationTwice();
     void newRecipeSavesThreeLists();
+    void loadingKeepsLinesAboveTheTotal();
+    void failedSaveWritesNothing_data();
+    void failedSaveWritesNothing();
+    void tenLinesFromTheKeyboard();
     void deleteInOneTransaction();
     void deleteWithoutRight();
     void prints();
@@ -373,6 +420,188 @@ void TestReceptura::newRecipeSavesThreeLists()
     f->btSnimiClick();
     QVERIFY(m_ui->texts().contains("Neuspešno snimanje!!!"));
     QVERIFY(f->btSnimi->isEnabled());
+}
+
+void TestReceptura::loadingKeepsLinesAboveTheTotal()
+{
+    for (const char *sql : kRecept90)
+        m_db->exec(sql);
+    auto *f = screen();
+    openFromOverview(f, 60);
+    // The footer sums the loaded lines: no check, no line lost.
+    QTRY_COMPARE(f->cxGridStavke->footerValue(0).toDouble(), 100.0);
+    QVERIFY(m_ui->calls().empty());
+    QCOMPARE(f->cdsBlendStavke.recordCount(), 3);
+    f->btSnimiClick();
+    QVERIFY(m_ui->calls().empty());
+    QCOMPARE(count("select sum(BROJ_BALA) from OD_BLEND_STAVKE where IDBLENDA = 60"), 100);
+
+    // A new line's defaults are no entry either; its bales are.
+    f->cdsBlendStavke.append();
+    f->cdsBlendStavke.field("GRADE").setValue(QString("X22"));
+    QCoreApplication::processEvents();
+    QVERIFY(m_ui->calls().empty());
+    f->cdsBlendStavke.field("BROJ_BALA").setValue(5.0);
+    f->cdsBlendStavke.post();
+    QTRY_COMPARE(m_ui->texts(), QStringList{"Veci broj bala!"});
+    QCOMPARE(f->cdsBlendStavke.recordCount(), 3);
+}
+
+void TestReceptura::failedSaveWritesNothing_data()
+{
+    QTest::addColumn<bool>("headerRefused");
+    QTest::addColumn<QString>("reason");
+    // Refused by the cache: the header is not even posted.
+    QTest::newRow("header without OPIS") << true << "Polje 'OPIS' mora imati vrednost.";
+    // Refused by the server after header and lines went through: they go back as well.
+    QTest::newRow("allocation refused by the server") << false << "Sto je zauzet";
+}
+
+void TestReceptura::failedSaveWritesNothing()
+{
+    QFETCH(bool, headerRefused);
+    QFETCH(QString, reason);
+    if (!headerRefused) {
+        m_db->exec("create exception E_STO 'Sto je zauzet'");
+        m_db->exec("create trigger T_STO for OD_OBRADA_STO before insert as begin exception E_STO; end");
+    }
+    auto *f = screen();
+    f->btNoviDocClick();
+    const int id = f->cdsBlend.field("ID").asInt();
+    if (!headerRefused)
+        f->cdsBlend.field("OPIS").setValue(QString("VA-01"));
+    f->cdsBlend.field("BATCH_NO").setValue(QString("SAP8"));
+    f->cdsBlend.field("ORDER_NO").setValue(QString("ORD8"));
+    f->cdsBlend.field("UKUPNO_BALA").setValue(4.0);
+    f->cdsBlendStavke.append();
+    f->cdsBlendStavke.field("GRADE").setValue(QString("L11"));
+    f->cdsBlendStavke.field("BROJ_BALA").setValue(4.0);
+    f->cdsBlendStavke.post();
+    f->cdsStolovi.append();
+    f->cdsStolovi.field("ID_STOLA").setValue(QString("L01"));
+    f->cdsStolovi.field("INT_KLASA").setValue(QString("L11"));
+    f->cdsStolovi.field("BROJ_BALA").setValue(4);
+    f->cdsStolovi.post();
+
+    auto written = [&] {
+        return QString("%1 %2 %3")
+            .arg(count(QString("select count(*) from OD_BLEND where ID = %1").arg(id)))
+            .arg(count(QString("select count(*) from OD_BLEND_STAVKE where IDBLENDA = %1").arg(id)))
+            .arg(count(QString("select count(*) from OD_OBRADA_STO where IDBLENDA = %1").arg(id)));
+    };
+    f->btSnimiClick();
+    QCOMPARE(m_ui->texts("information"), QStringList{"Neuspešno snimanje!!!"});
+    QCOMPARE(m_ui->texts("error").size(), 1);
+    QVERIFY2(m_ui->texts("error").first().contains(reason), qPrintable(m_ui->texts("error").first()));
+    QCOMPARE(written(), QString("0 0 0"));
+    QVERIFY(!DM_OD->SC_OD.inTransaction());
+    QVERIFY(f->btSnimi->isEnabled());
+    // Everything is kept for the next try.
+    QCOMPARE(f->cdsBlendStavke.changeCount(), 1);
+    QCOMPARE(f->cdsStolovi.changeCount(), 1);
+
+    m_ui->clear();
+    if (headerRefused)
+        f->cdsBlend.field("OPIS").setValue(QString("VA-01"));
+    else
+        m_db->exec("drop trigger T_STO");
+    f->btSnimiClick();
+    QVERIFY(m_ui->calls().empty());
+    QCOMPARE(written(), QString("1 1 1"));
+    QVERIFY(!f->btSnimi->isEnabled());
+    QVERIFY(!f->cdsBlend.hasChanges());
+    QVERIFY(!f->cdsBlendStavke.hasChanges());
+    QVERIFY(!f->cdsStolovi.hasChanges());
+}
+
+void TestReceptura::tenLinesFromTheKeyboard()
+{
+    auto *f = screen();
+    f->resize(1200, 800);
+    f->show();
+    QApplication::setActiveWindow(f);
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    QTest::mouseClick(f->btNoviDoc, Qt::LeftButton);
+    const int id = f->cdsBlend.field("ID").asInt();
+
+    // The header, Enter by Enter.
+    QCOMPARE(focused(), f->txtOpisBlenda);
+    type("VA-01");
+    press(Qt::Key_Return);
+    QCOMPARE(focused(), f->cxBatchNo);
+    type("SAP10");
+    press(Qt::Key_Return);
+    type("ORD10");
+    press(Qt::Key_Return);
+    QCOMPARE(focused(), f->cxDatum);
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    QCOMPARE(focused(), f->cxUkupnoBala);
+    press(Qt::Key_A, Qt::ControlModifier);
+    type("100");
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    QCOMPARE(focused(), f->cxNapomene);
+    type("Sa tastature");
+    press(Qt::Key_Return); // the first line, its class cell
+    QCOMPARE(focused(), f->cxGridStavke->view());
+
+    // Ten lines: class, Enter, origin, Enter, weight, Enter, bales, Enter; the recipe's 100 bales.
+    const QStringList lines[] = {
+        {"L11", "Srbija", "250,5", "12"}, {"L12", "Makedonija", "300", "8"},
+        {"X21", "Crna Gora", "125,25", "10"}, {"X22", "Srbija", "410", "15"},
+        {"M31", "Makedonija", "99,9", "5"}, {"C41", "Srbija", "1200", "10"},
+        {"L11", "Crna Gora", "75", "9"}, {"L12", "Srbija", "180,5", "11"},
+        {"X21", "Makedonija", "210", "10"}, {"X22", "Crna Gora", "333,3", "10"},
+    };
+    for (const QStringList &line : lines)
+        for (const QString &text : line) {
+            type(text);
+            press(Qt::Key_Return);
+        }
+    QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
+    // One bale more is refused before Enter leaves the line: that line goes, the cursor is back in the
+    // class column, the ten stay.
+    for (const QString &text : {"M31", "Srbija", "20"}) {
+        type(text);
+        press(Qt::Key_Return);
+    }
+    type("1");
+    press(Qt::Key_Return);
+    QCOMPARE(m_ui->texts(), QStringList{"Veci broj bala!"});
+    QCOMPARE(f->cdsBlendStavke.recordCount(), 10);
+    QCOMPARE(f->cdsBlendStavke.state(), dataset::State::Browse);
+    QCOMPARE(f->cxGridStavke->view()->currentIndex().column(),
+        f->cxGridStavke->model()->columnOf("GRADE"));
+    m_ui->clear();
+    QTest::mouseClick(f->btSnimi, Qt::LeftButton);
+    QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
+
+    QCOMPARE(m_db->scalar(QString("select OPIS || ' ' || BATCH_NO || ' ' || ORDER_NO || ' ' || "
+                                  "cast(UKUPNO_BALA as integer) || ' ' || NAPOMENA from OD_BLEND "
+                                  "where ID = %1")
+                              .arg(id))
+                 .toString(),
+        QString("VA-01 SAP10 ORD10 100 Sa tastature"));
+    QStringList expected;
+    int rb = 0;
+    for (const QStringList &line : lines) {
+        const double tezina = QString(line[2]).replace(',', '.').toDouble();
+        expected << QString("%1 %2 %3 %4 %5 %6")
+                        .arg(++rb)
+                        .arg(line[0], line[1])
+                        .arg(tezina)
+                        .arg(line[3].toInt())
+                        .arg(line[3].toInt()); // of 100 bales: the percentage is the count
+    }
+    QCOMPARE(rows(m_db->connection(),
+                 QString("select s.RB, s.GRADE, p.OPIS, cast(s.TEZINA_KG as double precision), "
+                         "cast(s.BROJ_BALA as integer), cast(s.PROCENAT as integer) from OD_BLEND_STAVKE s "
+                         "join TSISTEM_POREKLO p on p.ID = s.IDPOREKLA where s.IDBLENDA = %1 order by s.RB")
+                     .arg(id)),
+        expected);
+    QCOMPARE(count(QString("select count(*) from OD_BLEND_STAVKE where IDBLENDA = %1").arg(id)), 10);
 }
 
 void TestReceptura::deleteInOneTransaction()

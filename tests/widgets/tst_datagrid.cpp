@@ -44,6 +44,10 @@ private slots:
     void lookupCellShowsTextStoresKey();
     void newItemRowAppends();
     void enterMovesToNextCell();
+    void keyboardEntry_data();
+    void keyboardEntry();
+    void downOnTheLastRow();
+    void destroyedWhileShown();
     void multiSelectCopyDelete();
     void grouping();
     void filterRowAndColours();
@@ -57,6 +61,22 @@ private:
         return g.model()->index(viewRow, g.model()->columnOf(field));
     }
     std::unique_ptr<DataGrid> makeGrid();
+    std::unique_ptr<DataGrid> makeEntryGrid();
+    // Keys go where the user's keys go: to the focused widget (the grid or its cell editor).
+    static QWidget *focused()
+    {
+        QWidget *w = QApplication::focusWidget();
+        if (!w)
+            qFatal("no widget has the focus");
+        return w;
+    }
+    // One key at a time: the first key of a cell opens its editor, which takes the rest.
+    static void type(const QString &text)
+    {
+        for (const QChar ch : text)
+            QTest::keyClicks(focused(), QString(ch));
+    }
+    static void press(Qt::Key key) { QTest::keyClick(focused(), key); }
 
     std::unique_ptr<testsupport::TestDb> m_db;
     std::unique_ptr<dataset::DataSet> m_ds;
@@ -331,6 +351,126 @@ void TestDataGrid::enterMovesToNextCell()
     QTest::keyClick(g->view(), Qt::Key_Return);
     QCOMPARE(seen, QString("2/NAZIV/ab3"));
     QCOMPARE(g->view()->currentIndex(), cell(*g, 2, "NAZIV"));
+}
+
+// Name, shift (a lookup typed as its name or code), weight; the date is no tab stop.
+std::unique_ptr<DataGrid> TestDataGrid::makeEntryGrid()
+{
+    auto g = std::make_unique<DataGrid>(m_ds.get(), "cxGridUnos");
+    g->addColumn("ID", "Id");
+    g->setColumnVisible("ID", false);
+    g->addColumn("NAZIV", "Naziv");
+    g->addLookupColumn("IDSMENE", "Smena", m_smene.get(), "ID", "NAZIV");
+    g->addColumn("TEZINA", "Tezina");
+    g->addColumn("DATUM", "Datum");
+    g->setColumnTabStop("DATUM", false);
+    g->addFooterSummary("TEZINA", SummaryKind::Sum);
+    g->setAutoAppend(true);
+    g->resize(700, 300);
+    g->show();
+    QApplication::setActiveWindow(g.get());
+    if (!QTest::qWaitForWindowActive(g.get()))
+        qFatal("the grid's window did not become active");
+    return g;
+}
+
+void TestDataGrid::keyboardEntry_data()
+{
+    QTest::addColumn<bool>("newItemRow");
+    QTest::newRow("from the new-item row") << true;
+    QTest::newRow("Down from the last row") << false;
+}
+
+void TestDataGrid::keyboardEntry()
+{
+    QFETCH(bool, newItemRow);
+    auto g = makeEntryGrid();
+    if (newItemRow) {
+        g->setNewItemRow(true, "Klikni ovde za novi red");
+        g->view()->setFocus();
+        g->view()->setCurrentIndex(cell(*g, 3, "NAZIV"));
+    } else {
+        g->focusCell(2, "NAZIV");
+        press(Qt::Key_Down);
+        QCOMPARE(m_ds->state(), dataset::State::Insert);
+        QCOMPARE(g->view()->currentIndex(), cell(*g, 3, "NAZIV"));
+    }
+    // Typed without a pause: every key lands in the cell the previous Enter moved to.
+    const QStringList lines[] = {{"n1", "prva", "1,5"}, {"n2", "Druga smena", "2"}, {"n3", "s1", "3,25"}};
+    for (const QStringList &line : lines)
+        for (const QString &text : line) {
+            type(text);
+            press(Qt::Key_Return);
+        }
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(m_ds->changeCount(), 3); // three rows posted
+    QStringList rows;
+    for (int r = 3; r < 6; ++r)
+        rows << QString("%1 %2 %3")
+                    .arg(m_ds->value(r, "NAZIV").toString(), m_ds->value(r, "IDSMENE").toString())
+                    .arg(m_ds->value(r, "TEZINA").toDouble());
+    QCOMPARE(rows, (QStringList{"n1 S1 1.5", "n2 S2 2", "n3 S1 3.25"}));
+    QCOMPARE(g->footerValue(0).toDouble(), 1245.0 + 6.75);
+    // The cursor waits at the start of the next row; nothing typed there yet.
+    QCOMPARE(g->view()->currentIndex().column(), g->model()->columnOf("NAZIV"));
+    QCOMPARE(g->view()->currentIndex().row(), 6);
+    QVERIFY(!m_ds->isModified());
+}
+
+void TestDataGrid::downOnTheLastRow()
+{
+    auto g = makeEntryGrid();
+    g->focusCell(2, "TEZINA");
+    press(Qt::Key_Down);
+    QCOMPARE(m_ds->recordCount(), 4);
+    QCOMPARE(g->view()->currentIndex(), cell(*g, 3, "TEZINA"));
+    // An untouched new row gets no second one.
+    press(Qt::Key_Down);
+    QCOMPARE(m_ds->recordCount(), 4);
+    // Typed but not yet posted: Down from the cell editor posts it and starts the next row.
+    type("7");
+    QVERIFY(qobject_cast<QLineEdit *>(focused()));
+    press(Qt::Key_Down);
+    QCOMPARE(m_ds->recordCount(), 5);
+    QCOMPARE(m_ds->value(3, "TEZINA").toDouble(), 7.0);
+    QCOMPARE(m_ds->changeCount(), 1);
+    QCOMPARE(m_ds->state(), dataset::State::Insert);
+    QCOMPARE(g->view()->currentIndex(), cell(*g, 4, "TEZINA"));
+    m_ds->cancel();
+
+    // Without appending the last cell of the last row keeps the cursor (it does not wrap to the
+    // start of the row, where the next key would overwrite what was typed).
+    g->setAutoAppend(false);
+    g->focusCell(3, "TEZINA");
+    press(Qt::Key_Return);
+    QCOMPARE(g->view()->currentIndex(), cell(*g, 3, "TEZINA"));
+    press(Qt::Key_Down);
+    QCOMPARE(m_ds->recordCount(), 4);
+    // An unknown name in a lookup that stores a key is refused, and says so.
+    g->focusCell(3, "IDSMENE");
+    type("treca");
+    press(Qt::Key_Return);
+    QCOMPARE(m_errors, QStringList{"Nepostojeća vrednost: treca"});
+    QCOMPARE(m_ds->value(3, "IDSMENE").toString(), QString());
+    // A free-text lookup keeps it for the screen to judge.
+    g->setColumnFreeText("IDSMENE", true);
+    g->focusCell(3, "IDSMENE");
+    type("S9");
+    press(Qt::Key_Return);
+    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(m_ds->value(3, "IDSMENE").toString(), QString("S9"));
+    QCOMPARE(g->view()->currentIndex(), cell(*g, 3, "TEZINA"));
+}
+
+void TestDataGrid::destroyedWhileShown()
+{
+    // Its view and header go after the grid itself; their last signals must find nobody.
+    auto g = makeGrid();
+    g->setFilterRowVisible(true);
+    g->addFooterSummary("TEZINA", SummaryKind::Sum);
+    g->view()->horizontalHeader()->resizeSection(1, 120);
+    g.reset();
+    QVERIFY(m_ds->isActive());
 }
 
 void TestDataGrid::multiSelectCopyDelete()
