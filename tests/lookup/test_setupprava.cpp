@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -350,8 +351,15 @@ static void typeIntoLookupCell(widgets::DataGrid *grid, const QString &typed, bo
         QTest::keyClick(view, Qt::Key_F2);
     else
         QTest::keyClick(view, typed.at(0).toLatin1());
-    auto *combo = view->viewport()->findChild<QComboBox *>();
-    QVERIFY(combo);
+    // The cell's editor: the visible one (the previous cell's may still wait for its deletion).
+    QPointer<QComboBox> combo;
+    auto openEditor = [&] {
+        for (QComboBox *c : view->viewport()->findChildren<QComboBox *>())
+            if (c->isVisible())
+                combo = c;
+        return bool(combo);
+    };
+    QTRY_VERIFY(openEditor());
     QTRY_VERIFY(combo->hasFocus());
     if (inList) {
         QTest::keyClick(combo, Qt::Key_F4);
