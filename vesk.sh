@@ -2,6 +2,7 @@
 # Vesk: set up, build, test and run on Debian 12.
 #   ./vesk.sh run     install what is missing, build, make the demo database on first use, start Vesk
 #   ./vesk.sh test    install what is missing, build, run every test
+#   ./vesk.sh test --sanitize   the same in a second build tree with AddressSanitizer and UBSan
 #   ./vesk.sh bench   build and run the benchmarks
 #   ./vesk.sh build   install what is missing and build only
 set -eu
@@ -41,9 +42,19 @@ install_packages() {
 
 build() {
     if [ ! -f "$BUILD/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $CMAKE_EXTRA
     fi
     cmake --build "$BUILD" -j "$(nproc)"
+}
+
+CMAKE_EXTRA=""
+# The sanitizer build: its own tree; libfbclient's and the engine's own leaks are suppressed.
+use_sanitizers() {
+    BUILD="${VESK_SANITIZE_BUILD_DIR:-$ROOT/build-sanitize}"
+    CMAKE_EXTRA="-DVESK_SANITIZE=ON"
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0:${ASAN_OPTIONS:-}"
+    export LSAN_OPTIONS="suppressions=$ROOT/tools/sanitize/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
+    export UBSAN_OPTIONS="suppressions=$ROOT/tools/sanitize/ubsan.supp:print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 }
 
 data_dir() { printf '%s\n' "${XDG_DATA_HOME:-$HOME/.local/share}/vesk"; }
@@ -107,6 +118,7 @@ case "$cmd" in
         run
         ;;
     test)
+        [ "${2:-}" = "--sanitize" ] && use_sanitizers
         install_packages
         build
         cd "$BUILD"
@@ -126,7 +138,7 @@ case "$cmd" in
         build
         ;;
     *)
-        say "usage: ./vesk.sh run | test | bench | build"
+        say "usage: ./vesk.sh run | test [--sanitize] | bench | build"
         exit 2
         ;;
 esac
