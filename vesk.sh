@@ -68,11 +68,20 @@ run() {
     data=$(data_dir)
     cfg=$(config_file)
     mkdir -p "$data"
-    # First use: the embedded demo database and the settings that point at it.
+    # One Vesk per data directory: a second start would meet the open database and take over the
+    # first one's simulated scale.
+    exec 9>"$data/vesk.run.lock"
+    if ! flock -n 9; then
+        say "Vesk je već pokrenut na ovoj bazi podataka."
+        exit 1
+    fi
+    # First use: the embedded demo database and the settings that point at it. Settings that point
+    # at the default demo database get it made again when it was deleted.
+    if [ ! -f "$data/vesk.fdb" ] && { [ ! -f "$cfg" ] || grep -qx "Database=$data/vesk.fdb" "$cfg"; }; then
+        rm -f "$data/vesk.fdb.admin"
+        "$BUILD/tools/initdb/vesk-initdb" --demo "$data/vesk.fdb"
+    fi
     if [ ! -f "$cfg" ]; then
-        if [ ! -f "$data/vesk.fdb" ]; then
-            "$BUILD/tools/initdb/vesk-initdb" --demo "$data/vesk.fdb"
-        fi
         mkdir -p "$(dirname "$cfg")"
         umask 077
         cat > "$cfg" <<INI
@@ -100,12 +109,21 @@ INI
     # A simulated scale on port 1, unless a real device is configured there.
     sim=""
     if [ -x "$BUILD/tools/scalesim/vesk-scale-sim" ] && grep -q "^1=$data/scale\$" "$cfg"; then
-        "$BUILD/tools/scalesim/vesk-scale-sim" --link "$data/scale" --settle --weight 118.4,121.7,96.2,124.9,109.3 >/dev/null 2>&1 &
+        "$BUILD/tools/scalesim/vesk-scale-sim" --link "$data/scale" --settle --weight 118.4,121.7,96.2,124.9,109.3 \
+            >/dev/null 2>&1 9>&- &
         sim=$!
     fi
     cd "$workdir"
     rc=0
-    "$BUILD/Vesk" || rc=$?
+    # Vesk ends cleanly on SIGTERM and SIGINT; the simulator goes with it.
+    trap '[ -n "$vesk" ] && kill -TERM "$vesk" 2>/dev/null' TERM INT
+    vesk=""
+    "$BUILD/Vesk" 9>&- &
+    vesk=$!
+    while :; do
+        wait "$vesk" && rc=0 || rc=$?
+        kill -0 "$vesk" 2>/dev/null || break
+    done
     [ -n "$sim" ] && kill "$sim" 2>/dev/null || true
     exit $rc
 }
@@ -113,8 +131,11 @@ INI
 cmd="${1:-}"
 case "$cmd" in
     run)
-        install_packages
-        build
+        # VESK_NO_BUILD=1 starts what is built (tests of this command use it).
+        if [ -z "${VESK_NO_BUILD:-}" ]; then
+            install_packages
+            build
+        fi
         run
         ;;
     test)
