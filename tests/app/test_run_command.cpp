@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,8 +20,8 @@ private slots:
 
 private:
     void start(QProcess &p);
-    // Processes of this user whose command line contains `needle`.
-    int processesWith(const QString &needle) const;
+    // Processes started by this test's commands whose command line contains `needle`.
+    int processesWith(const QString &needle, const QString &openFile = {}) const;
     QString dataDir() const { return m_home.path() + "/data/vesk"; }
 
     QTemporaryDir m_home;
@@ -44,13 +45,28 @@ void TestRunCommand::start(QProcess &p)
     QVERIFY(p.waitForStarted(20000));
 }
 
-int TestRunCommand::processesWith(const QString &needle) const
+int TestRunCommand::processesWith(const QString &needle, const QString &openFile) const
 {
     int n = 0;
     for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile f("/proc/" + pid + "/cmdline");
-        if (f.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(f.readAll()).replace(QChar(0), ' ').contains(needle))
+        if (!f.open(QIODevice::ReadOnly) || !QString::fromLocal8Bit(f.readAll()).replace(QChar(0), ' ').contains(needle))
+            continue;
+        // Other tests run the same program at the same time; ours carry this test's home.
+        QFile e("/proc/" + pid + "/environ");
+        if (!e.open(QIODevice::ReadOnly) || !e.readAll().split('\0').contains("HOME=" + m_home.path().toLocal8Bit()))
+            continue;
+        if (openFile.isEmpty()) {
             ++n;
+            continue;
+        }
+        const QString target = QFileInfo(openFile).canonicalFilePath();
+        const QDir fds("/proc/" + pid + "/fd");
+        for (const QFileInfo &fd : fds.entryInfoList(QDir::NoDotAndDotDot | QDir::System | QDir::Files))
+            if (fd.symLinkTarget() == target) {
+                ++n;
+                break;
+            }
     }
     return n;
 }
@@ -62,7 +78,7 @@ void TestRunCommand::firstSecondAndAfresh()
     QProcess first;
     start(first);
     // The demo database, the settings, the scale simulator and the program.
-    QTRY_VERIFY_WITH_TIMEOUT(processesWith(testsupport::binaryDir() + "/Vesk") == 1
+    QTRY_VERIFY_WITH_TIMEOUT(processesWith(testsupport::binaryDir() + "/Vesk", db) == 1
                              || first.state() != QProcess::Running, 120000);
     QVERIFY2(first.state() == QProcess::Running, first.readAllStandardError().constData());
     QVERIFY(QFile::exists(db));
@@ -90,7 +106,7 @@ void TestRunCommand::firstSecondAndAfresh()
     QVERIFY(QFile::remove(db));
     QProcess afresh;
     start(afresh);
-    QTRY_VERIFY_WITH_TIMEOUT(processesWith(testsupport::binaryDir() + "/Vesk") == 1
+    QTRY_VERIFY_WITH_TIMEOUT(processesWith(testsupport::binaryDir() + "/Vesk", db) == 1
                              || afresh.state() != QProcess::Running, 120000);
     QVERIFY2(afresh.state() == QProcess::Running, afresh.readAllStandardError().constData());
     QVERIFY(QFile::exists(db));
