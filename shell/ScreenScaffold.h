@@ -1,32 +1,38 @@
 #pragma once
 // What every screen repeats, declared rather than built by hand: tab pages, button rows with their
-// captions and keys, the period strip, Enter moving through the editors. The screen builds one
-// ScreenScaffold on itself in its constructor and declares its parts as tables:
+// captions and keys, the period strip, Enter moving through the editors. A screen makes one
+// ScreenScaffold on itself in its constructor and declares its parts as tables, each part added to
+// the layout given first:
 //
 //   ScreenScaffold ui(this);
-//   auto *tabs = ui.tabs(main, "pcGlavni", {
+//   auto *main = new QVBoxLayout(this);
+//   pcGlavni = ui.tabs(main, "pcGlavni", {
 //       {&tsOtvaranje, "tsOtvaranje", "     Otvaranje batch-a     "},
 //       {&tsPregled,   "tsPregled",   "     Pregled batch-a     "},
 //   });
-//   ui.buttonRow(page, {
-//       {&btNoviDoc, "btNoviDoc", "Nov nalog (F2)", Qt::Key_F2, [this] { btNoviDocClick(); }},
-//       {&btSnimi,   "btSnimi",   "Snimi (F3)",     Qt::Key_F3, [this] { btSnimiClick(); },
+//   auto *otvaranje = new QVBoxLayout(tsOtvaranje);
+//   ui.buttonRow(otvaranje, {
+//       {&btNoviDoc, "btNoviDoc", "Nov nalog (F2)", Qt::Key_F2,     [this] { btNoviDocClick(); }},
+//       {&btSnimi,   "btSnimi",   "Snimi (F3)",     Qt::Key_F3,     [this] { btSnimiClick(); },
 //        ScreenButton::Disabled},
 //       {&btIzlaz,   "btIzlaz",   "Izlaz (Esc)",    Qt::Key_Escape, [this] { close(); }},
 //   });
-//   period = ui.periodFilter(pregled, {"cxOdDatuma", "cxDoDatuma", "cxButton2"},
-//                            [this](const QDate &od, const QDate &doDatuma) { ... });
 //   ui.enterOrder({cxBrojBatch, {cxBlend, [this] { cxBlendKeyPress(); }}, cxNapomena, btSnimi});
+//   auto *pregled = new QVBoxLayout(tsPregled);
+//   period = ui.periodFilter(pregled, {"cxOdDatuma", "cxDoDatuma", "cxButton2"},
+//                            [this](const QDate &od, const QDate &doDatuma) { prikazi(od, doDatuma); });
+//   ui.addButtons(period, {{&btStampajPregled, "btStampajPregled", "Štampaj (F4)", Qt::Key_F4, ...}});
+//   PM_izmena->attach(cxPregledZaglavlje);           // the grid's pop-up menu, GridMenu.h
+//   PM_izmena->on("Izmeni1", [this] { Izmeni1Click(); });
 //
-// The grid's pop-up menu is a GridMenu (GridMenu.h), a Yes/No question a Confirmation
-// (Confirmation.h).
+// A Yes/No question is a Confirmation (Confirmation.h).
 //
-// Buttons: never the dialog's default, so Enter stays with the editors (Enter on a focused button
+// Buttons are never the dialog's default, so Enter stays with the editors (Enter on a focused button
 // presses it, see TBaseScreen). A button's key is a shortcut of the whole screen (ScreenKey): it presses
 // the button while the focus is anywhere in the screen and wins over the menu's keys there; it does
-// nothing while the button is disabled. Esc is the exception: it is not a shortcut, so an open cell
-// editor or drop-down still takes it; an Esc they leave alone presses the button. A handler's failure
-// is shown to the user (interaction().error).
+// nothing while the button is disabled or hidden. Esc is the exception: it is not a shortcut, so an
+// open cell editor or drop-down still takes it; an Esc they leave alone presses the button. A handler's
+// failure is shown to the user (interaction().error).
 
 #include "PeriodFilter.h"
 
