@@ -153,7 +153,8 @@ void TfmOsnovna__Setup::FormCreate()
     }
 }
 
-void TfmOsnovna__Setup::setStates(std::initializer_list<QPushButton *> on, std::initializer_list<QPushButton *> off)
+void TfmOsnovna__Setup::setStates(std::initializer_list<QPushButton *> on,
+                                  std::initializer_list<QPushButton *> off)
 {
     for (QPushButton *b : on)
         b->setEnabled(true);

@@ -32,7 +32,8 @@ QTabWidget *ScreenScaffold::tabs(QBoxLayout *into, const char *name, std::initia
     return tabs;
 }
 
-QWidget *ScreenScaffold::buttonRow(QBoxLayout *into, std::initializer_list<ScreenButton> buttons, RowFill fill)
+QWidget *ScreenScaffold::buttonRow(QBoxLayout *into, std::initializer_list<ScreenButton> buttons,
+                                   RowFill fill)
 {
     auto *row = new QWidget(into->parentWidget() ? into->parentWidget() : m_screen);
     auto *layout = new QHBoxLayout(row);
@@ -47,8 +48,8 @@ QWidget *ScreenScaffold::buttonRow(QBoxLayout *into, std::initializer_list<Scree
 void ScreenScaffold::addButtons(QWidget *row, std::initializer_list<ScreenButton> buttons)
 {
     auto *layout = qobject_cast<QBoxLayout *>(row->layout());
-    for (const ScreenButton &spec : buttons) {
-        QPushButton *b = button(row, spec);
+    for (const ScreenButton &decl : buttons) {
+        QPushButton *b = button(row, decl);
         // Before the row's closing stretch, when it has one.
         const int last = layout->count() - 1;
         if (last >= 0 && layout->itemAt(last)->spacerItem())
@@ -58,19 +59,19 @@ void ScreenScaffold::addButtons(QWidget *row, std::initializer_list<ScreenButton
     }
 }
 
-QPushButton *ScreenScaffold::button(QWidget *parent, const ScreenButton &spec)
+QPushButton *ScreenScaffold::button(QWidget *parent, const ScreenButton &decl)
 {
-    QPushButton *b = plainButton(parent, spec.name, spec.caption);
-    if (spec.onClick)
-        QObject::connect(b, &QPushButton::clicked, m_screen, guarded(spec.onClick));
-    if (!spec.key.isEmpty())
-        bindKey(b, spec.key);
-    if (spec.start == ScreenButton::Disabled)
+    QPushButton *b = plainButton(parent, decl.name, decl.caption);
+    if (decl.onClick)
+        QObject::connect(b, &QPushButton::clicked, m_screen, guarded(decl.onClick));
+    if (!decl.key.isEmpty())
+        bindKey(b, decl.key);
+    if (decl.start == ScreenButton::Disabled)
         b->setEnabled(false);
-    else if (spec.start == ScreenButton::Hidden)
+    else if (decl.start == ScreenButton::Hidden)
         b->hide();
-    if (spec.button)
-        *spec.button = b;
+    if (decl.button)
+        *decl.button = b;
     return b;
 }
 

@@ -74,9 +74,9 @@ struct TabPage
 // runs instead and moves the focus itself when it wants to.
 struct EnterStep
 {
-    EnterStep(QWidget *editor) : editor(editor) {}
-    EnterStep(QWidget *editor, QWidget *next) : editor(editor), next(next) {}
-    EnterStep(QWidget *editor, std::function<void()> onEnter) : editor(editor), onEnter(std::move(onEnter)) {}
+    EnterStep(QWidget *e) : editor(e) {}
+    EnterStep(QWidget *e, QWidget *to) : editor(e), next(to) {}
+    EnterStep(QWidget *e, std::function<void()> handler) : editor(e), onEnter(std::move(handler)) {}
 
     QWidget *editor;
     QWidget *next = nullptr;
@@ -95,14 +95,16 @@ public:
     QTabWidget *tabs(QBoxLayout *into, const char *name, std::initializer_list<TabPage> pages);
 
     // A row of buttons added to into; the row widget is returned for addButtons.
-    QWidget *buttonRow(QBoxLayout *into, std::initializer_list<ScreenButton> buttons, RowFill fill = PackLeft);
+    QWidget *buttonRow(QBoxLayout *into, std::initializer_list<ScreenButton> buttons,
+                       RowFill fill = PackLeft);
     // More buttons at the end of a row made by buttonRow or periodFilter.
     void addButtons(QWidget *row, std::initializer_list<ScreenButton> buttons);
     // One button of the screen in a strip the screen lays out itself.
-    QPushButton *button(QWidget *parent, const ScreenButton &spec);
+    QPushButton *button(QWidget *parent, const ScreenButton &decl);
 
     // "Od datuma", "Do datuma" and "Pregled" added to into; Pregled calls onPregled with the dates.
-    PeriodFilter *periodFilter(QBoxLayout *into, const PeriodFilter::Names &names, PeriodFilter::Handler onPregled);
+    PeriodFilter *periodFilter(QBoxLayout *into, const PeriodFilter::Names &names,
+                               PeriodFilter::Handler onPregled);
 
     // Enter moving through the steps in order. The last step moves nowhere unless it has a handler or
     // a next: a button there is pressed by Enter (TBaseScreen).

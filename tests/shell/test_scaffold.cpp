@@ -51,7 +51,8 @@ public:
             {&btSkriven, "btSkriven", "Skriven (F6)",   Qt::Key_F6,     [this] { pressed << "btSkriven"; },
              ScreenButton::Hidden},
             {&btIzlaz,   "btIzlaz",   "Izlaz (Esc)",    Qt::Key_Escape, [this] { pressed << "btIzlaz"; }},
-            {&btGreska,  "btGreska",  "Greska (F7)",    Qt::Key_F7,     [] { throw std::runtime_error("Kvar"); }},
+            {&btGreska,  "btGreska",  "Greska (F7)",    Qt::Key_F7,
+             [] { throw std::runtime_error("Kvar"); }},
         });
         cxNaziv = new widgets::DbEdit(list, "NAZIV", "cxNaziv", tsUnos);
         cxKol = new widgets::DbNumberEdit(list, "KOL", "cxKol", tsUnos);
@@ -71,7 +72,9 @@ public:
 
         auto *pregled = new QVBoxLayout(tsPregled);
         period = ui.periodFilter(pregled, {"cxOdDatuma", "cxDoDatuma", "cxButton2"},
-                                 [this](const QDate &od, const QDate &doDatuma) { periods << od << doDatuma; });
+                                 [this](const QDate &od, const QDate &doDatuma) {
+                                     periods << od << doDatuma;
+                                 });
         ui.addButtons(period, {
             {&btStampajPregled, "btStampajPregled", "Štampaj (F4)", Qt::Key_F4,
              [this] { pressed << "btStampajPregled"; }},
