@@ -1,27 +1,14 @@
 #pragma once
-// Small pieces of forms the screens share.
+// The older form helpers, kept for the screens still built by hand; they are the scaffolding's own
+// pieces (ScreenScaffold.h). New screens declare their parts with ScreenScaffold.
 
-#include <QObject>
-
-#include <functional>
+#include "EnterKey.h"
 
 class QBoxLayout;
 class QDateEdit;
 class QPushButton;
+class QString;
 class QWidget;
-
-// Enter in an editor: a bound editor's text goes into its field first, then the handler runs.
-class EnterKey : public QObject
-{
-public:
-    EnterKey(QWidget *editor, std::function<void()> handler);
-
-protected:
-    bool eventFilter(QObject *obj, QEvent *e) override;
-
-private:
-    std::function<void()> m_fn;
-};
 
 // A captioned date editor ("dd.MM.yyyy", calendar pop-up) added to a strip such as a period filter;
 // the caption is a label named objectName + "Label".

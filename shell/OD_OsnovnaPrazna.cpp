@@ -1,5 +1,6 @@
 #include "OD_OsnovnaPrazna.h"
 
+#include "GridMenu.h"
 #include "Interaction.h"
 #include "OD_DM.h"
 #include "OD_glavna.h"
@@ -127,12 +128,21 @@ void TBaseScreen::keyPressEvent(QKeyEvent *e)
         return;
     }
     if (plain && k == Qt::Key_Escape) {
-        if (escCloses())
+        if (m_escButton) {
+            if (m_escButton->isEnabled())
+                m_escButton->click();
+        } else if (escCloses())
             close();
         e->accept();
         return;
     }
     QDialog::keyPressEvent(e);
+}
+
+void TBaseScreen::setEscapeButton(QAbstractButton *b)
+{
+    m_escButton = b;
+    addOwnKey(QKeySequence(Qt::Key_Escape));
 }
 
 QList<QKeySequence> screenKeys(const QWidget *screen)
@@ -157,20 +167,13 @@ TfmOsnovnaPrazna::TfmOsnovnaPrazna(QWidget *owner)
 {
     if (objectName().isEmpty())
         setObjectName("fmOsnovnaPrazna");
-    PM_izmena = new QMenu(this);
-    PM_izmena->setObjectName("PM_izmena");
-    Izmeni1 = PM_izmena->addAction("Izmeni");
-    Izmeni1->setObjectName("Izmeni1");
-    Obrisi1 = PM_izmena->addAction("Obrisi");
-    Obrisi1->setObjectName("Obrisi1");
-    Export1 = PM_izmena->addMenu("Export");
-    Export1->setObjectName("Export1");
-    Excel1 = Export1->addAction("Excel");
-    Excel1->setObjectName("Excel1");
-    Html1 = Export1->addAction("HTML");
-    Html1->setObjectName("Html1");
-    XT1 = Export1->addAction("TXT");
-    XT1->setObjectName("XT1");
+    PM_izmena = GridMenu::standard(this);
+    Izmeni1 = PM_izmena->item("Izmeni1");
+    Obrisi1 = PM_izmena->item("Obrisi1");
+    Export1 = PM_izmena->subMenu("Export1");
+    Excel1 = PM_izmena->item("Excel1");
+    Html1 = PM_izmena->item("Html1");
+    XT1 = PM_izmena->item("XT1");
     if (DM_OD)
         qDelete = std::make_unique<dbaccess::Query>(DM_OD->SC_OD);
 }

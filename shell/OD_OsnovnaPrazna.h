@@ -2,19 +2,22 @@
 // The base screens. Every screen derives from one of them and opens as an MDI child or a modal dialog;
 // closing it frees it.
 
+#include "GridMenu.h"
 #include "Od_funkcije.h"
 #include "dbaccess/dbaccess.h"
 
 #include <QDialog>
 #include <QKeySequence>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 #include <vector>
 
-class QMenu;
+class QAbstractButton;
 class QAction;
+class QMenu;
 namespace widgets { class DataGrid; }
 namespace dataset { class DataSet; }
 
@@ -70,8 +73,11 @@ public:
     bool hasUnsavedChanges() const { return m_unsaved.pending(); }
 
     // Whether Esc closes this screen (the set-up screens). Elsewhere Esc does nothing, unless the
-    // screen binds it itself.
+    // screen binds it itself or gives a button for it.
     virtual bool escCloses() const { return false; }
+    // The button an Esc that reaches the screen presses (a button declared with the key Esc, see
+    // ScreenScaffold); it goes before escCloses.
+    void setEscapeButton(QAbstractButton *b);
     // Keys the screen handles in its own key handlers; while it has the focus they win over the
     // menu's keys (see screenKeys).
     void addOwnKey(const QKeySequence &key) { m_ownKeys << key; }
@@ -91,6 +97,7 @@ protected:
 private:
     UnsavedChanges m_unsaved;
     QList<QKeySequence> m_ownKeys;
+    QPointer<QAbstractButton> m_escButton;
     bool m_closeConfirmed = false;
 };
 
@@ -116,7 +123,8 @@ public:
     // Loads the rights of "fmOsnovnaPrazna"; screens with a creation handler of their own replace it.
     void FormCreate() override;
 
-    QMenu *PM_izmena = nullptr;
+    // The grid's pop-up menu (GridMenu::standard); a screen attaches it to its grid.
+    GridMenu *PM_izmena = nullptr;
     QAction *Izmeni1 = nullptr;
     QAction *Obrisi1 = nullptr;
     QMenu *Export1 = nullptr;

@@ -1,22 +1,19 @@
 #include "QEL_osnovna_setup.h"
 
-#include "FormHelpers.h"
+#include "Confirmation.h"
+#include "GridMenu.h"
 #include "Interaction.h"
 #include "OD_DM.h"
-#include "exporting/exporting.h"
+#include "ScreenScaffold.h"
 #include "widgets/datagrid.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
-#include <QShortcut>
-#include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,10 +21,8 @@
 namespace {
 const QString kSearchHint = "PRONADJI PODATAK";
 
-QPushButton *button(QWidget *parent, const char *name, const QString &caption)
-{
-    return addButton(nullptr, parent, name, caption);
-}
+const Confirmation kObrisatiZapis{"Brisanje", "Obrisati zapis?"};
+const Confirmation kBrisanje{"Brisanje ", "Da li ste sigurni da zelite da nastavite?"};
 
 // A value typed by the user, as a quoted filter literal.
 QString quoted(const QString &v)
@@ -48,26 +43,22 @@ TfmOsnovna__Setup::TfmOsnovna__Setup(QWidget *owner)
     cds.setObjectName("cds");
     m_guard = std::make_unique<SaveGuard>(this, &cds);
     m_guard->install(dsp);
+    ScreenScaffold ui(this);
 
     auto *lay = new QVBoxLayout(this);
     cxGrid = new widgets::DataGrid(&cds, "cxGrid", this);
     cxGrid->view()->setObjectName("dbg");
     cxGrid->setEmptyText("<Nema podataka>");
     cxGrid->setHeaderHeight(30);
-    cxGrid->setConfirmDelete([] { return interaction().question("Brisanje", "Obrisati zapis?"); });
-    cxGrid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto *menu = new QMenu(this);
-    menu->setObjectName("pmGrid");
-    QAction *xls = menu->addAction("Export u Excel");
-    xls->setObjectName("ExportExcel");
-    QAction *html = menu->addAction("Export u HTML");
-    html->setObjectName("ExportHtml");
-    connect(xls, &QAction::triggered, this, [this] { exportGrid(int(exporting::Format::Xlsx)); });
-    connect(html, &QAction::triggered, this, [this] { exportGrid(int(exporting::Format::Html)); });
-    connect(cxGrid->view(), &QWidget::customContextMenuRequested, menu,
-            [this, menu](const QPoint &p) { menu->popup(cxGrid->view()->viewport()->mapToGlobal(p)); });
+    cxGrid->setConfirmDelete([] { return kObrisatiZapis.ask(); });
+    auto *menu = new GridMenu(this, "pmGrid", {
+        PopupItem::exportAs("ExportExcel", "Export u Excel", exporting::Format::Xlsx),
+        PopupItem::exportAs("ExportHtml", "Export u HTML", exporting::Format::Html),
+    });
+    menu->attach(cxGrid);
     lay->addWidget(cxGrid, 1);
 
+    // The search strip: field, text, Trazi, the list's navigator, the filter in force.
     auto *strip = new QWidget(this);
     auto *sl = new QHBoxLayout(strip);
     sl->setContentsMargins(0, 0, 0, 0);
@@ -76,7 +67,7 @@ TfmOsnovna__Setup::TfmOsnovna__Setup(QWidget *owner)
     edTekst = new QLineEdit(kSearchHint, strip);
     edTekst->setObjectName("edTekst");
     edTekst->installEventFilter(this);
-    btTrazi = button(strip, "btTrazi", "Trazi");
+    btTrazi = ui.button(strip, {nullptr, "btTrazi", "Trazi", {}, [this] { btTraziClick(); }});
     dbNG = new QWidget(strip);
     dbNG->setObjectName("dbNG");
     auto *nl = new QHBoxLayout(dbNG);
@@ -110,59 +101,27 @@ TfmOsnovna__Setup::TfmOsnovna__Setup(QWidget *owner)
     sl->addWidget(cxFilter, 1);
     sl->addWidget(cxNacinPretrage);
     lay->addWidget(strip);
+    ui.enterOrder({{edTekst, [this] { edTekstKeyEnter(); }}});
 
-    tabs = new QTabWidget(this);
-    tabs->setObjectName("cxPageControl");
-    tsOsnovniPodaci = new QWidget(tabs);
-    tsOsnovniPodaci->setObjectName("tsOsnovniPodaci");
+    tabs = ui.tabs(lay, "cxPageControl", {{&tsOsnovniPodaci, "tsOsnovniPodaci", "Osnovni podaci"}});
     osnovniLayout = new QFormLayout(tsOsnovniPodaci);
-    tabs->addTab(tsOsnovniPodaci, "Osnovni podaci");
     tsOsnovniPodaci->installEventFilter(this);
-    lay->addWidget(tabs);
 
-    auto *buttons = new QWidget(this);
-    auto *bl = new QHBoxLayout(buttons);
-    btDodaj = button(buttons, "btDodaj", "Dodaj (F2)");
-    btIzmeni = button(buttons, "btIzmeni", "Izmeni");
-    btObrisi = button(buttons, "btObrisi", "Obrisi(Del)");
-    btSnimi = button(buttons, "btSnimi", "Snimi (F3)");
-    btPonisti = button(buttons, "btPonisti", "Odustani");
-    cxButton10 = button(buttons, "cxButton10", "Osvezi (F5)");
-    btIzlaz = button(buttons, "btIzlaz", "Izlaz (Esc)");
-    btStampa = button(buttons, "btStampa", "Stampa");
-    btFunkcije = button(buttons, "btFunkcije", "Funkcije...");
-    btStampa->hide();
-    btFunkcije->hide();
-    for (QPushButton *b : {btDodaj, btIzmeni, btObrisi, btSnimi, btPonisti, cxButton10, btIzlaz, btStampa, btFunkcije}) {
-        bl->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, b] {
-            try {
-                ButtonClick(b);
-            } catch (const std::exception &e) {
-                interaction().error(QString::fromUtf8(e.what()));
-            }
-        });
-    }
-    btSnimi->setEnabled(false);
-    btPonisti->setEnabled(false);
-    lay->addWidget(buttons);
+    // Every button goes to ButtonClick; the member is read when the button is pressed (the row fills
+    // it in). The screen's keys win over the grid's own (F2 would otherwise start a cell editor).
+    auto click = [this](QPushButton *const &b) { return [this, &b] { ButtonClick(b); }; };
+    ui.buttonRow(lay, {
+        {&btDodaj,    "btDodaj",    "Dodaj (F2)",  Qt::Key_F2,     click(btDodaj)},
+        {&btIzmeni,   "btIzmeni",   "Izmeni",      {},             click(btIzmeni)},
+        {&btObrisi,   "btObrisi",   "Obrisi(Del)", {},             click(btObrisi)},
+        {&btSnimi,    "btSnimi",    "Snimi (F3)",  Qt::Key_F3,     click(btSnimi), ScreenButton::Disabled},
+        {&btPonisti,  "btPonisti",  "Odustani",    {},             click(btPonisti), ScreenButton::Disabled},
+        {&cxButton10, "cxButton10", "Osvezi (F5)", Qt::Key_F5,     click(cxButton10)},
+        {&btIzlaz,    "btIzlaz",    "Izlaz (Esc)", Qt::Key_Escape, click(btIzlaz)},
+        {&btStampa,   "btStampa",   "Stampa",      {},             click(btStampa), ScreenButton::Hidden},
+        {&btFunkcije, "btFunkcije", "Funkcije...", {},             click(btFunkcije), ScreenButton::Hidden},
+    }, ScreenScaffold::Spread);
 
-    connect(btTrazi, &QPushButton::clicked, this, [this] { btTraziClick(); });
-    // The screen's keys win over the grid's own (F2 would otherwise start a cell editor).
-    const struct { Qt::Key key; QPushButton *target; } keys[] = {
-        {Qt::Key_F2, btDodaj}, {Qt::Key_F3, btSnimi}, {Qt::Key_F5, cxButton10}};
-    for (const auto &k : keys) {
-        auto *sc = new QShortcut(QKeySequence(k.key), this);
-        sc->setContext(Qt::WidgetWithChildrenShortcut);
-        QPushButton *target = k.target;
-        connect(sc, &QShortcut::activated, this, [this, target] {
-            try {
-                ButtonClick(target);
-            } catch (const std::exception &e) {
-                interaction().error(QString::fromUtf8(e.what()));
-            }
-        });
-    }
     watchChanges({&cds});
     // Typing into a cell or deleting a row in the grid moves the buttons like the strip does.
     connect(&cds, &dataset::DataSet::stateChanged, this, [this](dataset::State s) {
@@ -194,7 +153,8 @@ void TfmOsnovna__Setup::FormCreate()
     }
 }
 
-void TfmOsnovna__Setup::setStates(std::initializer_list<QPushButton *> on, std::initializer_list<QPushButton *> off)
+void TfmOsnovna__Setup::setStates(std::initializer_list<QPushButton *> on,
+                                  std::initializer_list<QPushButton *> off)
 {
     for (QPushButton *b : on)
         b->setEnabled(true);
@@ -217,7 +177,7 @@ void TfmOsnovna__Setup::ButtonClick(QPushButton *b)
     } else if (b == btObrisi) {
         if (!PravoDelete || !cds.isActive() || cds.isEmpty())
             return;
-        if (!interaction().question("Brisanje ", "Da li ste sigurni da zelite da nastavite?"))
+        if (!kBrisanje.ask())
             return;
         cds.deleteRecord();
         SnimiPodatke(dsp, cds);
@@ -307,30 +267,13 @@ void TfmOsnovna__Setup::showFilterState()
     cxFilter->setText(on ? cds.filter() : QString());
 }
 
-void TfmOsnovna__Setup::exportGrid(int format)
-{
-    ExportGrid(*cxGrid, format);
-}
-
 bool TfmOsnovna__Setup::eventFilter(QObject *obj, QEvent *ev)
 {
     if (obj == edTekst) {
         if (ev->type() == QEvent::FocusIn)
             edTekst->clear();
-        if (ev->type() == QEvent::KeyPress) {
-            auto *k = static_cast<QKeyEvent *>(ev);
-            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-                edTekstKeyEnter();
-                return true;
-            }
-        }
     }
     if (obj == tsOsnovniPodaci && ev->type() == QEvent::FocusIn)
         ButtonClick(btIzmeni);
     return TfmOsnovna_prazna::eventFilter(obj, ev);
-}
-
-void TfmOsnovna__Setup::keyPressEvent(QKeyEvent *e)
-{
-    TfmOsnovna_prazna::keyPressEvent(e);
 }

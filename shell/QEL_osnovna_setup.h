@@ -14,7 +14,6 @@ class QFormLayout;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class QToolButton;
 namespace widgets { class DataGrid; }
 
 class TfmOsnovna__Setup : public TfmOsnovna_prazna
@@ -62,13 +61,11 @@ public:
 
 protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;
-    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     void setStates(std::initializer_list<QPushButton *> on, std::initializer_list<QPushButton *> off);
     void showFilterState();
     bool tryFilter(const QString &expr);
-    void exportGrid(int format);
 
     std::unique_ptr<SaveGuard> m_guard;
 };

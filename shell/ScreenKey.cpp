@@ -1,0 +1,44 @@
+#include "ScreenKey.h"
+
+#include <QAbstractButton>
+
+ScreenKey::ScreenKey(QWidget *screen, const QKeySequence &key)
+    : QShortcut(key, screen)
+{
+    setContext(Qt::WidgetWithChildrenShortcut);
+    connect(this, &QShortcut::activated, this, &ScreenKey::press);
+}
+
+ScreenKey *ScreenKey::of(QWidget *screen, const QKeySequence &key)
+{
+    for (ScreenKey *k : screen->findChildren<ScreenKey *>(Qt::FindDirectChildrenOnly))
+        if (k->key() == key)
+            return k;
+    return new ScreenKey(screen, key);
+}
+
+void ScreenKey::addButton(QAbstractButton *button)
+{
+    m_buttons << button;
+}
+
+QAbstractButton *ScreenKey::target() const
+{
+    auto *screen = qobject_cast<QWidget *>(parent());
+    QAbstractButton *fallback = nullptr;
+    for (const QPointer<QAbstractButton> &b : m_buttons) {
+        if (!b || !b->isEnabled() || b->isHidden())
+            continue;
+        if (b->isVisibleTo(screen))
+            return b;
+        if (!fallback)
+            fallback = b;
+    }
+    return fallback;
+}
+
+void ScreenKey::press()
+{
+    if (QAbstractButton *b = target())
+        b->click();
+}

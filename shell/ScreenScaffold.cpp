@@ -1,0 +1,129 @@
+#include "ScreenScaffold.h"
+
+#include "EnterKey.h"
+#include "Interaction.h"
+#include "OD_OsnovnaPrazna.h"
+#include "ScreenKey.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <exception>
+#include <vector>
+
+ScreenScaffold::ScreenScaffold(TBaseScreen *screen)
+    : m_screen(screen)
+{
+}
+
+QTabWidget *ScreenScaffold::tabs(QBoxLayout *into, const char *name, std::initializer_list<TabPage> pages)
+{
+    auto *tabs = new QTabWidget(m_screen);
+    tabs->setObjectName(name);
+    for (const TabPage &p : pages) {
+        auto *page = new QWidget(tabs);
+        page->setObjectName(p.name);
+        tabs->addTab(page, p.caption);
+        if (p.page)
+            *p.page = page;
+    }
+    into->addWidget(tabs);
+    return tabs;
+}
+
+QWidget *ScreenScaffold::buttonRow(QBoxLayout *into, std::initializer_list<ScreenButton> buttons,
+                                   RowFill fill)
+{
+    auto *row = new QWidget(into->parentWidget() ? into->parentWidget() : m_screen);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (fill == PackLeft)
+        layout->addStretch(1);
+    addButtons(row, buttons);
+    into->addWidget(row);
+    return row;
+}
+
+void ScreenScaffold::addButtons(QWidget *row, std::initializer_list<ScreenButton> buttons)
+{
+    auto *layout = qobject_cast<QBoxLayout *>(row->layout());
+    for (const ScreenButton &decl : buttons) {
+        QPushButton *b = button(row, decl);
+        // Before the row's closing stretch, when it has one.
+        const int last = layout->count() - 1;
+        if (last >= 0 && layout->itemAt(last)->spacerItem())
+            layout->insertWidget(last, b);
+        else
+            layout->addWidget(b);
+    }
+}
+
+QPushButton *ScreenScaffold::button(QWidget *parent, const ScreenButton &decl)
+{
+    QPushButton *b = plainButton(parent, decl.name, decl.caption);
+    if (decl.onClick)
+        QObject::connect(b, &QPushButton::clicked, m_screen, guarded(decl.onClick));
+    if (!decl.key.isEmpty())
+        bindKey(b, decl.key);
+    if (decl.start == ScreenButton::Disabled)
+        b->setEnabled(false);
+    else if (decl.start == ScreenButton::Hidden)
+        b->hide();
+    if (decl.button)
+        *decl.button = b;
+    return b;
+}
+
+void ScreenScaffold::bindKey(QPushButton *b, const QKeySequence &key)
+{
+    if (key == QKeySequence(Qt::Key_Escape)) {
+        m_screen->setEscapeButton(b);
+        return;
+    }
+    ScreenKey::of(m_screen, key)->addButton(b);
+}
+
+PeriodFilter *ScreenScaffold::periodFilter(QBoxLayout *into, const PeriodFilter::Names &names,
+                                           PeriodFilter::Handler onPregled)
+{
+    auto *strip = new PeriodFilter(names, std::move(onPregled),
+                                   into->parentWidget() ? into->parentWidget() : m_screen);
+    into->addWidget(strip);
+    return strip;
+}
+
+void ScreenScaffold::enterOrder(std::initializer_list<EnterStep> steps)
+{
+    const std::vector<EnterStep> list(steps);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const EnterStep &s = list[i];
+        if (s.onEnter) {
+            new EnterKey(s.editor, s.onEnter);
+            continue;
+        }
+        QWidget *next = s.next ? s.next : i + 1 < list.size() ? list[i + 1].editor : nullptr;
+        if (next)
+            new EnterKey(s.editor, [next] { next->setFocus(Qt::OtherFocusReason); });
+    }
+}
+
+QPushButton *ScreenScaffold::plainButton(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+std::function<void()> ScreenScaffold::guarded(std::function<void()> handler)
+{
+    return [fn = std::move(handler)] {
+        try {
+            fn();
+        } catch (const std::exception &e) {
+            interaction().error(QString::fromUtf8(e.what()));
+        }
+    };
+}
