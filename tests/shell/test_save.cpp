@@ -447,7 +447,8 @@ void TestSave::recipeListsAllOrNothing()
     a.field("ID").setValue(7);
     a.field("NAZIV").setValue("sedam");
     a.post();
-    r = saveLists(DM_OD->SC_OD, {{pa, a}}, [](dbaccess::Connection &) { throw dbaccess::DbError("zauzeto"); });
+    const SaveHook busy = [](dbaccess::Connection &) { throw dbaccess::DbError("zauzeto"); };
+    r = saveLists(DM_OD->SC_OD, {{pa, a}}, busy);
     QCOMPARE(r.stage, SaveResult::Stage::Hook);
     QCOMPARE(r.reason, QString("zauzeto"));
     QVERIFY(!DM_OD->SC_OD.inTransaction());
