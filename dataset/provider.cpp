@@ -3,6 +3,7 @@
 #include "dataset_p.h"
 
 #include <map>
+#include <optional>
 
 namespace dataset {
 
@@ -167,9 +168,11 @@ ApplyResult Provider::applyUpdates(dbaccess::Connection &con, DataSet &ds)
     if (table.isEmpty())
         throw DataSetError(QStringLiteral("Nije poznata tabela u koju se snimaju izmene"));
 
-    const bool ownTransaction = !con.inTransaction();
-    if (ownTransaction)
-        con.startTransaction(dbaccess::Isolation::ReadCommitted);
+    // Inside the caller's transaction the caller commits; otherwise all rows or none.
+    std::optional<dbaccess::Transaction> own;
+    if (!con.inTransaction())
+        own.emplace(con, dbaccess::Isolation::ReadCommitted);
+    // Declared after the transaction: the statements are gone before it ends.
     std::map<QString, std::unique_ptr<dbaccess::Query>> prepared; // one statement per shape
     Plan plan;
     int current = -1;
@@ -199,25 +202,23 @@ ApplyResult Provider::applyUpdates(dbaccess::Connection &con, DataSet &ds)
         }
         current = -1;
         prepared.clear();
-        if (ownTransaction)
-            con.commit();
+        if (own)
+            own->commit();
     } catch (const std::exception &e) {
         const dbaccess::DbError *db = dynamic_cast<const dbaccess::DbError *>(&e);
         r.errorCount = 1;
         r.failedRow = current;
         r.error = db ? db->text() : QString::fromUtf8(e.what());
+        if (db) {
+            r.sqlState = db->sqlState();
+            r.sqlCode = db->sqlCode();
+        }
         if (current >= 0 && size_t(current) < changes.size()) {
             r.failedKind = changes[size_t(current)].kind;
             r.failedKey = keyOf(plan, changes[size_t(current)]);
         }
         prepared.clear();
-        if (ownTransaction && con.inTransaction()) {
-            try {
-                con.rollback();
-            } catch (const std::exception &) {
-                // The failure being reported matters more than a rollback that could not run.
-            }
-        }
+        own.reset(); // rolls back what this call started
     }
     return r;
 }

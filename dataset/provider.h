@@ -14,7 +14,8 @@
 // table's primary key is used.
 //
 // Inside the connection's open transaction the caller commits or rolls back. Without one, the
-// provider runs its own and commits only when every row went through (all or nothing).
+// provider runs its own (a dbaccess::Transaction) and commits only when every row went through
+// (all or nothing).
 // It never merges the change log: a failed save keeps every change pending.
 
 #include "dataset.h"
@@ -32,6 +33,8 @@ struct ApplyResult
     UpdateKind failedKind = UpdateKind::Unmodified;
     std::vector<dbaccess::Value> failedKey; // old key values (new for an insert) of the refused row
     QString error;        // the server's text, or ours for a row that no longer exists
+    QString sqlState;     // of the server's refusal; empty for our own
+    int sqlCode = 0;
     bool ok() const { return errorCount == 0; }
 };
 

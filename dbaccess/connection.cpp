@@ -176,6 +176,7 @@ void Connection::startTransaction(Isolation iso)
     if (m_d->tra)
         throw DbError("Transakcija je vec otvorena.");
     m_d->tra = m_d->begin(iso);
+    ++m_d->traSerial;
 }
 
 void Connection::commit()
@@ -213,6 +214,44 @@ void Connection::rollback()
 }
 
 bool Connection::inTransaction() const { return m_d->tra != nullptr; }
+
+Transaction::Transaction(Connection &con, Isolation iso) : m_con(con)
+{
+    con.startTransaction(iso);
+    m_serial = con.d()->traSerial;
+}
+
+Transaction::~Transaction()
+{
+    if (!isActive())
+        return;
+    try {
+        m_con.rollback();
+    } catch (const DbError &) {
+        // The interface is released either way; whatever brought us here is what gets reported.
+    }
+}
+
+bool Transaction::isActive() const
+{
+    return !m_done && m_con.inTransaction() && m_con.d()->traSerial == m_serial;
+}
+
+void Transaction::commit()
+{
+    if (!isActive())
+        throw DbError("Nema otvorene transakcije.");
+    m_done = true;
+    m_con.commit(); // a refused commit rolls back before it throws
+}
+
+void Transaction::rollback()
+{
+    if (!isActive())
+        return;
+    m_done = true;
+    m_con.rollback();
+}
 
 void Connection::execute(const QString &sql)
 {

@@ -255,13 +255,37 @@ private:
     std::unique_ptr<QueryPrivate> m_d;
 };
 
-// A tiny Result for calls where failure is expected rather than exceptional.
-template<typename T>
-struct Result
+// The one way to write inside an explicit transaction: started by the constructor, rolled back by
+// the destructor unless commit() went through, so an exception anywhere in between leaves neither
+// rows nor an open transaction behind.
+//
+//   dbaccess::Transaction t(con, dbaccess::Isolation::RepeatableRead);
+//   dbaccess::Query q(con, "delete from MG_ZG where ID = :id");
+//   q.setParam("id", id);
+//   q.exec();
+//   t.commit();
+//
+// A commit the server refuses (a deferred check, a trigger on commit, a lost connection) rolls the
+// transaction back and throws the server's error; the connection is then outside any transaction.
+class Transaction
 {
-    T value{};
-    QString error;
-    bool ok() const { return error.isEmpty(); }
+public:
+    explicit Transaction(Connection &con, Isolation iso = Isolation::ReadCommitted); // throws DbError
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit();
+    // Ends the work without keeping it; a rollback the server fails still leaves no transaction.
+    void rollback();
+    // Until commit or rollback, and only while the connection still holds this transaction.
+    bool isActive() const;
+    Connection &connection() const { return m_con; }
+
+private:
+    Connection &m_con;
+    quint64 m_serial = 0;
+    bool m_done = false;
 };
 
 // When /tmp/firebird is not writable, points FIREBIRD_LOCK at a per-user directory. Called by connect().

@@ -41,6 +41,7 @@ struct ConnectionPrivate
     ConnectionConfig cfg;
     Firebird::IAttachment *att = nullptr;
     Firebird::ITransaction *tra = nullptr; // explicit transaction, when one is open
+    quint64 traSerial = 0;                 // counts explicit transactions, so a guard knows its own
     std::set<QueryPrivate *> queries;
 
     Firebird::ITransaction *begin(Isolation iso);

@@ -41,19 +41,9 @@ QString errorText(const std::exception &e)
 }
 
 // Another saver of the same designation changed the locked row first.
-bool isUpdateConflict(const dbaccess::DbError &e)
+bool isUpdateConflict(const SaveResult &r)
 {
-    return e.sqlCode() == -913 || e.sqlState() == "40001" || e.text().contains("update conflicts");
-}
-
-void rollbackQuietly(dbaccess::Connection &con)
-{
-    try {
-        if (con.inTransaction())
-            con.rollback();
-    } catch (const std::exception &) {
-        // The transaction is gone either way; the failure that led here is what the user sees.
-    }
+    return r.sqlCode == -913 || r.sqlState == "40001" || r.reason.contains("update conflicts");
 }
 
 } // namespace
@@ -104,74 +94,53 @@ void setBatchNumberTakenHook(std::function<void(int)> hook)
 int SnimiBatch(
     dbaccess::Connection &con, dataset::Provider &provider, DataSet &batch, int &autoNumber, int *savedNumber)
 {
-    try {
-        if (batch.isActive() && batch.isEditing())
+    // A batch whose number came from the numbering takes it again at the save, unless the user
+    // typed another one.
+    auto needsNumber = [&]() {
+        if (autoNumber <= 0 || !batch.isActive() || batch.currentRow() < 0)
+            return false;
+        const dataset::UpdateKind kind = batch.updateStatus();
+        const bool newDesignation = kind == dataset::UpdateKind::Insert
+            || (kind == dataset::UpdateKind::Modify
+                && batch.field("IDBLENDA").value() != batch.field("IDBLENDA").oldValue());
+        return newDesignation && batch.field("BROJ_BATCHA").asInt() == autoNumber;
+    };
+    bool renumber = false;
+    const SaveHook takeNumber = [&](dbaccess::Connection &c) {
+        renumber = needsNumber();
+        if (!renumber)
+            return;
+        const Value oznaka = batch.field("IDBLENDA").value();
+        // The first statement of the save: savers of one designation queue up here.
+        dbaccess::Query lock(c, "update OD_OZNAKA_BLENDA set OZNAKA_BLENDA = OZNAKA_BLENDA where ID = :id");
+        lock.setParam("id", oznaka);
+        lock.exec();
+        const int n = nextBatchNumber(c, oznaka);
+        if (batch.field("BROJ_BATCHA").asInt() != n) {
+            batch.edit();
+            batch.field("BROJ_BATCHA").setValue(n);
             batch.post();
-        // Someone else's transaction is open: that caller writes and commits.
-        if (con.inTransaction())
-            return 0;
-        // A batch whose number came from the numbering takes it again at the save, unless the user
-        // typed another one.
-        auto needsNumber = [&]() {
-            if (autoNumber <= 0 || !batch.isActive() || batch.currentRow() < 0)
-                return false;
-            const dataset::UpdateKind kind = batch.updateStatus();
-            const bool newDesignation = kind == dataset::UpdateKind::Insert
-                || (kind == dataset::UpdateKind::Modify
-                    && batch.field("IDBLENDA").value() != batch.field("IDBLENDA").oldValue());
-            return newDesignation && batch.field("BROJ_BATCHA").asInt() == autoNumber;
-        };
-        const bool renumber = needsNumber();
-        for (int attempt = 0;; ++attempt) {
-            con.startTransaction(dbaccess::Isolation::RepeatableRead);
-            try {
-                if (renumber) {
-                    const Value oznaka = batch.field("IDBLENDA").value();
-                    // The first statement of the save: savers of one designation queue up here.
-                    dbaccess::Query lock(con,
-                        "update OD_OZNAKA_BLENDA set OZNAKA_BLENDA = OZNAKA_BLENDA "
-                        "where ID = :id");
-                    lock.setParam("id", oznaka);
-                    lock.exec();
-                    const int n = nextBatchNumber(con, oznaka);
-                    if (batch.field("BROJ_BATCHA").asInt() != n) {
-                        batch.edit();
-                        batch.field("BROJ_BATCHA").setValue(n);
-                        batch.post();
-                    }
-                    autoNumber = n;
-                    if (g_numberTaken)
-                        g_numberTaken(n);
-                }
-                if (batch.hasChanges()) {
-                    const dataset::ApplyResult r = provider.applyUpdates(con, batch);
-                    if (!r.ok())
-                        throw dbaccess::DbError(
-                            "Greska u snimanju!! Proverite da li ste definisali obavezna polja!!");
-                }
-                con.commit();
-            } catch (const dbaccess::DbError &e) {
-                rollbackQuietly(con);
-                if (renumber && isUpdateConflict(e) && attempt < 20)
-                    continue; // the other saver has committed: take the number after its one
-                throw;
-            } catch (...) {
-                rollbackQuietly(con);
-                throw;
-            }
-            break;
         }
-        batch.mergeChangeLog();
-        if (savedNumber)
-            *savedNumber
-                = batch.isActive() && batch.currentRow() >= 0 ? batch.field("BROJ_BATCHA").asInt() : 0;
-        return 0;
-    } catch (const dbaccess::DbError &e) {
-        interaction().error("Dokument nije snimljen!! " + e.text());
-    } catch (const std::exception &e) {
-        interaction().error("Dokument nije snimljen!! " + QString::fromUtf8(e.what()));
+        autoNumber = n;
+        if (g_numberTaken)
+            g_numberTaken(n);
+    };
+    for (int attempt = 0;; ++attempt) {
+        const SaveResult r = saveLists(con, {{provider, batch}}, takeNumber);
+        if (r.deferred)
+            return 0;
+        if (r.saved)
+            break;
+        const bool lockLost
+            = r.stage == SaveResult::Stage::Hook || r.stage == SaveResult::Stage::Commit;
+        if (renumber && lockLost && isUpdateConflict(r) && attempt < 20)
+            continue; // the other saver has committed: take the number after its one
+        interaction().error(saveFailureMessage(r));
+        return 1;
     }
-    return 1;
+    if (savedNumber)
+        *savedNumber = batch.isActive() && batch.currentRow() >= 0 ? batch.field("BROJ_BATCHA").asInt() : 0;
+    return 0;
 }
 
 // --- the screen ---
@@ -534,9 +503,11 @@ void TfmOtvaranjeBatcha::Obrisi1Click()
     if (!cdsZaglavlje.isActive() || cdsZaglavlje.isEmpty())
         return;
     try {
+        dbaccess::Transaction transaction(*m_con);
         dbaccess::Query sqlDelete(*m_con, "delete from MG_ZG where ID = :id");
         sqlDelete.setParam("id", cdsZaglavlje.field("ID").value());
         sqlDelete.exec();
+        transaction.commit();
     } catch (const std::exception &e) {
         greska(e);
         return;

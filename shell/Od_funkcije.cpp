@@ -14,7 +14,6 @@ QString templatePath(const QString &folder, const QString &file)
 #include "OD_DM.h"
 
 #include <exception>
-#include <vector>
 
 using dataset::Change;
 using dataset::DataSet;
@@ -61,14 +60,18 @@ void postPending(DataSet &ds)
         ds.post();
 }
 
-void rollbackQuietly(dbaccess::Connection &con)
+void takeError(SaveResult &r, const std::exception &e)
 {
-    try {
-        con.rollback();
-    } catch (const std::exception &) {
-        // The transaction is gone either way; the failure that led here is what the user sees.
+    if (auto *db = dynamic_cast<const dbaccess::DbError *>(&e)) {
+        r.reason = db->text();
+        r.sqlState = db->sqlState();
+        r.sqlCode = db->sqlCode();
+    } else {
+        r.reason = QString::fromUtf8(e.what());
     }
 }
+
+const QString kNotSaved = QStringLiteral("Dokument nije snimljen!! ");
 
 } // namespace
 
@@ -129,87 +132,107 @@ Provider::Action SaveGuard::check(const Change &change)
     return Provider::Action::Skip;
 }
 
-int SnimiPodatke(Provider &provider, DataSet &list)
+SaveResult saveLists(dbaccess::Connection &con, const std::vector<SaveList> &lists,
+    const SaveHook &beforeApply, OpenTransaction open, dbaccess::Isolation isolation)
 {
     SaveScope scope;
-    dbaccess::Connection &con = DM_OD->SC_OD;
+    SaveResult r;
+    r.stage = SaveResult::Stage::Post;
     try {
-        postPending(list);
-        const bool haveChanges = list.hasChanges();
-        // Someone else's transaction is open: that caller writes and commits.
-        if (con.inTransaction())
-            return 0;
-        con.startTransaction(dbaccess::Isolation::RepeatableRead);
-        try {
-            if (haveChanges) {
-                const dataset::ApplyResult r = provider.applyUpdates(con, list);
-                if (!r.ok())
-                    throw dbaccess::DbError("Greska u snimanju!! Proverite da li ste definisali obavezna polja!!");
-            }
-            con.commit();
-        } catch (...) {
-            rollbackQuietly(con);
-            throw;
+        if (open == OpenTransaction::CommitFirst && con.inTransaction())
+            con.commit(); // the rights editor finishes whatever was left open before it writes
+        for (size_t i = 0; i < lists.size(); ++i) {
+            r.list = int(i);
+            postPending(lists[i].list);
         }
-        list.mergeChangeLog();
-        return 0;
-    } catch (const dbaccess::DbError &e) {
-        failed("Dokument nije snimljen!! " + e.text());
     } catch (const std::exception &e) {
-        failed("Dokument nije snimljen!! " + QString::fromUtf8(e.what()));
+        takeError(r, e);
+        return r;
     }
+    r.list = -1;
+    if (con.inTransaction()) {
+        // Someone else's transaction is open: that caller writes and commits.
+        r.stage = SaveResult::Stage::None;
+        r.deferred = true;
+        return r;
+    }
+    try {
+        r.stage = SaveResult::Stage::Start;
+        dbaccess::Transaction transaction(con, isolation);
+        r.stage = SaveResult::Stage::Hook;
+        if (beforeApply)
+            beforeApply(con);
+        r.stage = SaveResult::Stage::Apply;
+        for (size_t i = 0; i < lists.size(); ++i) {
+            DataSet &ds = lists[i].list;
+            if (!ds.isActive() || !ds.hasChanges())
+                continue;
+            r.list = int(i);
+            const dataset::ApplyResult applied = lists[i].provider.applyUpdates(con, ds);
+            if (!applied.ok()) {
+                r.refused = true;
+                r.reason = applied.error;
+                r.sqlState = applied.sqlState;
+                r.sqlCode = applied.sqlCode;
+                return r; // the guard rolls back the lists already applied
+            }
+        }
+        r.list = -1;
+        r.stage = SaveResult::Stage::Commit;
+        transaction.commit();
+    } catch (const std::exception &e) {
+        takeError(r, e);
+        return r;
+    }
+    // The cache equals the server only now.
+    for (const SaveList &l : lists)
+        if (l.list.isActive())
+            l.list.mergeChangeLog();
+    r.stage = SaveResult::Stage::None;
+    r.saved = true;
+    return r;
+}
+
+QString saveFailureText(const QString &message, const SaveResult &result)
+{
+    const QString reason = result.reason.trimmed();
+    if (reason.isEmpty() || result.sqlState.startsWith(QLatin1String("23")) || message.contains(reason))
+        return message;
+    return message + QStringLiteral("\n\n") + reason;
+}
+
+QString saveFailureMessage(const SaveResult &r)
+{
+    if (r.stage == SaveResult::Stage::Apply && r.refused)
+        return saveFailureText(
+            kNotSaved + "Greska u snimanju!! Proverite da li ste definisali obavezna polja!!", r);
+    return kNotSaved + r.reason;
+}
+
+int SnimiPodatke(Provider &provider, DataSet &list)
+{
+    SaveScope scope; // the guard's reloads run once the message has been shown
+    const SaveResult r = saveLists(DM_OD->SC_OD, {{provider, list}});
+    if (r.saved || r.deferred)
+        return 0;
+    failed(saveFailureMessage(r));
     return 1;
 }
 
 int SnimiZaglavljeIStavke(Provider &headerProvider, DataSet &header, Provider &itemsProvider, DataSet &items)
 {
     SaveScope scope;
-    dbaccess::Connection &con = DM_OD->SC_OD;
-    try {
-        postPending(header);
-        postPending(items);
-        if (con.inTransaction())
-            return 0;
-        con.startTransaction(dbaccess::Isolation::RepeatableRead);
-        auto applyPart = [&](Provider &p, DataSet &ds, const QString &where, const QString &refused) {
-            QString problem;
-            try {
-                if (ds.hasChanges()) {
-                    const dataset::ApplyResult r = p.applyUpdates(con, ds);
-                    if (!r.ok())
-                        problem = refused;
-                }
-            } catch (const dbaccess::DbError &e) {
-                problem = e.text();
-            } catch (const std::exception &e) {
-                problem = QString::fromUtf8(e.what());
-            }
-            if (problem.isEmpty())
-                return true;
-            rollbackQuietly(con);
-            failed("Dokument nije snimljen!! " + where + problem);
-            return false;
-        };
-        if (!applyPart(headerProvider, header, "Greska u zaglavlju dokumenta!!",
-                       "Greska prilikom snimanja zaglavlja!! "))
-            return 1;
-        if (!applyPart(itemsProvider, items, "Greska u stavkama dokumenta!!", "Greska prilikom snimanja stavki!! "))
-            return 1;
-        try {
-            con.commit();
-        } catch (...) {
-            rollbackQuietly(con);
-            throw;
-        }
-        header.mergeChangeLog();
-        items.mergeChangeLog();
+    const SaveResult r = saveLists(DM_OD->SC_OD, {{headerProvider, header}, {itemsProvider, items}});
+    if (r.saved || r.deferred)
         return 0;
-    } catch (const dbaccess::DbError &e) {
-        rollbackQuietly(con);
-        failed("Dokument nije snimljen!! " + e.text());
-    } catch (const std::exception &e) {
-        rollbackQuietly(con);
-        failed("Dokument nije snimljen!! " + QString::fromUtf8(e.what()));
+    if (r.stage == SaveResult::Stage::Apply && (r.list == 0 || r.list == 1)) {
+        const bool zaglavlje = r.list == 0;
+        const QString where = zaglavlje ? "Greska u zaglavlju dokumenta!!" : "Greska u stavkama dokumenta!!";
+        const QString refused
+            = zaglavlje ? "Greska prilikom snimanja zaglavlja!! " : "Greska prilikom snimanja stavki!! ";
+        failed(r.refused ? saveFailureText(kNotSaved + where + refused, r) : kNotSaved + where + r.reason);
+    } else {
+        failed(kNotSaved + r.reason);
     }
     return 1;
 }
@@ -217,34 +240,14 @@ int SnimiZaglavljeIStavke(Provider &headerProvider, DataSet &header, Provider &i
 int SnimiListe(const std::vector<std::pair<Provider *, DataSet *>> &lists)
 {
     SaveScope scope;
-    dbaccess::Connection &con = DM_OD->SC_OD;
-    try {
-        for (const auto &[provider, list] : lists)
-            postPending(*list);
-        con.startTransaction(dbaccess::Isolation::RepeatableRead); // refuses a transaction already open
-        try {
-            for (const auto &[provider, list] : lists) {
-                if (!list->isActive() || !list->hasChanges())
-                    continue;
-                const dataset::ApplyResult r = provider->applyUpdates(con, *list);
-                if (!r.ok())
-                    throw dbaccess::DbError(r.error);
-            }
-            con.commit();
-        } catch (...) {
-            rollbackQuietly(con);
-            throw;
-        }
-        // Only now: a failure before the commit leaves every list as it was.
-        for (const auto &[provider, list] : lists)
-            if (list->isActive())
-                list->mergeChangeLog();
+    std::vector<SaveList> all;
+    for (const auto &[provider, list] : lists)
+        all.push_back({*provider, *list});
+    const SaveResult r = saveLists(DM_OD->SC_OD, all);
+    if (r.saved)
         return 0;
-    } catch (const dbaccess::DbError &e) {
-        failed("Dokument nije snimljen!! " + e.text());
-    } catch (const std::exception &e) {
-        failed("Dokument nije snimljen!! " + QString::fromUtf8(e.what()));
-    }
+    // All or nothing: a transaction someone else holds open is not one this save may join.
+    failed(kNotSaved + (r.deferred ? QStringLiteral("Transakcija je vec otvorena.") : r.reason));
     return 1;
 }
 

@@ -39,16 +39,6 @@ QPushButton *button(const char *name, const QString &text, QWidget *parent)
     return b;
 }
 
-void rollbackQuietly(dbaccess::Connection &con)
-{
-    try {
-        if (con.inTransaction())
-            con.rollback();
-    } catch (const std::exception &) {
-        // The transaction is gone either way; the error that led here is what the user sees.
-    }
-}
-
 void reopen(DataSet &ds)
 {
     if (ds.isActive() && ds.isEditing())
@@ -453,41 +443,26 @@ void TfrmSetupPrava::setWorkerRolesEditing(bool on)
 
 int TfrmSetupPrava::Snimi(dataset::Provider &provider, DataSet &list)
 {
-    dbaccess::Connection &con = DM_OD->SC_OD;
-    try {
-        if (con.inTransaction())
-            con.commit();
-        // A row the list refuses (a rights row without its screen) stays in edit mode; the field's
-        // own error is what the user sees.
-        if (list.isActive() && list.isEditing())
-            list.post();
-    } catch (const dbaccess::DbError &e) {
-        interaction().error(e.text());
-        return 1;
-    }
-    int rc = 0;
-    try {
-        const bool changes = list.hasChanges();
-        con.startTransaction(dbaccess::Isolation::RepeatableRead);
-        if (changes && !provider.applyUpdates(con, list).ok()) {
-            rollbackQuietly(con);
-            interaction().error(QStringLiteral("Greska snimanja!! ") + "Greska snimanja!!");
-            rc = 1;
-        } else {
-            con.commit();
+    // A transaction left open is committed first; a row the list refuses (a rights row without its
+    // screen) stays in edit mode, and the field's own error is what the user sees.
+    const SaveResult r = saveLists(DM_OD->SC_OD, {{provider, list}}, {}, OpenTransaction::CommitFirst);
+    if (r.saved) {
+        try {
             list.close();
             list.open();
+        } catch (const std::exception &e) {
+            interaction().error("Greska snimanja!! " + QString::fromUtf8(e.what()));
+            return 1;
         }
-    } catch (const dbaccess::DbError &e) {
-        rollbackQuietly(con);
-        interaction().error("Greska snimanja!! " + e.text());
-        rc = 1;
-    } catch (const std::exception &e) {
-        rollbackQuietly(con);
-        interaction().error("Greska snimanja!! " + QString::fromUtf8(e.what()));
-        rc = 1;
+        return 0;
     }
-    return rc;
+    if (r.stage == SaveResult::Stage::Post)
+        interaction().error(r.reason);
+    else if (r.stage == SaveResult::Stage::Apply && r.refused)
+        interaction().error(saveFailureText("Greska snimanja!! Greska snimanja!!", r));
+    else
+        interaction().error("Greska snimanja!! " + r.reason);
+    return 1;
 }
 
 // --- "Izmena prava korisnika" ---
