@@ -861,30 +861,24 @@ void TOD_DefinisanjeReceptureBlenda::Obrisi1Click()
     dbaccess::Connection &c = con();
     if (c.inTransaction())
         return;
+    const int idb = cdsZaglavlje.field("ID").asInt();
+    if (!interaction().question("Brisanje ", "Da li ste sigurni da zelite da nastavite?"))
+        return;
     try {
-        const int idb = cdsZaglavlje.field("ID").asInt();
-        c.startTransaction(dbaccess::Isolation::ReadCommitted);
-        if (interaction().question("Brisanje ", "Da li ste sigurni da zelite da nastavite?")) {
-            for (const char *sql : {"delete from OD_OBRADA_STO where IDBLENDA=:idb",
-                     "delete from OD_BLEND_STAVKE where IDBLENDA=:idb",
-                     "delete from OD_BLEND where ID=:idb"}) {
-                dbaccess::Query q(c, sql);
-                q.setParam("idb", idb);
-                q.exec();
-            }
-            btnPregledClick();
+        // The recipe, its lines and its allocation go together or not at all.
+        dbaccess::Transaction transaction(c, dbaccess::Isolation::ReadCommitted);
+        for (const char *sql : {"delete from OD_OBRADA_STO where IDBLENDA=:idb",
+                 "delete from OD_BLEND_STAVKE where IDBLENDA=:idb", "delete from OD_BLEND where ID=:idb"}) {
+            dbaccess::Query q(c, sql);
+            q.setParam("idb", idb);
+            q.exec();
         }
-        if (c.inTransaction())
-            c.commit();
+        transaction.commit();
     } catch (const std::exception &e) {
-        try {
-            if (c.inTransaction())
-                c.rollback();
-        } catch (const std::exception &) {
-            // The transaction is gone either way; the first error is what the user sees.
-        }
         showError("Greska: ", e);
+        return;
     }
+    btnPregledClick();
 }
 
 // --- prints ---
