@@ -119,7 +119,7 @@ QString typeName(Type t)
 Value::Value(int v) : m_type(Type::Integer), m_int(v) {}
 Value::Value(qint64 v) : m_type(Type::BigInt), m_int(v) {}
 Value::Value(double v) : m_type(Type::Double) { m_double = v; }
-Value::Value(const Decimal &v) : m_type(Type::Decimal), m_int(v.units), m_scale(v.scale) {}
+Value::Value(const Decimal &v) : m_type(Type::Decimal), m_scale(v.scale), m_int(v.units) {}
 Value::Value(const QString &v) : m_type(v.isNull() ? Type::Null : Type::Text), m_text(v) {}
 Value::Value(const char *v) : Value(v ? QString::fromUtf8(v) : QString()) {}
 Value::Value(const QDate &v) : m_type(v.isValid() ? Type::Date : Type::Null)

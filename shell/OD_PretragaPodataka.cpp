@@ -122,14 +122,14 @@ void TOD_Osnovna_pretrage::build(const std::vector<Shown> &shown, const QString 
     nav->setObjectName("dbgNavigator");
     auto *navRow = new QHBoxLayout(nav);
     navRow->setContentsMargins(0, 0, 0, 0);
-    auto navButton = [&](const char *name, const QString &text, void (dataset::DataSet::*move)()) {
+    auto navButton = [&](const char *name, const QString &text, void (dataset::DataSet::*step)()) {
         auto *b = new QToolButton(nav);
         b->setObjectName(name);
         b->setText(text);
         b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QToolButton::clicked, this, [this, move] {
+        connect(b, &QToolButton::clicked, this, [this, step] {
             if (m_ds && m_ds->isActive())
-                (m_ds->*move)();
+                (m_ds->*step)();
         });
         navRow->addWidget(b);
     };

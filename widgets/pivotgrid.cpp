@@ -415,11 +415,11 @@ private:
     {
         if (!mime || !mime->hasFormat(kMime))
             return {};
-        const QByteArray data = mime->data(kMime);
-        const int bar = data.indexOf('|');
-        if (bar < 0 || data.left(bar) != QByteArray::number(quintptr(m_pivot)))
+        const QByteArray payload = mime->data(kMime);
+        const int bar = payload.indexOf('|');
+        if (bar < 0 || payload.left(bar) != QByteArray::number(quintptr(m_pivot)))
             return {};
-        return QString::fromUtf8(data.mid(bar + 1));
+        return QString::fromUtf8(payload.mid(bar + 1));
     }
 
     void showFilterMenu(const QString &field, QWidget *anchor)
@@ -779,12 +779,12 @@ void PivotGrid::compute()
     };
     const auto rows = fieldsOf(PivotArea::Row);
     const auto cols = fieldsOf(PivotArea::Column);
-    const auto data = fieldsOf(PivotArea::Data);
+    const auto dataFields = fieldsOf(PivotArea::Data);
     m_rowLevels = int(rows.size());
     m_colLevels = int(cols.size());
     for (const PivotField *f : rows)
         m_rowCaptions << (f->caption.isEmpty() ? f->field : f->caption);
-    for (const PivotField *f : data)
+    for (const PivotField *f : dataFields)
         m_dataCaptions << (f->caption.isEmpty() ? f->field : f->caption);
 
     dataset::DataSet *ds = m_ds.data();
@@ -808,7 +808,7 @@ void PivotGrid::compute()
         }
 
     Trie rowTrie, colTrie;
-    const size_t nd = data.size();
+    const size_t nd = dataFields.size();
     const size_t width = std::max<size_t>(nd, 1);
     struct Cell
     {
@@ -836,7 +836,7 @@ void PivotGrid::compute()
     };
 
     std::vector<int> dataIdx;
-    for (const PivotField *f : data)
+    for (const PivotField *f : dataFields)
         dataIdx.push_back(indexOf(f));
 
     const int n = active ? ds->recordCount() : 0;
@@ -930,7 +930,7 @@ void PivotGrid::compute()
             PivotHeader ch = h;
             ch.dataField = int(d);
             m_colHeaders.push_back(ch);
-            m_colFormats.push_back(data[d]->format);
+            m_colFormats.push_back(dataFields[d]->format);
         }
     }
     m_rowHeaders.reserve(rowOrder.size());
@@ -945,7 +945,7 @@ void PivotGrid::compute()
         if (r < 0 || c < 0)
             continue;
         for (size_t d = 0; d < nd; ++d)
-            m_cells[size_t(r) * nc + size_t(c) + d] = accs[cell.at + d].result(data[d]->summary);
+            m_cells[size_t(r) * nc + size_t(c) + d] = accs[cell.at + d].result(dataFields[d]->summary);
     }
 }
 

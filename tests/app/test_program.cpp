@@ -47,14 +47,6 @@ public:
     }
 };
 
-const MenuEntry &entry(const QString &handler)
-{
-    for (const MenuEntry &e : TfmGlavna::menuEntries())
-        if (e.handler == handler)
-            return e;
-    qFatal("no menu entry %s", qPrintable(handler));
-}
-
 QMdiSubWindow *onlySubWindow()
 {
     const auto subs = fmGlavna->mdiArea()->subWindowList();

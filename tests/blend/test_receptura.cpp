@@ -563,7 +563,7 @@ void TestReceptura::tenLinesFromTheKeyboard()
     QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
     // One bale more is refused before Enter leaves the line: that line goes, the cursor is back in the
     // class column, the ten stay.
-    for (const QString &text : {"M31", "Srbija", "20"}) {
+    for (const char *text : {"M31", "Srbija", "20"}) {
         type(text);
         press(Qt::Key_Return);
     }
@@ -682,11 +682,11 @@ void TestReceptura::prints()
     f->Stampapointklasi1Click();
     QCOMPARE(pdfs.size(), 2);
     const QString recept = run("pdftotext", {"-layout", pdfs[0], "-"});
-    for (const QString &s : {"VA-01", "SAP95", "L11", "L12", "X21", "40", "35", "20"})
-        QVERIFY2(recept.contains(s), qPrintable(s + " missing in:\n" + recept));
+    for (const char *s : {"VA-01", "SAP95", "L11", "L12", "X21", "40", "35", "20"})
+        QVERIFY2(recept.contains(s), qPrintable(QString(s) + " missing in:\n" + recept));
     const QString stolovi = run("pdftotext", {"-layout", pdfs[1], "-"});
-    for (const QString &s : {"D01", "L01", "D03", "L03", "L12"})
-        QVERIFY2(stolovi.contains(s), qPrintable(s + " missing in:\n" + stolovi));
+    for (const char *s : {"D01", "L01", "D03", "L03", "L12"})
+        QVERIFY2(stolovi.contains(s), qPrintable(QString(s) + " missing in:\n" + stolovi));
 
     // From the overview: its selected row.
     f->pcGlavni->setCurrentIndex(1);

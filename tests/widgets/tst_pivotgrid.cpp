@@ -204,7 +204,7 @@ void TestPivotGrid::totalsAgreeInEveryLayout()
     QFETCH(QStringList, rows);
     QFETCH(QStringList, cols);
     auto p = makePivot();
-    for (const QString &f : {"DATUM", "GRUPA", "LIST", "BALA", "ID"})
+    for (const char *f : {"DATUM", "GRUPA", "LIST", "BALA", "ID"})
         p->moveField(f, PivotArea::Available);
     for (const QString &f : rows)
         p->moveField(f, PivotArea::Row);
