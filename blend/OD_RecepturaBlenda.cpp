@@ -34,18 +34,13 @@ using dataset::DataSet;
 using dataset::Field;
 using dbaccess::Value;
 
+using dbaccess::errorText;
+
 namespace {
 
 const QString kNoviRed = "Klikni ovde da dodas novi red";
 const QString kNemaPodataka = "<Nema podataka>";
 const QString kFormat = "###,###,##0.00";
-
-QString errorText(const std::exception &e)
-{
-    if (auto *db = dynamic_cast<const dbaccess::DbError *>(&e))
-        return db->text();
-    return QString::fromUtf8(e.what());
-}
 
 void reopen(DataSet &ds, const QString &param, const Value &v)
 {

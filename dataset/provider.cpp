@@ -208,7 +208,7 @@ ApplyResult Provider::applyUpdates(dbaccess::Connection &con, DataSet &ds)
         const dbaccess::DbError *db = dynamic_cast<const dbaccess::DbError *>(&e);
         r.errorCount = 1;
         r.failedRow = current;
-        r.error = db ? db->text() : QString::fromUtf8(e.what());
+        r.error = dbaccess::errorText(e);
         if (db) {
             r.sqlState = db->sqlState();
             r.sqlCode = db->sqlCode();

@@ -270,3 +270,12 @@ int Connection::generateId(const QString &procedure)
 }
 
 } // namespace dbaccess
+
+namespace dbaccess {
+QString errorText(const std::exception &e)
+{
+    if (auto *db = dynamic_cast<const DbError *>(&e))
+        return db->text();
+    return QString::fromUtf8(e.what());
+}
+} // namespace dbaccess

@@ -42,6 +42,10 @@ private:
     int m_sqlCode = 0;
 };
 
+// What the user is shown of any error: a database error's own text, otherwise the exception's message.
+// The one place that turns an exception into text for a message.
+QString errorText(const std::exception &e);
+
 // Exact fixed-point number: units * 10^-scale (numeric(15,2) holds 12345 with scale 2 for 123.45).
 struct Decimal
 {

@@ -28,17 +28,12 @@ using dataset::DataSet;
 using dataset::Field;
 using dbaccess::Value;
 
+using dbaccess::errorText;
+
 namespace {
 
 std::function<QDateTime()> g_clock;
 std::function<void(int)> g_numberTaken;
-
-QString errorText(const std::exception &e)
-{
-    if (auto *db = dynamic_cast<const dbaccess::DbError *>(&e))
-        return db->text();
-    return QString::fromUtf8(e.what());
-}
 
 // Another saver of the same designation changed the locked row first.
 bool isUpdateConflict(const SaveResult &r)

@@ -23,6 +23,8 @@ void showMessage(const QString &text, QWidget *parent)
     box.exec();
 }
 
+using dbaccess::errorText;
+
 namespace {
 
 QFont pixelFont(int px)
@@ -30,13 +32,6 @@ QFont pixelFont(int px)
     QFont f = QApplication::font();
     f.setPixelSize(px);
     return f;
-}
-
-QString errorText(const std::exception &e)
-{
-    if (auto db = dynamic_cast<const dbaccess::DbError *>(&e))
-        return db->text();
-    return QString::fromUtf8(e.what());
 }
 
 } // namespace

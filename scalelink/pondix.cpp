@@ -14,6 +14,8 @@
 
 using namespace pondix;
 
+using dbaccess::errorText;
+
 namespace {
 
 // The host program normally runs a QApplication; a caller without one gets one for the call.
@@ -38,13 +40,6 @@ private:
     char *m_argv[2] = {m_name, nullptr};
     std::unique_ptr<QApplication> m_own;
 };
-
-QString errorText(const std::exception &e)
-{
-    if (auto db = dynamic_cast<const dbaccess::DbError *>(&e))
-        return db->text();
-    return QString::fromUtf8(e.what());
-}
 
 void showSafely(const QString &text)
 {

@@ -100,7 +100,7 @@ bool TBaseScreen::ExportGrid(const widgets::DataGrid &grid, int format)
         default: exporting::exportTxt(grid, path); break;
         }
     } catch (const std::exception &e) {
-        interaction().error(QString::fromUtf8(e.what()));
+        interaction().error(dbaccess::errorText(e));
         return false;
     }
     return true;

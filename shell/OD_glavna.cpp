@@ -155,7 +155,7 @@ void TfmGlavna::buildMenu()
                 runEntry(entry);
             } catch (const std::exception &ex) {
                 QApplication::restoreOverrideCursor();
-                interaction().error(QString::fromUtf8(ex.what()));
+                interaction().error(dbaccess::errorText(ex));
             }
         });
     }
@@ -289,7 +289,7 @@ void TfmGlavna::showEvent(QShowEvent *e)
     try {
         FormShow();
     } catch (const std::exception &ex) {
-        interaction().error(QString::fromUtf8(ex.what()));
+        interaction().error(dbaccess::errorText(ex));
     }
 }
 
@@ -373,7 +373,7 @@ int runVesk()
         delete DM_OD;
         return rc;
     } catch (const std::exception &e) {
-        interaction().error(QString::fromUtf8(e.what()));
+        interaction().error(dbaccess::errorText(e));
         return 1;
     }
 }

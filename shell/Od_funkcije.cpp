@@ -33,7 +33,7 @@ void flushAfterSave()
         try {
             w();
         } catch (const std::exception &e) {
-            interaction().error(QString::fromUtf8(e.what()));
+            interaction().error(dbaccess::errorText(e));
         }
     }
 }
@@ -67,7 +67,7 @@ void takeError(SaveResult &r, const std::exception &e)
         r.sqlState = db->sqlState();
         r.sqlCode = db->sqlCode();
     } else {
-        r.reason = QString::fromUtf8(e.what());
+        r.reason = dbaccess::errorText(e);
     }
 }
 

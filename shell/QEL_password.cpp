@@ -117,7 +117,7 @@ bool TfrmPassword::eventFilter(QObject *obj, QEvent *ev)
                 try {
                     ProveriLogin();
                 } catch (const std::exception &e) {
-                    interaction().error(QString::fromUtf8(e.what()));
+                    interaction().error(dbaccess::errorText(e));
                 }
             }
             return true;

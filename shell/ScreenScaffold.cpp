@@ -123,7 +123,7 @@ std::function<void()> ScreenScaffold::guarded(std::function<void()> handler)
         try {
             fn();
         } catch (const std::exception &e) {
-            interaction().error(QString::fromUtf8(e.what()));
+            interaction().error(dbaccess::errorText(e));
         }
     };
 }

@@ -46,7 +46,7 @@ bool VeskApplication::notify(QObject *receiver, QEvent *event)
     } catch (const dbaccess::DbError &e) {
         report(e.text());
     } catch (const std::exception &e) {
-        report(QString::fromUtf8(e.what()));
+        report(dbaccess::errorText(e));
     } catch (...) {
         report("Neočekivana greška.");
     }
