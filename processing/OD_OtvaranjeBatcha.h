@@ -1,19 +1,15 @@
 #pragma once
-// Opening a processing batch for an active blend recipe: numbering per blend designation, the
-// recipe's limits copied onto the batch, activation stamps, overview, edit and delete.
+// Opening a processing batch for an active blend recipe: the new batch, the recipe's search, the
+// overview of a period with edit and delete. The rules are in BatchRules.h.
 
+#include "BatchRules.h"
 #include "OD_OsnovnaPrazna.h"
 
-#include "dataset/dataset.h"
-#include "dataset/provider.h"
-
-#include <QDateTime>
-
-#include <functional>
-
+class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class PeriodFilter;
 
 namespace widgets {
 class DataGrid;
@@ -24,28 +20,6 @@ class DbEdit;
 class DbLookupCombo;
 class DbNumberEdit;
 } // namespace widgets
-
-// The clock of the processing screens: the current time, unless a test put its own clock in.
-QDateTime processingNow();
-void setProcessingClock(std::function<QDateTime()> clock); // empty: the system clock
-// The processing working day: the time minus the working-day start of SYSTEM_OD (START_RADNI_DAN),
-// so that work before the start counts for the previous date.
-QDateTime processingDay(const QDateTime &now);
-
-// The number the next batch of one blend designation gets: the highest BROJ_BATCHA of the batch
-// documents of that designation plus one; 1 when there is none (or the highest is 0).
-int nextBatchNumber(dbaccess::Connection &con, const dbaccess::Value &idBlenda);
-
-// Saves the batch list, re-taking the number of a batch whose number came from the numbering
-// (autoNumber, 0 for none) inside the save's transaction, under a lock on the blend designation's row
-// that makes savers of one designation wait for each other; autoNumber follows the number taken.
-// 0 = saved, 1 = not saved (the message is shown, the changes stay pending). savedNumber gets the
-// number written.
-int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, dataset::DataSet &batch,
-    int &autoNumber, int *savedNumber = nullptr);
-// Called inside the save's transaction once the number is taken, before the row is written
-// (diagnostics and tests).
-void setBatchNumberTakenHook(std::function<void(int number)> hook);
 
 class TfmOtvaranjeBatcha : public TfmOsnovnaPrazna
 {
@@ -93,23 +67,21 @@ public:
     widgets::DbNumberEdit *cxBrojBalaGrupe = nullptr;
     widgets::DbNumberEdit *cxIdBlend = nullptr;
 
-    QWidget *cxOdDatuma = nullptr; // QDateEdit
-    QWidget *cxDoDatuma = nullptr; // QDateEdit
+    PeriodFilter *period = nullptr;
+    QDateEdit *cxOdDatuma = nullptr;
+    QDateEdit *cxDoDatuma = nullptr;
     QPushButton *cxButton2 = nullptr;
     QPushButton *btStampajPregled = nullptr;
     widgets::DataGrid *cxPregledZaglavlje = nullptr;
 
-    void setPeriod(const QDate &od, const QDate &doDat);
-
 private:
-    void buildUi();
-    void defineData();
-    void cdsBatchNewRecord(dataset::DataSet &ds);
-    void cdsBatchIDBLENDChange(dataset::Field &f);
-    void cdsBatchSTATUSChange(dataset::Field &f);
+    void buildOtvaranje(QWidget *page);
+    void buildPregled(QWidget *page);
     void otvori(const dbaccess::Value &id);
+    void startEditing();
     void showBlend();
     void greska(const std::exception &e);
+    bool allowed(BatchAction action);
 
     dbaccess::Connection *m_con = nullptr;
     int m_autoNumber = 0; // the number the numbering gave the batch being edited (0: none)

@@ -1,14 +1,14 @@
 #include "OD_PromenaStatusaBatcha.h"
 
+#include "BatchRules.h"
 #include "Interaction.h"
 #include "OD_DM.h"
-#include "Od_funkcije.h"
+#include "ScreenScaffold.h"
 #include "widgets/datagrid.h"
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -21,7 +21,15 @@ using dbaccess::Value;
 
 namespace {
 constexpr int kPanelHeight = 96;
+
+// A page holding one widget edge to edge.
+void fill(QWidget *page, QWidget *content)
+{
+    auto *l = new QVBoxLayout(page);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(content);
 }
+} // namespace
 
 TfmPromenaStatusaBatcha::TfmPromenaStatusaBatcha(QWidget *owner)
     : TfmOsnovna_prazna(owner)
@@ -30,27 +38,25 @@ TfmPromenaStatusaBatcha::TfmPromenaStatusaBatcha(QWidget *owner)
     setWindowTitle("Blend");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
         | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-
     cdsAktivniBatchevi.setObjectName("cdsAktivniBatchevi");
-    cdsAktivniBatchevi.setConnection(&DM_OD->SC_OD);
-    cdsAktivniBatchevi.setSql(
-        "select o.*, b.OPIS as OPIS_1, b.BROJ_BLENDA, b.NAPOMENA, s.OPIS as OPIS_STATUSA, n.NOVO_STANJE "
-        "from MG_ZG o inner join OD_BLEND b on b.ID = o.IDBLEND "
-        "inner join OD_OBRADA_STATUS s on s.ID = o.STATUS "
-        "left join OD_OBRADA_STATUS n on n.ID = o.STATUS "
-        "where o.SIFRA_MAGACINA = :mg and o.SIFRA_DOKUMENTA = :doc and o.STATUS <> :status_zavrsen "
-        "order by o.STATUS, o.ID");
-    cdsAktivniBatchevi.setKeyFields("ID");
-    cdsAktivniBatchevi.setTableName("MG_ZG");
-    cdsAktivniBatchevi.setParam("status_zavrsen", 0);
-    cdsAktivniBatchevi.setParam("mg", SifraMagacinaObrade);
-    cdsAktivniBatchevi.setParam("doc", SifraDokumentaBatcha);
+    defineActiveBatches(cdsAktivniBatchevi, &DM_OD->SC_OD);
     watchChanges({&cdsAktivniBatchevi});
 
+    ScreenScaffold ui(this);
     auto *main = new QVBoxLayout(this);
-    pcGlavni = new QTabWidget(this);
-    pcGlavni->setObjectName("pcGlavni");
-    main->addWidget(pcGlavni);
+    QWidget *tsOsnovniPrikaz = nullptr;
+    QWidget *tsTabela = nullptr;
+    pcGlavni = ui.tabs(main, "pcGlavni", {
+        {&tsOsnovniPrikaz, "tsOsnovniPrikaz", "     Osnovni prikaz     "},
+        {&tsTabela,        "tsTabela",        "     Tabela     "},
+    });
+    QWidget *buttons = ui.buttonRow(main, {
+        {&btSnimi,   "btSnimi",   "Snimi",   {}, [this] { btSnimiClick(); }},
+        {&cxButton1, "cxButton1", "Zatvori", {}, [this] { cxButton1Click(); }},
+    }, ScreenScaffold::Spread);
+    static_cast<QBoxLayout *>(buttons->layout())->insertStretch(0, 1); // the buttons at the right
+    // A fixed border: the window keeps the size its contents ask for.
+    main->setSizeConstraint(QLayout::SetFixedSize);
 
     cxGrid = new QScrollArea;
     cxGrid->setObjectName("cxGrid");
@@ -63,9 +69,10 @@ TfmPromenaStatusaBatcha::TfmPromenaStatusaBatcha(QWidget *owner)
     m_panelLayout->addStretch(1);
     cxGrid->setWidget(m_panelHost);
     cxGrid->setFixedHeight(kVisiblePanels * kPanelHeight + 2 * cxGrid->frameWidth());
+    cxGrid->setMinimumWidth(420);
     cxGrid->verticalScrollBar()->setSingleStep(kPanelHeight);
     cxGrid->verticalScrollBar()->setPageStep(kVisiblePanels * kPanelHeight);
-    pcGlavni->addTab(cxGrid, "     Osnovni prikaz     ");
+    fill(tsOsnovniPrikaz, cxGrid);
 
     // The same list as a table.
     cxGridTabela = new widgets::DataGrid(&cdsAktivniBatchevi, "cxGridTabela");
@@ -74,24 +81,7 @@ TfmPromenaStatusaBatcha::TfmPromenaStatusaBatcha(QWidget *owner)
     cxGridTabela->addCheckColumn("AKTIVAN", "Aktivan");
     cxGridTabela->setReadOnly(true);
     cxGridTabela->setEmptyText("<Nema podataka>");
-    pcGlavni->addTab(cxGridTabela, "     Tabela     ");
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btSnimi = new QPushButton("Snimi", this);
-    btSnimi->setObjectName("btSnimi");
-    btSnimi->setAutoDefault(false);
-    cxButton1 = new QPushButton("Zatvori", this);
-    cxButton1->setObjectName("cxButton1");
-    cxButton1->setAutoDefault(false);
-    buttons->addWidget(btSnimi);
-    buttons->addWidget(cxButton1);
-    main->addLayout(buttons);
-    // A fixed border: the window keeps the size its contents ask for.
-    main->setSizeConstraint(QLayout::SetFixedSize);
-    cxGrid->setMinimumWidth(420);
-    connect(btSnimi, &QPushButton::clicked, this, [this] { btSnimiClick(); });
-    connect(cxButton1, &QPushButton::clicked, this, [this] { cxButton1Click(); });
+    fill(tsTabela, cxGridTabela);
 
     connect(&cdsAktivniBatchevi, &DataSet::rowsReset, this, [this] { rebuildPanels(); });
     connect(&cdsAktivniBatchevi, &DataSet::rowChanged, this, [this](int row) {
@@ -151,10 +141,8 @@ void TfmPromenaStatusaBatcha::rebuildPanels()
         m_panels.push_back(p);
         showRow(m_panels.back());
         const Panel &bound = m_panels.back();
-        connect(bound.cxDBTextEdit1, &QLineEdit::textEdited, this,
-            [this] { cxDBTextEdit1PropertiesEditValueChanged(); });
-        connect(bound.cxDBTextEdit2, &QLineEdit::textEdited, this,
-            [this] { cxDBTextEdit1PropertiesEditValueChanged(); });
+        for (QLineEdit *e : {bound.cxDBTextEdit1, bound.cxDBTextEdit2})
+            connect(e, &QLineEdit::textEdited, this, [this] { cxDBTextEdit1PropertiesEditValueChanged(); });
         connect(bound.cxDBTextEdit1, &QLineEdit::editingFinished, this, [this, row] {
             if (size_t(row) < m_panels.size())
                 writeNumber(m_panels[size_t(row)]);
@@ -176,45 +164,38 @@ void TfmPromenaStatusaBatcha::showRow(Panel &p)
     p.cxDBTextEdit2->setText(ds.value(p.row, "OPIS_1").toString());
 }
 
-void TfmPromenaStatusaBatcha::writeNumber(const Panel &p)
+void TfmPromenaStatusaBatcha::writeField(const Panel &p, const char *field, const Value &v)
 {
     DataSet &ds = cdsAktivniBatchevi;
-    const QString t = p.cxDBTextEdit1->text().trimmed();
-    const Value cur = ds.value(p.row, "BROJ_BATCHA");
-    bool ok = true;
-    const int n = t.toInt(&ok);
-    if (!t.isEmpty() && !ok) {
-        interaction().error(QString("Neispravan broj: %1").arg(t));
-        p.cxDBTextEdit1->setText(cur.isNull() ? QString() : QString::number(cur.toInt()));
-        return;
-    }
-    const Value v = t.isEmpty() ? Value() : Value(n);
-    if (v == cur)
+    if (ds.value(p.row, field) == v)
         return;
     try {
         ds.moveTo(p.row);
         ds.edit();
-        ds.field("BROJ_BATCHA").setValue(v);
+        ds.field(field).setValue(v);
         ds.post();
     } catch (const dbaccess::DbError &e) {
         interaction().error(e.text());
     }
 }
 
+void TfmPromenaStatusaBatcha::writeNumber(const Panel &p)
+{
+    const std::optional<Value> v = parseBatchNumber(p.cxDBTextEdit1->text());
+    if (!v) {
+        interaction().error(invalidNumberText(p.cxDBTextEdit1->text()));
+        const Value cur = cdsAktivniBatchevi.value(p.row, "BROJ_BATCHA");
+        p.cxDBTextEdit1->setText(cur.isNull() ? QString() : QString::number(cur.toInt()));
+        return;
+    }
+    writeField(p, "BROJ_BATCHA", *v);
+}
+
 void TfmPromenaStatusaBatcha::writeStatus(const Panel &p)
 {
-    DataSet &ds = cdsAktivniBatchevi;
     const QVariant id = p.cxStatus->currentData();
-    if (!id.isValid() || ds.value(p.row, "STATUS") == Value(id.toInt()))
-        return;
-    try {
-        ds.moveTo(p.row);
-        ds.edit();
-        ds.field("STATUS").setValue(id.toInt());
-        ds.post();
-    } catch (const dbaccess::DbError &e) {
-        interaction().error(e.text());
-    }
+    if (id.isValid())
+        writeField(p, "STATUS", Value(id.toInt()));
 }
 
 void TfmPromenaStatusaBatcha::cxDBTextEdit1PropertiesEditValueChanged()

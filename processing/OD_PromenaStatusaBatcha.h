@@ -1,5 +1,6 @@
 #pragma once
 // Setting any status of an unfinished processing batch by hand, and correcting its batch number.
+// The list and the number's check are in BatchRules.h.
 
 #include "OD_OsnovnaPrazna.h"
 
@@ -57,6 +58,7 @@ public:
 private:
     void rebuildPanels();
     void showRow(Panel &p);
+    void writeField(const Panel &p, const char *field, const dbaccess::Value &v);
     void writeNumber(const Panel &p);
     void writeStatus(const Panel &p);
 

@@ -1,13 +1,12 @@
 // Batch opening and batch status change, offscreen on a copy of the demo database.
 #include "OD_DM.h"
-#include "OD_DmPretraga.h"
 #include "OD_OtvaranjeBatcha.h"
 #include "OD_PretragaPodataka.h"
 #include "OD_PromenaStatusaBatcha.h"
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
+#include "programfixture.h"
 #include "scriptedinteraction.h"
-#include "testsupport.h"
 #include "widgets/dbeditors.h"
 
 #include <QComboBox>
@@ -23,7 +22,7 @@
 #include <thread>
 
 using dbaccess::Value;
-using testsupport::TestDb;
+using testsupport::ProgramFixture;
 
 namespace {
 // Recipe 3: a second recipe of designation 2 (VA-02); recipe 4: inactive.
@@ -65,41 +64,32 @@ private slots:
 private:
     TfmOtvaranjeBatcha *screen(bool rights = true);
     void chooseRecipe(TfmOtvaranjeBatcha *f, const QString &text);
-    int count(const QString &sql) { return m_db->scalar(sql).toInt(); }
+    int count(const QString &sql) { return m_fx->count(sql); }
 
-    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<ProgramFixture> m_fx;
+    testsupport::TestDb *m_db = nullptr;
     std::unique_ptr<ScriptedInteraction> m_ui;
     QPointer<QWidget> m_screen;
 };
 
 void TestBatch::init()
 {
-    m_db = std::make_unique<TestDb>();
+    m_ui = std::make_unique<ScriptedInteraction>();
+    m_fx = std::make_unique<ProgramFixture>();
+    m_db = &m_fx->db();
     for (const char *sql : kRecepti)
         m_db->exec(sql);
-    m_ui = std::make_unique<ScriptedInteraction>();
-    Korisnik = new TKorisnik;
-    Korisnik->SifraRadnika = 1;
-    DM_OD = new TDM_OD;
-    DM_OD->load(m_db->config());
-    fmGlavna = new TfmGlavna;
-    OD_DM_Pretraga = new TOD_DM_Pretraga;
 }
 
 void TestBatch::cleanup()
 {
     delete m_screen;
-    delete OD_DM_Pretraga;
-    delete fmGlavna;
-    fmGlavna = nullptr;
-    delete DM_OD;
-    delete Korisnik;
-    Korisnik = nullptr;
+    m_fx.reset();
+    m_db = nullptr;
     setProcessingClock({});
     setBatchNumberTakenHook({});
     QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
     m_ui.reset();
-    m_db.reset();
 }
 
 TfmOtvaranjeBatcha *TestBatch::screen(bool rights)

@@ -1,0 +1,287 @@
+#include "BatchRules.h"
+
+#include "Interaction.h"
+#include "OD_DM.h"
+
+using dataset::DataSet;
+using dbaccess::Value;
+
+namespace {
+std::function<QDateTime()> g_clock;
+std::function<void(int)> g_numberTaken;
+} // namespace
+
+// --- clock and working day ---
+
+QDateTime processingNow()
+{
+    return g_clock ? g_clock() : QDateTime::currentDateTime();
+}
+
+void setProcessingClock(std::function<QDateTime()> clock)
+{
+    g_clock = std::move(clock);
+}
+
+QTime workingDayStart(DataSet &systemOd)
+{
+    if (!systemOd.isActive() || systemOd.isEmpty())
+        return {};
+    return systemOd.value(0, "START_RADNI_DAN").toTime();
+}
+
+QDateTime workingDay(const QDateTime &now, const QTime &dayStart)
+{
+    if (!dayStart.isValid())
+        return now;
+    return now.addMSecs(-qint64(dayStart.msecsSinceStartOfDay()));
+}
+
+QDateTime processingDay(const QDateTime &now)
+{
+    return DM_OD ? workingDay(now, workingDayStart(DM_OD->cdsSystemOD)) : now;
+}
+
+std::optional<ActivationStamps> activationStamps(const Value &status, const QDateTime &now,
+                                                 const QTime &dayStart)
+{
+    if (status.isNull() || status.toInt() != kStatusPunjenje)
+        return std::nullopt;
+    return ActivationStamps{now, workingDay(now, dayStart)};
+}
+
+void stampActivation(DataSet &batch, const QDateTime &now, const QTime &dayStart)
+{
+    if (const auto s = activationStamps(batch.field("STATUS").value(), now, dayStart)) {
+        batch.field("DATUM_OD").setValue(s->datumOd);
+        batch.field("DATUM_OBRADE").setValue(s->datumObrade);
+    }
+}
+
+// --- the lists ---
+
+void defineBatchRecord(DataSet &batch, dbaccess::Connection *con)
+{
+    batch.setConnection(con);
+    batch.setSql("select o.*, b.OPIS as BLEND from MG_ZG o inner join OD_BLEND b on o.IDBLEND = b.ID "
+                 "where o.ID = :id");
+    batch.setKeyFields("ID");
+    batch.setTableName("MG_ZG");
+    batch.setParam("id", -1);
+    batch.setAfterOpen([](DataSet &ds) {
+        ds.field("BLEND").setRequired(true);
+        ds.field("BLEND").setWriteBack(false);
+    });
+}
+
+void defineBatchOverview(DataSet &overview, dbaccess::Connection *con)
+{
+    overview.setConnection(con);
+    overview.setSql("select o.*, b.OPIS as BLEND, s.OPIS as OPIS_STATUSA, r.RADNIK from MG_ZG o "
+                    "inner join OD_BLEND b on o.IDBLEND = b.ID "
+                    "inner join OD_OBRADA_STATUS s on s.ID = o.STATUS "
+                    "inner join TBLRADNICI r on r.SIFRA_RADNIKA = o.SIFRA_RADNIKA "
+                    "where o.DATUMDPO between :od_datuma and :do_datuma and o.SIFRA_MAGACINA = :mg "
+                    "and o.SIFRA_DOKUMENTA = :doc order by o.BROJ desc, o.ID desc");
+    overview.setKeyFields("ID");
+}
+
+void loadBatchOverview(DataSet &overview, const QDate &od, const QDate &doDatuma)
+{
+    overview.close();
+    overview.setParam("od_datuma", od);
+    overview.setParam("do_datuma", doDatuma);
+    overview.setParam("mg", SifraMagacinaObrade);
+    overview.setParam("doc", SifraDokumentaBatcha);
+    overview.open();
+}
+
+void defineActiveBatches(DataSet &list, dbaccess::Connection *con)
+{
+    list.setConnection(con);
+    list.setSql(
+        "select o.*, b.OPIS as OPIS_1, b.BROJ_BLENDA, b.NAPOMENA, s.OPIS as OPIS_STATUSA, n.NOVO_STANJE "
+        "from MG_ZG o inner join OD_BLEND b on b.ID = o.IDBLEND "
+        "inner join OD_OBRADA_STATUS s on s.ID = o.STATUS "
+        "left join OD_OBRADA_STATUS n on n.ID = o.STATUS "
+        "where o.SIFRA_MAGACINA = :mg and o.SIFRA_DOKUMENTA = :doc and o.STATUS <> :status_zavrsen "
+        "order by o.STATUS, o.ID");
+    list.setKeyFields("ID");
+    list.setTableName("MG_ZG");
+    list.setParam("status_zavrsen", kStatusZavrsen);
+    list.setParam("mg", SifraMagacinaObrade);
+    list.setParam("doc", SifraDokumentaBatcha);
+}
+
+// --- the batch row ---
+
+void setNewBatchDefaults(DataSet &batch, dbaccess::Connection &con, const QDateTime &now, int sifraRadnika)
+{
+    batch.field("ID").setValue(con.generateId("SP_GEN_MG_ZG_ID"));
+    batch.field("SIFRA_MAGACINA").setValue(SifraMagacinaObrade);
+    batch.field("SIFRA_MAGACINA_U").setValue(SifraMagacinaU);
+    batch.field("SIFRA_DOKUMENTA").setValue(SifraDokumentaBatcha);
+    batch.field("SIFRA_KOMITENTA").setValue(0);
+    batch.field("SIFRA_RADNIKA").setValue(sifraRadnika);
+    batch.field("VREME").setValue(now);
+    batch.field("DATUMDPO").setValue(now.date());
+    batch.field("AKTIVAN").setValue(1);
+    batch.field("KONTROLA_KOL").setValue(1);
+    batch.field("STATUS").setValue(kStatusOtvoren);
+}
+
+const std::vector<std::pair<QString, QString>> &recipeColumns()
+{
+    static const std::vector<std::pair<QString, QString>> columns{
+        {"IDBLEND", "ID"}, {"IDRECEPTURE", "ID"}, {"IDBLENDA", "IDBLENDA"}, {"BLEND", "OPIS"}};
+    return columns;
+}
+
+void copyRecipeLimits(DataSet &batch, DataSet &recipe)
+{
+    batch.field("UKUPNO_BALA_BATCH").setValue(recipe.field("UKUPNO_BALA").asDouble());
+    batch.field("BR_BALA_KOOPER").setValue(recipe.field("BROJ_BL_KOOPERANTA").asDouble());
+    batch.field("BROJ_KOOPER_GRUPE").setValue(recipe.field("BROJ_KOOPER_GRUPE").asDouble());
+    batch.field("BROJ_BALA_GRUPE").setValue(recipe.field("BROJ_BALA_GRUPE").asDouble());
+    batch.field("PROV_POREKLA").setValue(recipe.field("PROV_POREKLA").value());
+}
+
+void deleteBatch(dbaccess::Connection &con, const Value &id)
+{
+    dbaccess::Transaction transaction(con);
+    dbaccess::Query sqlDelete(con, "delete from MG_ZG where ID = :id");
+    sqlDelete.setParam("id", id);
+    sqlDelete.exec();
+    transaction.commit();
+}
+
+QString rightsRefusal(const ScreenRights &rights, BatchAction action)
+{
+    switch (action) {
+    case BatchAction::New:
+        return rights.PravoInsert ? QString() : QString("Nemate prava da dodate podatke!");
+    case BatchAction::Edit:
+        return rights.PravoUpdate ? QString() : QString("Nemate prava da menjate podatke!");
+    case BatchAction::Delete:
+        return rights.PravoDelete ? QString() : QString("Nemate prava da brisete podatke!");
+    }
+    return {};
+}
+
+std::optional<Value> parseBatchNumber(const QString &typed)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return Value();
+    bool ok = false;
+    const int n = t.toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return Value(n);
+}
+
+QString invalidNumberText(const QString &typed)
+{
+    return QString("Neispravan broj: %1").arg(typed.trimmed());
+}
+
+// --- numbering ---
+
+int nextBatchNumber(dbaccess::Connection &con, const Value &idBlenda)
+{
+    dbaccess::Query q(con,
+        "select max(BROJ_BATCHA) + 1 as BROJ_BATCHA from MG_ZG "
+        "where SIFRA_DOKUMENTA = :doc and IDBLENDA = :blend");
+    q.setParam("doc", SifraDokumentaBatcha);
+    q.setParam("blend", idBlenda);
+    q.open();
+    const Value v = q.next() ? q.value(0) : Value();
+    q.close();
+    return v.isNull() || v.toInt() <= 0 ? 1 : v.toInt();
+}
+
+int numberBatch(dbaccess::Connection &con, DataSet &batch)
+{
+    const int n = nextBatchNumber(con, batch.field("IDBLENDA").value());
+    batch.field("BROJ_BATCHA").setValue(n);
+    return n;
+}
+
+bool needsNewNumber(DataSet &batch, int autoNumber)
+{
+    if (autoNumber <= 0 || !batch.isActive() || batch.currentRow() < 0)
+        return false;
+    const dataset::UpdateKind kind = batch.updateStatus();
+    const bool newDesignation = kind == dataset::UpdateKind::Insert
+        || (kind == dataset::UpdateKind::Modify
+            && batch.field("IDBLENDA").value() != batch.field("IDBLENDA").oldValue());
+    return newDesignation && batch.field("BROJ_BATCHA").asInt() == autoNumber;
+}
+
+int takeBatchNumber(dbaccess::Connection &con, DataSet &batch)
+{
+    const Value oznaka = batch.field("IDBLENDA").value();
+    // The first statement of the save: savers of one designation queue up here.
+    dbaccess::Query lock(con, "update OD_OZNAKA_BLENDA set OZNAKA_BLENDA = OZNAKA_BLENDA where ID = :id");
+    lock.setParam("id", oznaka);
+    lock.exec();
+    const int n = nextBatchNumber(con, oznaka);
+    if (batch.field("BROJ_BATCHA").asInt() != n) {
+        batch.edit();
+        batch.field("BROJ_BATCHA").setValue(n);
+        batch.post();
+    }
+    if (g_numberTaken)
+        g_numberTaken(n);
+    return n;
+}
+
+void setBatchNumberTakenHook(std::function<void(int)> hook)
+{
+    g_numberTaken = std::move(hook);
+}
+
+bool isUpdateConflict(const SaveResult &r)
+{
+    return r.sqlCode == -913 || r.sqlState == "40001" || r.reason.contains("update conflicts");
+}
+
+bool retryNumberedSave(const SaveResult &r, bool renumbered, int attempt)
+{
+    const bool lockLost = r.stage == SaveResult::Stage::Hook || r.stage == SaveResult::Stage::Commit;
+    return renumbered && !r.saved && lockLost && isUpdateConflict(r) && attempt + 1 < kMaxNumberAttempts;
+}
+
+int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, DataSet &batch, int &autoNumber,
+               int *savedNumber)
+{
+    bool renumber = false;
+    const SaveHook takeNumber = [&](dbaccess::Connection &c) {
+        renumber = needsNewNumber(batch, autoNumber);
+        if (renumber)
+            autoNumber = takeBatchNumber(c, batch);
+    };
+    for (int attempt = 0;; ++attempt) {
+        const SaveResult r = saveLists(con, {{provider, batch}}, takeNumber);
+        if (r.deferred)
+            return 0;
+        if (r.saved)
+            break;
+        if (retryNumberedSave(r, renumber, attempt))
+            continue; // the other saver has committed: take the number after its one
+        interaction().error(saveFailureMessage(r));
+        return 1;
+    }
+    if (savedNumber)
+        *savedNumber = batch.isActive() && batch.currentRow() >= 0 ? batch.field("BROJ_BATCHA").asInt() : 0;
+    return 0;
+}
+
+QString numberTakenMessage(int shown, int saved)
+{
+    if (shown == 0 || saved == shown)
+        return {};
+    return QString("Broj batch-a %1 je u medjuvremenu zauzet. Batch je snimljen pod brojem %2.")
+        .arg(shown)
+        .arg(saved);
+}
