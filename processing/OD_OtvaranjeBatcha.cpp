@@ -11,6 +11,7 @@
 #include "widgets/dbeditors.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -84,7 +85,12 @@ TfmOtvaranjeBatcha::TfmOtvaranjeBatcha(QWidget *owner)
     PM_izmena->on("Obrisi1", [this] { Obrisi1Click(); });
 }
 
-TfmOtvaranjeBatcha::~TfmOtvaranjeBatcha() = default;
+TfmOtvaranjeBatcha::~TfmOtvaranjeBatcha()
+{
+    // The editors and the grid go while the lists they write into are still there: a screen deleted
+    // while shown would otherwise write a focused editor's text into a list already gone.
+    delete pcGlavni;
+}
 
 void TfmOtvaranjeBatcha::buildOtvaranje(QWidget *page)
 {
@@ -250,6 +256,12 @@ void TfmOtvaranjeBatcha::cxBlendKeyPress()
 
 void TfmOtvaranjeBatcha::btSnimiClick()
 {
+    // F3 leaves the focus in the editor: what is typed there goes into the batch first.
+    QWidget *typing = QApplication::focusWidget();
+    if (auto *e = qobject_cast<widgets::DbEdit *>(typing); e && isAncestorOf(e))
+        e->updateRecord();
+    else if (auto *n = qobject_cast<widgets::DbNumberEdit *>(typing); n && isAncestorOf(n))
+        n->updateRecord();
     const int shown
         = cdsBatch.isActive() && cdsBatch.currentRow() >= 0 ? cdsBatch.field("BROJ_BATCHA").asInt() : 0;
     int saved = 0;

@@ -60,6 +60,8 @@ private slots:
     void twoWorkstationsAtOnce();
     void statusScreenListsAndSaves();
     void statusScreenClosesWithoutSaving();
+    void buttonKeys();
+    void deletedWhileTyping();
 
 private:
     TfmOtvaranjeBatcha *screen(bool rights = true);
@@ -539,6 +541,60 @@ void TestBatch::statusScreenClosesWithoutSaving()
     QCOMPARE(done.count(), 1);
     QCOMPARE(done.first().first().toInt(), int(QDialog::Rejected));
     QCOMPARE(m_db->scalar("select STATUS from MG_ZG where ID = 1").toInt(), 10);
+}
+
+void TestBatch::buttonKeys()
+{
+    auto *f = screen();
+    f->show();
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    const int batches = count("select count(*) from MG_ZG");
+    f->cxBrojBatch->setFocus();
+    QTRY_VERIFY(f->cxBrojBatch->hasFocus());
+    // "Snimi (F3)" is disabled before a batch is started; "Štampaj (F4)" has no action.
+    QTest::keyClick(f->cxBrojBatch, Qt::Key_F3);
+    QTest::keyClick(f->cxBrojBatch, Qt::Key_F4);
+    QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
+    QVERIFY(!f->cdsBatch.isActive() || f->cdsBatch.currentRow() < 0);
+
+    // F2 is "Nov nalog (F2)", from the overview's page as well.
+    f->pcGlavni->setCurrentIndex(1);
+    f->cxOdDatuma->setFocus();
+    QTRY_VERIFY(f->cxOdDatuma->hasFocus());
+    QTest::keyClick(f->cxOdDatuma, Qt::Key_F2);
+    QCOMPARE(f->pcGlavni->currentIndex(), 0);
+    QCOMPARE(f->cdsBatch.state(), dataset::State::Insert);
+    QTRY_VERIFY(f->cxBlend->hasFocus());
+    QVERIFY(f->btSnimi->isEnabled());
+    QTest::keyClicks(f->cxBlend, "SAP1001");
+    QTest::keyClick(f->cxBlend, Qt::Key_Return);
+    QTRY_VERIFY(f->cxNapomena->hasFocus());
+    // F3 straight from the note, without Enter: the typed note is saved with the batch.
+    QTest::keyClicks(f->cxNapomena, "Sa tastature");
+    QTest::keyClick(f->cxNapomena, Qt::Key_F3);
+    QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
+    QVERIFY(!f->btSnimi->isEnabled());
+    QCOMPARE(count("select count(*) from MG_ZG"), batches + 1);
+    QCOMPARE(count("select count(*) from MG_ZG where OPIS = 'Sa tastature' and IDBLEND = 1"), 1);
+}
+
+void TestBatch::deletedWhileTyping()
+{
+    // As the program's end deletes its screens: shown, with a note typed and not yet in the batch.
+    auto *f = screen();
+    f->show();
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    f->btNoviDocClick();
+    chooseRecipe(f, "SAP1001");
+    QTRY_VERIFY(f->cxNapomena->hasFocus());
+    QTest::keyClicks(f->cxNapomena, "Nedovrseno");
+    const int batches = count("select count(*) from MG_ZG");
+    delete m_screen;
+    QVERIFY(!m_screen);
+    QCOMPARE(count("select count(*) from MG_ZG"), batches);
+    QVERIFY(m_ui->calls().empty());
 }
 
 QTEST_MAIN(TestBatch)
