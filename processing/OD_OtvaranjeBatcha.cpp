@@ -119,7 +119,8 @@ void TfmOtvaranjeBatcha::buildOtvaranje(QWidget *page)
     cxAktivan = new DbCheckBox(b, "AKTIVAN", "Aktivan", "cxAktivan");
     left->addRow(cxAktivan);
     cxUkupnoBala = r.add("Ukupno bala u  batch-u", new DbNumberEdit(b, "UKUPNO_BALA_BATCH", "cxUkupnoBala"));
-    cxBrBalaKooper = r.add("Broj bala po kooperantu", new DbNumberEdit(b, "BR_BALA_KOOPER", "cxBrBalaKooper"));
+    cxBrBalaKooper
+        = r.add("Broj bala po kooperantu", new DbNumberEdit(b, "BR_BALA_KOOPER", "cxBrBalaKooper"));
     cxBrojKooperGrupe = r.add("Broj kooperantu iz grupe",
         new DbNumberEdit(b, "BROJ_KOOPER_GRUPE", "cxBrojKooperGrupe"));
     cxBrojBalaGrupe = r.add("Broj bala za grupu", new DbNumberEdit(b, "BROJ_BALA_GRUPE", "cxBrojBalaGrupe"));

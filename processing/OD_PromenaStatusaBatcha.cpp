@@ -5,6 +5,7 @@
 #include "OD_DM.h"
 #include "ScreenScaffold.h"
 #include "widgets/datagrid.h"
+#include "widgets/dbeditors.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -21,6 +22,14 @@ using dbaccess::Value;
 
 namespace {
 constexpr int kPanelHeight = 96;
+
+template<typename T>
+T *named(const char *name)
+{
+    auto *w = new T;
+    w->setObjectName(name);
+    return w;
+}
 
 // A page holding one widget edge to edge.
 void fill(QWidget *page, QWidget *content)
@@ -118,36 +127,27 @@ void TfmPromenaStatusaBatcha::rebuildPanels()
         return;
     DataSet &statusi = DM_OD->cdsStatusBatcha;
     for (int row = 0; row < cdsAktivniBatchevi.recordCount(); ++row) {
-        Panel p;
-        p.row = row;
         auto *frame = new QFrame(m_panelHost);
         frame->setObjectName(QString("cxPanel%1").arg(row));
         frame->setFrameShape(QFrame::StyledPanel);
         frame->setFixedHeight(kPanelHeight);
-        auto *form = new QFormLayout(frame);
-        p.frame = frame;
-        p.cxDBTextEdit1 = new QLineEdit(frame);
-        p.cxDBTextEdit1->setObjectName("cxDBTextEdit1");
-        p.cxStatus = new QComboBox(frame);
-        p.cxStatus->setObjectName("cxStatus");
+        widgets::FormRows form(new QFormLayout(frame));
+        Panel &p = m_panels.emplace_back(Panel{frame,
+            form.add("Batch No.", named<QLineEdit>("cxDBTextEdit1")),
+            form.add("Status", named<QComboBox>("cxStatus")),
+            form.add("Blend", named<QLineEdit>("cxDBTextEdit2")), row});
         for (int i = 0; statusi.isActive() && i < statusi.recordCount(); ++i)
             p.cxStatus->addItem(statusi.value(i, "OPIS").toString(), statusi.value(i, "ID").toInt());
-        p.cxDBTextEdit2 = new QLineEdit(frame);
-        p.cxDBTextEdit2->setObjectName("cxDBTextEdit2");
-        form->addRow("Batch No.", p.cxDBTextEdit1);
-        form->addRow("Status", p.cxStatus);
-        form->addRow("Blend", p.cxDBTextEdit2);
         m_panelLayout->insertWidget(m_panelLayout->count() - 1, frame);
-        m_panels.push_back(p);
-        showRow(m_panels.back());
-        const Panel &bound = m_panels.back();
-        for (QLineEdit *e : {bound.cxDBTextEdit1, bound.cxDBTextEdit2})
+        showRow(p);
+        for (QLineEdit *e : {p.cxDBTextEdit1, p.cxDBTextEdit2})
             connect(e, &QLineEdit::textEdited, this, [this] { cxDBTextEdit1PropertiesEditValueChanged(); });
-        connect(bound.cxDBTextEdit1, &QLineEdit::editingFinished, this, [this, row] {
+        // By position: the vector moves its panels as it grows.
+        connect(p.cxDBTextEdit1, &QLineEdit::editingFinished, this, [this, row] {
             if (size_t(row) < m_panels.size())
                 writeNumber(m_panels[size_t(row)]);
         });
-        connect(bound.cxStatus, &QComboBox::activated, this, [this, row] {
+        connect(p.cxStatus, &QComboBox::activated, this, [this, row] {
             if (size_t(row) < m_panels.size())
                 writeStatus(m_panels[size_t(row)]);
         });

@@ -18,9 +18,10 @@ Q_DECLARE_METATYPE(dbaccess::Value)
 namespace {
 // Recipe 3: a second recipe of designation 2 (VA-02) with limits of its own.
 const char *kRecept3 =
-    "insert into OD_BLEND (ID, OPIS, BATCH_NO, ORDER_NO, DATUM, VAZI_OD, AKTIVAN, SIFRA_RADNIKA, UKUPNO_BALA, "
-    "IDBLENDA, BROJ_BL_KOOPERANTA, BROJ_KOOPER_GRUPE, BROJ_BALA_GRUPE, PROV_POREKLA, NAPOMENA) values "
-    "(3, 'VA-02', 'SAP2003', 'ORD2003', current_date, current_date, 1, 1, 150, 2, 7, 3, 11, 1, 'Druga')";
+    "insert into OD_BLEND (ID, OPIS, BATCH_NO, ORDER_NO, DATUM, VAZI_OD, AKTIVAN, SIFRA_RADNIKA, "
+    "UKUPNO_BALA, IDBLENDA, BROJ_BL_KOOPERANTA, BROJ_KOOPER_GRUPE, BROJ_BALA_GRUPE, PROV_POREKLA, "
+    "NAPOMENA) values (3, 'VA-02', 'SAP2003', 'ORD2003', current_date, current_date, 1, 1, 150, 2, 7, 3, "
+    "11, 1, 'Druga')";
 
 // A batch header of the processing line written by another workstation.
 QString batchRow(int id, int designation, const QString &number, int status = 10, int document = 6001)
@@ -118,12 +119,14 @@ void TestBatchRules::workingDay_data()
         << QDateTime(d, QTime(5, 59)) << QTime(6, 0) << QDateTime(d.addDays(-1), QTime(23, 59));
     QTest::newRow("03:30, start 06:00") << QDateTime(d, QTime(3, 30)) << QTime(6, 0)
                                         << QDateTime(d.addDays(-1), QTime(21, 30));
-    QTest::newRow("06:00 is the day itself") << QDateTime(d, QTime(6, 0)) << QTime(6, 0) << QDateTime(d, QTime(0, 0));
+    QTest::newRow("06:00 is the day itself")
+        << QDateTime(d, QTime(6, 0)) << QTime(6, 0) << QDateTime(d, QTime(0, 0));
     QTest::newRow("seconds count") << QDateTime(d, QTime(7, 29, 59)) << QTime(7, 30)
                                    << QDateTime(d.addDays(-1), QTime(23, 59, 59));
     QTest::newRow("over a month's end") << QDateTime(QDate(2026, 3, 1), QTime(1, 0)) << QTime(6, 0)
                                         << QDateTime(QDate(2026, 2, 28), QTime(19, 0));
-    QTest::newRow("start at midnight") << QDateTime(d, QTime(3, 30)) << QTime(0, 0) << QDateTime(d, QTime(3, 30));
+    QTest::newRow("start at midnight")
+        << QDateTime(d, QTime(3, 30)) << QTime(0, 0) << QDateTime(d, QTime(3, 30));
     QTest::newRow("no start") << QDateTime(d, QTime(3, 30)) << QTime() << QDateTime(d, QTime(3, 30));
 }
 
@@ -260,7 +263,8 @@ void TestBatchRules::numberRetakenAtSave_data()
     QTest::addColumn<int>("saved");
     QTest::newRow("nothing meanwhile") << QStringList{} << 0 << 2;
     QTest::newRow("the number taken meanwhile") << QStringList{batchRow(60, 1, "2")} << 0 << 3;
-    QTest::newRow("two taken meanwhile") << QStringList{batchRow(60, 1, "2"), batchRow(61, 1, "3")} << 0 << 4;
+    QTest::newRow("two taken meanwhile")
+        << QStringList{batchRow(60, 1, "2"), batchRow(61, 1, "3")} << 0 << 4;
     QTest::newRow("another designation meanwhile") << QStringList{batchRow(60, 2, "2")} << 0 << 2;
     QTest::newRow("a typed number is kept") << QStringList{batchRow(60, 1, "2")} << 77 << 77;
 }
@@ -296,7 +300,9 @@ void TestBatchRules::numberRetakenAtSave()
     QCOMPARE(m_db->scalar(QString("select BROJ_BATCHA from MG_ZG where ID = %1").arg(id)).toInt(), saved);
     const QString told = shown == saved
         ? QString()
-        : QString("Broj batch-a %1 je u medjuvremenu zauzet. Batch je snimljen pod brojem %2.").arg(shown).arg(saved);
+        : QString("Broj batch-a %1 je u medjuvremenu zauzet. Batch je snimljen pod brojem %2.")
+              .arg(shown)
+              .arg(saved);
     QCOMPARE(numberTakenMessage(shown, written), told);
     QVERIFY(m_ui->calls().empty());
 }
@@ -370,7 +376,8 @@ void TestBatchRules::newBatchAndRecipeCopy()
     QCOMPARE(batch.field("IDBLENDA").asInt(), 2);
     QCOMPARE(batch.field("BLEND").asString(), QString("VA-02"));
     const QList<std::pair<const char *, double>> limits{
-        {"UKUPNO_BALA_BATCH", 150}, {"BR_BALA_KOOPER", 7}, {"BROJ_KOOPER_GRUPE", 3}, {"BROJ_BALA_GRUPE", 11}};
+        {"UKUPNO_BALA_BATCH", 150}, {"BR_BALA_KOOPER", 7}, {"BROJ_KOOPER_GRUPE", 3},
+        {"BROJ_BALA_GRUPE", 11}};
     for (const auto &[field, value] : limits)
         QVERIFY2(batch.field(field).value() == Value(value), field); // as reals
     QCOMPARE(batch.field("PROV_POREKLA").asInt(), 1);
@@ -409,13 +416,12 @@ void TestBatchRules::overviewOfAPeriod()
     QFETCH(int, fromDays);
     QFETCH(int, toDays);
     QFETCH(QList<int>, ids);
-    m_db->exec("insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, "
-               "BROJ, STATUS, SIFRA_RADNIKA, DATUMDPO) values (70, 0, 6001, 10, 1, 1, 0, 10, 1, "
-               "current_date - 10)");
-    m_db->exec("insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, "
-               "BROJ, STATUS, SIFRA_RADNIKA, DATUMDPO) values (71, 0, 6001, 20, 1, 1, 2, 10, 1, current_date)");
-    m_db->exec("insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, "
-               "BROJ, STATUS, SIFRA_RADNIKA, DATUMDPO) values (72, 0, 6002, 10, 1, 1, 2, 10, 1, current_date)");
+    const QString insert = "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, "
+                           "IDBLENDA, IDBLEND, BROJ, STATUS, SIFRA_RADNIKA, DATUMDPO) "
+                           "values (%1, 0, %2, %3, 1, 1, %4, 10, 1, %5)";
+    m_db->exec(insert.arg(70).arg(6001).arg(10).arg(0).arg("current_date - 10"));
+    m_db->exec(insert.arg(71).arg(6001).arg(20).arg(2).arg("current_date"));
+    m_db->exec(insert.arg(72).arg(6002).arg(10).arg(2).arg("current_date"));
     DataSet overview;
     defineBatchOverview(overview, m_con.get());
     const QDate today = m_db->scalar("select current_date from rdb$database").toDate();
@@ -466,13 +472,16 @@ void TestBatchRules::rights_data()
     QTest::addColumn<bool>("update");
     QTest::addColumn<bool>("remove");
     QTest::addColumn<QString>("refusal");
-    const int nov = int(BatchAction::New), izmena = int(BatchAction::Edit), brisanje = int(BatchAction::Delete);
+    const int nov = int(BatchAction::New);
+    const int izmena = int(BatchAction::Edit);
+    const int brisanje = int(BatchAction::Delete);
     QTest::newRow("new allowed") << nov << true << false << false << "";
     QTest::newRow("new refused") << nov << false << true << true << "Nemate prava da dodate podatke!";
     QTest::newRow("edit allowed") << izmena << false << true << false << "";
     QTest::newRow("edit refused") << izmena << true << false << true << "Nemate prava da menjate podatke!";
     QTest::newRow("delete allowed") << brisanje << false << false << true << "";
-    QTest::newRow("delete refused") << brisanje << true << true << false << "Nemate prava da brisete podatke!";
+    QTest::newRow("delete refused")
+        << brisanje << true << true << false << "Nemate prava da brisete podatke!";
 }
 
 void TestBatchRules::rights()
