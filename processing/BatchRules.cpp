@@ -185,6 +185,22 @@ QString invalidNumberText(const QString &typed)
     return QString("Neispravan broj: %1").arg(typed.trimmed());
 }
 
+QString batchNumberText(const Value &number)
+{
+    return number.isNull() ? QString() : QString::number(number.toInt());
+}
+
+bool changeListedBatch(DataSet &list, int row, const QString &field, const Value &v)
+{
+    if (list.value(row, field) == v)
+        return false;
+    list.moveTo(row);
+    list.edit();
+    list.field(field).setValue(v);
+    list.post();
+    return true;
+}
+
 // --- numbering ---
 
 int nextBatchNumber(dbaccess::Connection &con, const Value &idBlenda)

@@ -81,6 +81,11 @@ QString rightsRefusal(const ScreenRights &rights, BatchAction action);
 // anything else is refused (nullopt, see invalidNumberText).
 std::optional<dbaccess::Value> parseBatchNumber(const QString &typed);
 QString invalidNumberText(const QString &typed);
+// A batch number as the status screen shows it: the digits, empty for none.
+QString batchNumberText(const dbaccess::Value &number);
+// A change of one listed batch in the status screen (its STATUS or BROJ_BATCHA): written into the
+// row and posted to the cache, nothing stamped; false when the row holds the value already.
+bool changeListedBatch(dataset::DataSet &list, int row, const QString &field, const dbaccess::Value &v);
 
 // --- numbering ---
 

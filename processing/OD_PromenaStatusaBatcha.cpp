@@ -157,8 +157,7 @@ void TfmPromenaStatusaBatcha::rebuildPanels()
 void TfmPromenaStatusaBatcha::showRow(Panel &p)
 {
     DataSet &ds = cdsAktivniBatchevi;
-    const Value broj = ds.value(p.row, "BROJ_BATCHA");
-    p.cxDBTextEdit1->setText(broj.isNull() ? QString() : QString::number(broj.toInt()));
+    p.cxDBTextEdit1->setText(batchNumberText(ds.value(p.row, "BROJ_BATCHA")));
     const int idx = p.cxStatus->findData(ds.value(p.row, "STATUS").toInt());
     p.cxStatus->setCurrentIndex(ds.value(p.row, "STATUS").isNull() ? -1 : idx);
     p.cxDBTextEdit2->setText(ds.value(p.row, "OPIS_1").toString());
@@ -166,14 +165,8 @@ void TfmPromenaStatusaBatcha::showRow(Panel &p)
 
 void TfmPromenaStatusaBatcha::writeField(const Panel &p, const char *field, const Value &v)
 {
-    DataSet &ds = cdsAktivniBatchevi;
-    if (ds.value(p.row, field) == v)
-        return;
     try {
-        ds.moveTo(p.row);
-        ds.edit();
-        ds.field(field).setValue(v);
-        ds.post();
+        changeListedBatch(cdsAktivniBatchevi, p.row, field, v);
     } catch (const dbaccess::DbError &e) {
         interaction().error(e.text());
     }
@@ -184,8 +177,7 @@ void TfmPromenaStatusaBatcha::writeNumber(const Panel &p)
     const std::optional<Value> v = parseBatchNumber(p.cxDBTextEdit1->text());
     if (!v) {
         interaction().error(invalidNumberText(p.cxDBTextEdit1->text()));
-        const Value cur = cdsAktivniBatchevi.value(p.row, "BROJ_BATCHA");
-        p.cxDBTextEdit1->setText(cur.isNull() ? QString() : QString::number(cur.toInt()));
+        p.cxDBTextEdit1->setText(batchNumberText(cdsAktivniBatchevi.value(p.row, "BROJ_BATCHA")));
         return;
     }
     writeField(p, "BROJ_BATCHA", *v);

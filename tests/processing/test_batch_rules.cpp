@@ -65,6 +65,8 @@ private slots:
     void rights();
     void typedNumber_data();
     void typedNumber();
+    void listedBatchChange_data();
+    void listedBatchChange();
 
 private:
     // A new batch of designation 1 numbered by the numbering, in the cache; returns the number.
@@ -523,6 +525,45 @@ void TestBatchRules::typedNumber()
         QVERIFY(*v == number);
     else
         QCOMPARE(invalidNumberText(typed), "Neispravan broj: " + typed.trimmed());
+}
+
+void TestBatchRules::listedBatchChange_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<Value>("value");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("status 20, nothing stamped") << "STATUS" << Value(20) << true;
+    QTest::newRow("the status it has") << "STATUS" << Value(10) << false;
+    QTest::newRow("a number") << "BROJ_BATCHA" << Value(42) << true;
+    QTest::newRow("no number") << "BROJ_BATCHA" << Value() << true;
+    QTest::newRow("the number it has") << "BROJ_BATCHA" << Value(1) << false;
+}
+
+void TestBatchRules::listedBatchChange()
+{
+    QFETCH(QString, field);
+    QFETCH(Value, value);
+    QFETCH(bool, changed);
+    m_db->exec(batchRow(90, 2, "3", 20));
+    DataSet list;
+    defineActiveBatches(list, m_con.get());
+    list.open();
+    QCOMPARE(list.value(0, "ID").toInt(), 1);
+    QCOMPARE(batchNumberText(list.value(0, "BROJ_BATCHA")), QString("1"));
+    QCOMPARE(changeListedBatch(list, 0, field, value), changed);
+    QCOMPARE(list.state(), dataset::State::Browse); // posted to the cache
+    QCOMPARE(list.hasChanges(), changed);
+    QVERIFY(list.value(0, field) == value);
+    QVERIFY(list.value(0, "DATUM_OD").isNull());
+    QVERIFY(list.value(0, "DATUM_OBRADE").isNull());
+    QCOMPARE(list.value(1, "BROJ_BATCHA").toInt(), 3); // the other batch as it was
+    if (field == "BROJ_BATCHA")
+        QCOMPARE(batchNumberText(list.value(0, field)), value.isNull() ? QString() : value.toString());
+    // Saved, the change reaches the database as it is.
+    dataset::Provider dsp("MG_ZG");
+    QVERIFY(saveLists(*m_con, {{dsp, list}}).saved);
+    QVERIFY(m_db->scalar(QString("select %1 from MG_ZG where ID = 1").arg(field)) == value);
+    QVERIFY(m_db->scalar("select DATUM_OD from MG_ZG where ID = 1").isNull());
 }
 
 QTEST_GUILESS_MAIN(TestBatchRules)
