@@ -42,9 +42,12 @@
 #include <functional>
 #include <initializer_list>
 
+class QAbstractButton;
 class QBoxLayout;
+class QMenu;
 class QPushButton;
 class QTabWidget;
+class QToolButton;
 class QWidget;
 class TBaseScreen;
 
@@ -59,6 +62,18 @@ struct ScreenButton
     QKeySequence key = {};               // the screen's key that presses it
     std::function<void()> onClick = {};
     Start start = Enabled;
+};
+
+// A drop-down button of a row: a click pops its menu up; given a handler, a click runs the handler and
+// the button's arrow pops the menu up. Its key presses it as a click does.
+struct DropDownButton
+{
+    QToolButton **button;
+    const char *name;
+    QString caption;
+    QKeySequence key;
+    QMenu *menu;
+    std::function<void()> onClick = {};
 };
 
 // One tab page: the page widget is made empty; the screen gives it its layout.
@@ -99,6 +114,8 @@ public:
                        RowFill fill = PackLeft);
     // More buttons at the end of a row made by buttonRow or periodFilter.
     void addButtons(QWidget *row, std::initializer_list<ScreenButton> buttons);
+    // A drop-down button at the end of a row made by buttonRow or periodFilter.
+    QToolButton *addDropDown(QWidget *row, const DropDownButton &decl);
     // One button of the screen in a strip the screen lays out itself.
     QPushButton *button(QWidget *parent, const ScreenButton &decl);
 
@@ -116,7 +133,8 @@ public:
     static std::function<void()> guarded(std::function<void()> handler);
 
 private:
-    void bindKey(QPushButton *b, const QKeySequence &key);
+    void bindKey(QAbstractButton *b, const QKeySequence &key);
+    static void addToRow(QWidget *row, QWidget *w);
 
     TBaseScreen *m_screen;
 };
