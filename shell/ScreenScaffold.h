@@ -38,6 +38,7 @@
 
 #include <QKeySequence>
 #include <QString>
+#include <QStyle>
 
 #include <functional>
 #include <initializer_list>
@@ -45,6 +46,7 @@
 class QBoxLayout;
 class QPushButton;
 class QTabWidget;
+class QToolButton;
 class QWidget;
 class TBaseScreen;
 
@@ -59,6 +61,16 @@ struct ScreenButton
     QKeySequence key = {};               // the screen's key that presses it
     std::function<void()> onClick = {};
     Start start = Enabled;
+};
+
+// One picture button of a strip: the style's icon and a tip, no caption and no key.
+struct ScreenToolButton
+{
+    QToolButton **button;
+    const char *name;
+    QStyle::StandardPixmap icon;
+    QString tip;
+    std::function<void()> onClick = {};
 };
 
 // One tab page: the page widget is made empty; the screen gives it its layout.
@@ -97,6 +109,8 @@ public:
     // A row of buttons added to into; the row widget is returned for addButtons.
     QWidget *buttonRow(QBoxLayout *into, std::initializer_list<ScreenButton> buttons,
                        RowFill fill = PackLeft);
+    // A strip of picture buttons added to into, packed to the left.
+    QWidget *toolRow(QBoxLayout *into, std::initializer_list<ScreenToolButton> buttons);
     // More buttons at the end of a row made by buttonRow or periodFilter.
     void addButtons(QWidget *row, std::initializer_list<ScreenButton> buttons);
     // One button of the screen in a strip the screen lays out itself.

@@ -300,6 +300,8 @@ public:
                 completer->setCaseSensitivity(Qt::CaseInsensitive);
                 completer->setCompletionMode(QCompleter::InlineCompletion);
             }
+            // Typing into the open list goes on in the box's text (see typedIntoList).
+            cb->view()->installEventFilter(const_cast<GridDelegate *>(this));
             editor = cb;
             break;
         }
@@ -493,6 +495,8 @@ public:
 
     bool eventFilter(QObject *obj, QEvent *ev) override
     {
+        if (auto *list = qobject_cast<QAbstractItemView *>(obj)) // a lookup cell's open list
+            return ev->type() == QEvent::KeyPress && typedIntoList(list, static_cast<QKeyEvent *>(ev));
         if (ev->type() == QEvent::KeyPress) {
             auto *k = static_cast<QKeyEvent *>(ev);
             auto *editor = qobject_cast<QWidget *>(obj);
@@ -514,9 +518,41 @@ public:
     }
 
 private:
+    // The first item whose shown text (its code first) or display field starts with text, or -1.
+    static int findByStart(const QComboBox *cb, const QString &text)
+    {
+        for (int i = 0; i < cb->count(); ++i)
+            if (cb->itemText(i).startsWith(text, Qt::CaseInsensitive))
+                return i;
+        for (int i = 0; i < cb->count(); ++i)
+            if (cb->itemData(i, kDisplayTextRole).toString().startsWith(text, Qt::CaseInsensitive))
+                return i;
+        return -1;
+    }
+
+    // A key typed into a lookup cell's open list: the text gathers in the box's line (no time window,
+    // and the user sees it) and the list moves to the first item starting with it, by code or name.
+    // Enter then takes that item, as the list's own Enter does.
+    bool typedIntoList(QAbstractItemView *list, QKeyEvent *k) const
+    {
+        QWidget *w = list->parentWidget();
+        while (w && !qobject_cast<QComboBox *>(w))
+            w = w->parentWidget();
+        auto *cb = qobject_cast<QComboBox *>(w);
+        const QString t = k->text();
+        if (!cb || !cb->lineEdit() || t.isEmpty() || !t.at(0).isPrint()
+            || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        cb->lineEdit()->insert(t);
+        const int row = findByStart(cb, cb->lineEdit()->text().trimmed());
+        if (row >= 0)
+            list->setCurrentIndex(cb->model()->index(row, cb->modelColumn(), cb->rootModelIndex()));
+        return true;
+    }
+
     // The key of what the lookup editor holds: an item of the list matched by its shown text, its
-    // display field or its key (exactly, then as the start of the shown text); when nothing matches, a
-    // free-text cell takes the typed value as it is, any other refuses it (false).
+    // display field or its key (exactly, then as the start of the shown text or of the display field);
+    // when nothing matches, a free-text cell takes the typed value as it is, any other refuses it (false).
     bool lookupKey(QComboBox *cb, const QModelIndex &index, QVariant *key) const
     {
         const QString text = cb->currentText().trimmed();
@@ -531,11 +567,10 @@ private:
                 *key = cb->itemData(i);
                 return true;
             }
-        for (int i = 0; i < cb->count(); ++i)
-            if (cb->itemText(i).startsWith(text, Qt::CaseInsensitive)) {
-                *key = cb->itemData(i);
-                return true;
-            }
+        if (const int i = findByStart(cb, text); i >= 0) {
+            *key = cb->itemData(i);
+            return true;
+        }
         if (m_grid->model()->columns()[size_t(index.column())].lookupFreeText) {
             *key = text;
             return true;
