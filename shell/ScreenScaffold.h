@@ -22,6 +22,8 @@
 //   period = ui.periodFilter(pregled, {"cxOdDatuma", "cxDoDatuma", "cxButton2"},
 //                            [this](const QDate &od, const QDate &doDatuma) { prikazi(od, doDatuma); });
 //   ui.addButtons(period, {{&btStampajPregled, "btStampajPregled", "Štampaj (F4)", Qt::Key_F4, ...}});
+//   ui.toolRow(pregled, {{&btnDodajPravaRedu, "btnDodajPravaRedu", QStyle::SP_ArrowRight,
+//                         "Dodaj prava redu", [this] { PravaRedu(1); }}});   // picture buttons
 //   PM_izmena->attach(cxPregledZaglavlje);           // the grid's pop-up menu, GridMenu.h
 //   PM_izmena->on("Izmeni1", [this] { Izmeni1Click(); });
 //

@@ -155,10 +155,12 @@ TfrmSetupPrava::TfrmSetupPrava(QWidget *owner)
     // "Izmena vrste korisnika"
     auto *vrste = new QVBoxLayout(tsVrste);
     ui.buttonRow(vrste, {
-        {&btnSnimiRolu, "btnSnimiRolu", "Snimi", {}, [this] { btnSnimiRoluClick(); }, ScreenButton::Disabled},
+        {&btnSnimiRolu, "btnSnimiRolu", "Snimi", {}, [this] { btnSnimiRoluClick(); },
+         ScreenButton::Disabled},
         {&btnDodajRolu, "btnDodajRolu", "Dodaj", {}, [this] { btnDodajRoluClick(); }},
         {&btnObrisiRolu, "btnObrisiRolu", "Obrisi", {}, [this] { btnObrisiRoluClick(); }},
-        {&btnOdustani, "btnOdustani", "Odustani", {}, [this] { btnOdustaniClick(); }, ScreenButton::Disabled},
+        {&btnOdustani, "btnOdustani", "Odustani", {}, [this] { btnOdustaniClick(); },
+         ScreenButton::Disabled},
     });
     gtvRole = new widgets::DataGrid(&cdsLookupRole, "gtvRole", tsVrste);
     gtvRole->addColumn("ID", "Redni broj role", 120);
@@ -171,7 +173,8 @@ TfrmSetupPrava::TfrmSetupPrava(QWidget *owner)
         {&btnSnimiRoluRadnika, "btnSnimiRoluRadnika", "Snimi", {}, [this] { btnSnimiRoluRadnikaClick(); },
          ScreenButton::Disabled},
         {&btnDodajRoluRadnika, "btnDodajRoluRadnika", "Dodaj", {}, [this] { btnDodajRoluRadnikaClick(); }},
-        {&btnObrisiRoluRadnika, "btnObrisiRoluRadnika", "Obrisi", {}, [this] { btnObrisiRoluRadnikaClick(); }},
+        {&btnObrisiRoluRadnika, "btnObrisiRoluRadnika", "Obrisi", {},
+         [this] { btnObrisiRoluRadnikaClick(); }},
         {&btnOdustaniSnimanjeRoleRadnika, "btnOdustaniSnimanjeRoleRadnika", "Odustani", {},
          [this] { btnOdustaniSnimanjeRoleRadnikaClick(); }, ScreenButton::Disabled},
         {&btnPregledRoleRadnika, "btnPregledRoleRadnika", "Pregled", {}, [this] { OtvoriRoleRadnika(); },

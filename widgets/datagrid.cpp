@@ -497,6 +497,14 @@ public:
     {
         if (auto *list = qobject_cast<QAbstractItemView *>(obj)) // a lookup cell's open list
             return ev->type() == QEvent::KeyPress && typedIntoList(list, static_cast<QKeyEvent *>(ev));
+        if (ev->type() == QEvent::ShortcutOverride && qobject_cast<QComboBox *>(obj)) {
+            // F4 opens a lookup cell's list, whatever key of the program's menu it also is.
+            auto *k = static_cast<QKeyEvent *>(ev);
+            if (k->key() == Qt::Key_F4 && k->modifiers() == Qt::NoModifier) {
+                ev->accept();
+                return true;
+            }
+        }
         if (ev->type() == QEvent::KeyPress) {
             auto *k = static_cast<QKeyEvent *>(ev);
             auto *editor = qobject_cast<QWidget *>(obj);

@@ -4,8 +4,8 @@
 #include "OD_DmPretraga.h"
 #include "OD_PretragaPodataka.h"
 #include "Od_funkcije.h"
+#include "programfixture.h"
 #include "scriptedinteraction.h"
-#include "testsupport.h"
 #include "widgets/datagrid.h"
 
 #include <QApplication>
@@ -20,7 +20,7 @@
 using dataset::DataSet;
 using dbaccess::Type;
 using dbaccess::Value;
-using testsupport::TestDb;
+using testsupport::ProgramFixture;
 
 class TestLookup : public QObject
 {
@@ -45,11 +45,11 @@ private slots:
     void findAndFilterAreInert();
 
 private:
-    void connectDb();
     // The lab record the lookups write into.
     void makeRecord();
-    std::unique_ptr<TestDb> m_db;
     std::unique_ptr<ScriptedInteraction> m_ui;
+    std::unique_ptr<ProgramFixture> m_fx;
+    testsupport::TestDb *m_db = nullptr;
     std::unique_ptr<DataSet> m_rec;
     std::unique_ptr<QWidget> m_form;
     QLineEdit *m_next = nullptr;
@@ -58,14 +58,10 @@ private:
 void TestLookup::init()
 {
     m_ui = std::make_unique<ScriptedInteraction>();
-    m_db = std::make_unique<TestDb>();
-}
-
-void TestLookup::connectDb()
-{
-    DM_OD = new TDM_OD;
-    DM_OD->SC_OD.connect(m_db->config());
-    OD_DM_Pretraga = new TOD_DM_Pretraga;
+    // The data module and the lookup module on a copy of the demo database; nobody logged in.
+    m_fx = std::make_unique<ProgramFixture>(
+        ProgramFixture::Options{.login = false, .programForms = false, .showMain = false});
+    m_db = &m_fx->db();
     makeRecord();
 }
 
@@ -93,13 +89,10 @@ void TestLookup::cleanup()
 {
     m_form.reset();
     m_rec.reset();
-    delete OD_DM_Pretraga;
-    OD_DM_Pretraga = nullptr;
-    delete DM_OD;
-    DM_OD = nullptr;
+    m_db = nullptr;
+    m_fx.reset();
     QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
     m_ui.reset();
-    m_db.reset();
 }
 
 static FieldLookup listLookup(DataSet *rec, QWidget *next)
@@ -117,7 +110,6 @@ static QList<int> visibleWidths(widgets::DataGrid *g)
 
 void TestLookup::listSearchOpensPickList()
 {
-    connectDb();
     bool seen = false;
     m_ui->onModal([&](QDialog *d) {
         auto *dlg = qobject_cast<TOD_Osnovna_pretrage *>(d);
@@ -166,7 +158,6 @@ void TestLookup::pickListChoice()
 {
     QFETCH(QString, how);
     QFETCH(bool, accepted);
-    connectDb();
     m_ui->onModal([&](QDialog *d) {
         auto *dlg = static_cast<TOD_Osnovna_pretrage *>(d);
         QTableView *view = dlg->cxGrid->view();
@@ -209,7 +200,6 @@ void TestLookup::pickListChoice()
 
 void TestLookup::oneRowIsWrittenAndFocusMoves()
 {
-    connectDb();
     // Only the third row has "stem" in its name.
     QCOMPARE(runFieldLookup(listLookup(m_rec.get(), m_next), "stem"), LookupOutcome::Found);
     QCOMPARE(m_rec->field("IDLIST").asString(), QString("3"));
@@ -228,7 +218,6 @@ void TestLookup::oneRowIsWrittenAndFocusMoves()
 
 void TestLookup::noRowTellsTheTypedText()
 {
-    connectDb();
     QCOMPARE(runFieldLookup(listLookup(m_rec.get(), m_next), "nema Toga"), LookupOutcome::NotFound);
     QCOMPARE(m_ui->texts(), QStringList{"Ne postoji PODATAK koji sadrzi u svom nazivu tekst: nema Toga"});
     QCOMPARE(m_ui->calls().front().kind, QString("information"));
@@ -266,7 +255,6 @@ void TestLookup::textIsSearchedLiterally()
     m_db->exec("insert into OD_LIST (ID, NAZIV) values ('P7', 'AXB')");
     m_db->exec("insert into OD_LIST (ID, NAZIV) values ('P5', 'O''NEIL')");
     m_db->exec("insert into OD_LIST (ID, NAZIV) values ('P6', 'KRAJ ''%')");
-    connectDb();
     if (ids.size() != 1)
         m_ui->onModal([](QDialog *d) {
             d->reject();
@@ -290,7 +278,6 @@ void TestLookup::textIsSearchedLiterally()
 void TestLookup::samplingPlaceUpperCasesAndCuts()
 {
     m_db->exec("insert into OD_M_UZORKA (ID, NAZIV) values ('m9', 'kod prese RS2')");
-    connectDb();
     FieldLookup l = FieldLookup::codeAndName(&OD_DM_Pretraga->cds_MUzorka, m_rec.get(), "IDLIST", "LIST", m_next);
     l.maxLength = 10;
     // Only "kod prese " reaches the server; both sides are upper-cased.
@@ -314,7 +301,6 @@ void TestLookup::workerColumnsWhateverTheOrder()
     QFETCH(QString, ddl);
     if (!ddl.isEmpty())
         m_db->exec(ddl);
-    connectDb();
     FieldLookup l;
     l.search = &OD_DM_Pretraga->cdsRadnici;
     l.pickFields = {"RADNIK", "SIFRA_RADNIKA"};
@@ -343,7 +329,6 @@ void TestLookup::workerColumnsWhateverTheOrder()
 void TestLookup::blendSearchSecondForm()
 {
     m_db->exec("insert into OD_BLEND (ID, OPIS, BATCH_NO, ORDER_NO, AKTIVAN) values (90, 'VA-STARI', 'S90', 'O90', 0)");
-    connectDb();
     FieldLookup l;
     l.search = &OD_DM_Pretraga->cdsBlend;
     l.params = {"broj", "opis"};
@@ -389,7 +374,6 @@ void TestLookup::blendDesignationsStartWith()
 {
     QFETCH(QString, text);
     QFETCH(int, rows);
-    connectDb();
     FieldLookup l;
     l.search = &OD_DM_Pretraga->cdsOznakaBlenda;
     l.params = {"oznaka"};
@@ -407,7 +391,6 @@ void TestLookup::blendDesignationsStartWith()
 
 void TestLookup::findAndFilterAreInert()
 {
-    connectDb();
     DataSet &c = OD_DM_Pretraga->cdsList;
     c.setParam("opis", QString("VA"));
     c.open();
