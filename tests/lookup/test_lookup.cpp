@@ -45,6 +45,9 @@ private slots:
     void findAndFilterAreInert();
 
 private:
+    // The data module connected and the lookup module on a copy of the demo database changed first by
+    // the statements in setup; nobody logged in.
+    void connectDb(const QStringList &setup = {});
     // The lab record the lookups write into.
     void makeRecord();
     std::unique_ptr<ScriptedInteraction> m_ui;
@@ -58,9 +61,17 @@ private:
 void TestLookup::init()
 {
     m_ui = std::make_unique<ScriptedInteraction>();
-    // The data module and the lookup module on a copy of the demo database; nobody logged in.
-    m_fx = std::make_unique<ProgramFixture>(
-        ProgramFixture::Options{.login = false, .programForms = false, .showMain = false});
+}
+
+void TestLookup::connectDb(const QStringList &setup)
+{
+    ProgramFixture::Options o;
+    o.prepare = [setup](testsupport::TestDb &db) {
+        for (const QString &sql : setup)
+            db.exec(sql);
+    };
+    o.sharedLists = o.login = o.programForms = o.showMain = false;
+    m_fx = std::make_unique<ProgramFixture>(o);
     m_db = &m_fx->db();
     makeRecord();
 }
@@ -110,6 +121,7 @@ static QList<int> visibleWidths(widgets::DataGrid *g)
 
 void TestLookup::listSearchOpensPickList()
 {
+    connectDb();
     bool seen = false;
     m_ui->onModal([&](QDialog *d) {
         auto *dlg = qobject_cast<TOD_Osnovna_pretrage *>(d);
@@ -158,6 +170,7 @@ void TestLookup::pickListChoice()
 {
     QFETCH(QString, how);
     QFETCH(bool, accepted);
+    connectDb();
     m_ui->onModal([&](QDialog *d) {
         auto *dlg = static_cast<TOD_Osnovna_pretrage *>(d);
         QTableView *view = dlg->cxGrid->view();
@@ -200,6 +213,7 @@ void TestLookup::pickListChoice()
 
 void TestLookup::oneRowIsWrittenAndFocusMoves()
 {
+    connectDb();
     // Only the third row has "stem" in its name.
     QCOMPARE(runFieldLookup(listLookup(m_rec.get(), m_next), "stem"), LookupOutcome::Found);
     QCOMPARE(m_rec->field("IDLIST").asString(), QString("3"));
@@ -218,6 +232,7 @@ void TestLookup::oneRowIsWrittenAndFocusMoves()
 
 void TestLookup::noRowTellsTheTypedText()
 {
+    connectDb();
     QCOMPARE(runFieldLookup(listLookup(m_rec.get(), m_next), "nema Toga"), LookupOutcome::NotFound);
     QCOMPARE(m_ui->texts(), QStringList{"Ne postoji PODATAK koji sadrzi u svom nazivu tekst: nema Toga"});
     QCOMPARE(m_ui->calls().front().kind, QString("information"));
@@ -247,14 +262,14 @@ void TestLookup::textIsSearchedLiterally()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, ids);
-    m_db->exec("delete from OD_LIST");
-    m_db->exec("insert into OD_LIST (ID, NAZIV) values ('P1', 'SUSENJE 50% VLAGE')");
-    m_db->exec("insert into OD_LIST (ID, NAZIV) values ('P2', 'X%Y')");
-    m_db->exec("insert into OD_LIST (ID, NAZIV) values ('P3', 'XZY 500')");
-    m_db->exec("insert into OD_LIST (ID, NAZIV) values ('P4', 'A_B')");
-    m_db->exec("insert into OD_LIST (ID, NAZIV) values ('P7', 'AXB')");
-    m_db->exec("insert into OD_LIST (ID, NAZIV) values ('P5', 'O''NEIL')");
-    m_db->exec("insert into OD_LIST (ID, NAZIV) values ('P6', 'KRAJ ''%')");
+    connectDb({"delete from OD_LIST",
+               "insert into OD_LIST (ID, NAZIV) values ('P1', 'SUSENJE 50% VLAGE')",
+               "insert into OD_LIST (ID, NAZIV) values ('P2', 'X%Y')",
+               "insert into OD_LIST (ID, NAZIV) values ('P3', 'XZY 500')",
+               "insert into OD_LIST (ID, NAZIV) values ('P4', 'A_B')",
+               "insert into OD_LIST (ID, NAZIV) values ('P7', 'AXB')",
+               "insert into OD_LIST (ID, NAZIV) values ('P5', 'O''NEIL')",
+               "insert into OD_LIST (ID, NAZIV) values ('P6', 'KRAJ ''%')"});
     if (ids.size() != 1)
         m_ui->onModal([](QDialog *d) {
             d->reject();
@@ -277,7 +292,7 @@ void TestLookup::textIsSearchedLiterally()
 
 void TestLookup::samplingPlaceUpperCasesAndCuts()
 {
-    m_db->exec("insert into OD_M_UZORKA (ID, NAZIV) values ('m9', 'kod prese RS2')");
+    connectDb({"insert into OD_M_UZORKA (ID, NAZIV) values ('m9', 'kod prese RS2')"});
     FieldLookup l = FieldLookup::codeAndName(&OD_DM_Pretraga->cds_MUzorka, m_rec.get(), "IDLIST", "LIST", m_next);
     l.maxLength = 10;
     // Only "kod prese " reaches the server; both sides are upper-cased.
@@ -299,8 +314,7 @@ void TestLookup::workerColumnsWhateverTheOrder_data()
 void TestLookup::workerColumnsWhateverTheOrder()
 {
     QFETCH(QString, ddl);
-    if (!ddl.isEmpty())
-        m_db->exec(ddl);
+    connectDb(ddl.isEmpty() ? QStringList{} : QStringList{ddl});
     FieldLookup l;
     l.search = &OD_DM_Pretraga->cdsRadnici;
     l.pickFields = {"RADNIK", "SIFRA_RADNIKA"};
@@ -328,7 +342,8 @@ void TestLookup::workerColumnsWhateverTheOrder()
 
 void TestLookup::blendSearchSecondForm()
 {
-    m_db->exec("insert into OD_BLEND (ID, OPIS, BATCH_NO, ORDER_NO, AKTIVAN) values (90, 'VA-STARI', 'S90', 'O90', 0)");
+    connectDb({"insert into OD_BLEND (ID, OPIS, BATCH_NO, ORDER_NO, AKTIVAN) "
+               "values (90, 'VA-STARI', 'S90', 'O90', 0)"});
     FieldLookup l;
     l.search = &OD_DM_Pretraga->cdsBlend;
     l.params = {"broj", "opis"};
@@ -374,6 +389,7 @@ void TestLookup::blendDesignationsStartWith()
 {
     QFETCH(QString, text);
     QFETCH(int, rows);
+    connectDb();
     FieldLookup l;
     l.search = &OD_DM_Pretraga->cdsOznakaBlenda;
     l.params = {"oznaka"};
@@ -391,6 +407,7 @@ void TestLookup::blendDesignationsStartWith()
 
 void TestLookup::findAndFilterAreInert()
 {
+    connectDb();
     DataSet &c = OD_DM_Pretraga->cdsList;
     c.setParam("opis", QString("VA"));
     c.open();

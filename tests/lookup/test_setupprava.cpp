@@ -58,10 +58,13 @@ private:
 void TestSetupPrava::open(const QString &setup)
 {
     m_ui = std::make_unique<ScriptedInteraction>();
-    m_fx = std::make_unique<ProgramFixture>();
+    ProgramFixture::Options o;
+    o.prepare = [setup](testsupport::TestDb &db) {
+        if (!setup.isEmpty())
+            db.exec(setup);
+    };
+    m_fx = std::make_unique<ProgramFixture>(o);
     m_db = &m_fx->db();
-    if (!setup.isEmpty())
-        m_db->exec(setup);
     m_f = new TfrmSetupPrava;
     m_f->show();
 }
