@@ -46,6 +46,27 @@ QWidget *ScreenScaffold::buttonRow(QBoxLayout *into, std::initializer_list<Scree
     return row;
 }
 
+QWidget *ScreenScaffold::toolRow(QBoxLayout *into, std::initializer_list<ScreenToolButton> buttons)
+{
+    auto *row = new QWidget(into->parentWidget() ? into->parentWidget() : m_screen);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (const ScreenToolButton &decl : buttons) {
+        auto *b = new QToolButton(row);
+        b->setObjectName(decl.name);
+        b->setIcon(row->style()->standardIcon(decl.icon));
+        b->setToolTip(decl.tip);
+        if (decl.onClick)
+            QObject::connect(b, &QToolButton::clicked, m_screen, guarded(decl.onClick));
+        layout->addWidget(b);
+        if (decl.button)
+            *decl.button = b;
+    }
+    layout->addStretch(1);
+    into->addWidget(row);
+    return row;
+}
+
 void ScreenScaffold::addButtons(QWidget *row, std::initializer_list<ScreenButton> buttons)
 {
     for (const ScreenButton &decl : buttons)

@@ -22,6 +22,8 @@
 //   period = ui.periodFilter(pregled, {"cxOdDatuma", "cxDoDatuma", "cxButton2"},
 //                            [this](const QDate &od, const QDate &doDatuma) { prikazi(od, doDatuma); });
 //   ui.addButtons(period, {{&btStampajPregled, "btStampajPregled", "Štampaj (F4)", Qt::Key_F4, ...}});
+//   ui.toolRow(pregled, {{&btnDodajPravaRedu, "btnDodajPravaRedu", QStyle::SP_ArrowRight,
+//                         "Dodaj prava redu", [this] { PravaRedu(1); }}});   // picture buttons
 //   PM_izmena->attach(cxPregledZaglavlje);           // the grid's pop-up menu, GridMenu.h
 //   PM_izmena->on("Izmeni1", [this] { Izmeni1Click(); });
 //
@@ -38,6 +40,7 @@
 
 #include <QKeySequence>
 #include <QString>
+#include <QStyle>
 
 #include <functional>
 #include <initializer_list>
@@ -73,6 +76,16 @@ struct DropDownButton
     QString caption;
     QKeySequence key;
     QMenu *menu;
+    std::function<void()> onClick = {};
+};
+
+// One picture button of a strip: the style's icon and a tip, no caption and no key.
+struct ScreenToolButton
+{
+    QToolButton **button;
+    const char *name;
+    QStyle::StandardPixmap icon;
+    QString tip;
     std::function<void()> onClick = {};
 };
 
@@ -112,6 +125,8 @@ public:
     // A row of buttons added to into; the row widget is returned for addButtons.
     QWidget *buttonRow(QBoxLayout *into, std::initializer_list<ScreenButton> buttons,
                        RowFill fill = PackLeft);
+    // A strip of picture buttons added to into, packed to the left.
+    QWidget *toolRow(QBoxLayout *into, std::initializer_list<ScreenToolButton> buttons);
     // More buttons at the end of a row made by buttonRow or periodFilter.
     void addButtons(QWidget *row, std::initializer_list<ScreenButton> buttons);
     // A drop-down button at the end of a row made by buttonRow or periodFilter.

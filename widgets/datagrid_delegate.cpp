@@ -53,6 +53,8 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
             completer->setCaseSensitivity(Qt::CaseInsensitive);
             completer->setCompletionMode(QCompleter::InlineCompletion);
         }
+        // Typing into the open list goes on in the box's text (see typedIntoList).
+        cb->view()->installEventFilter(const_cast<GridDelegate *>(this));
         editor = cb;
         break;
     }
@@ -247,6 +249,16 @@ void GridDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
 
 bool GridDelegate::eventFilter(QObject *obj, QEvent *ev)
 {
+    if (auto *list = qobject_cast<QAbstractItemView *>(obj)) // a lookup cell's open list
+        return ev->type() == QEvent::KeyPress && typedIntoList(list, static_cast<QKeyEvent *>(ev));
+    if (ev->type() == QEvent::ShortcutOverride && qobject_cast<QComboBox *>(obj)) {
+        // F4 opens a lookup cell's list, whatever key of the program's menu it also is.
+        auto *k = static_cast<QKeyEvent *>(ev);
+        if (k->key() == Qt::Key_F4 && k->modifiers() == Qt::NoModifier) {
+            ev->accept();
+            return true;
+        }
+    }
     if (ev->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(ev);
         auto *editor = qobject_cast<QWidget *>(obj);
@@ -267,6 +279,34 @@ bool GridDelegate::eventFilter(QObject *obj, QEvent *ev)
     return QStyledItemDelegate::eventFilter(obj, ev);
 }
 
+int GridDelegate::findByStart(const QComboBox *cb, const QString &text)
+{
+    for (int i = 0; i < cb->count(); ++i)
+        if (cb->itemText(i).startsWith(text, Qt::CaseInsensitive))
+            return i;
+    for (int i = 0; i < cb->count(); ++i)
+        if (cb->itemData(i, kDisplayTextRole).toString().startsWith(text, Qt::CaseInsensitive))
+            return i;
+    return -1;
+}
+
+bool GridDelegate::typedIntoList(QAbstractItemView *list, QKeyEvent *k) const
+{
+    QWidget *w = list->parentWidget();
+    while (w && !qobject_cast<QComboBox *>(w))
+        w = w->parentWidget();
+    auto *cb = qobject_cast<QComboBox *>(w);
+    const QString t = k->text();
+    if (!cb || !cb->lineEdit() || t.isEmpty() || !t.at(0).isPrint()
+        || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    cb->lineEdit()->insert(t);
+    const int row = findByStart(cb, cb->lineEdit()->text().trimmed());
+    if (row >= 0)
+        list->setCurrentIndex(cb->model()->index(row, cb->modelColumn(), cb->rootModelIndex()));
+    return true;
+}
+
 bool GridDelegate::lookupKey(QComboBox *cb, const QModelIndex &index, QVariant *key) const
 {
     const QString text = cb->currentText().trimmed();
@@ -281,11 +321,10 @@ bool GridDelegate::lookupKey(QComboBox *cb, const QModelIndex &index, QVariant *
             *key = cb->itemData(i);
             return true;
         }
-    for (int i = 0; i < cb->count(); ++i)
-        if (cb->itemText(i).startsWith(text, Qt::CaseInsensitive)) {
-            *key = cb->itemData(i);
-            return true;
-        }
+    if (const int i = findByStart(cb, text); i >= 0) {
+        *key = cb->itemData(i);
+        return true;
+    }
     if (m_grid->model()->columns()[size_t(index.column())].lookupFreeText) {
         *key = text;
         return true;

@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+class QAbstractItemView;
 class QComboBox;
+class QKeyEvent;
 
 namespace widgets {
 
@@ -32,9 +34,15 @@ public:
     bool eventFilter(QObject *obj, QEvent *ev) override;
 
 private:
+    // The first item whose shown text (its code first) or display field starts with text, or -1.
+    static int findByStart(const QComboBox *cb, const QString &text);
+    // A key typed into a lookup cell's open list: the text gathers in the box's line (no time window,
+    // and the user sees it) and the list moves to the first item starting with it, by code or name.
+    // Enter then takes that item, as the list's own Enter does.
+    bool typedIntoList(QAbstractItemView *list, QKeyEvent *k) const;
     // The key of what the lookup editor holds: an item of the list matched by its shown text, its
-    // display field or its key (exactly, then as the start of the shown text); when nothing matches, a
-    // free-text cell takes the typed value as it is, any other refuses it (false).
+    // display field or its key (exactly, then as the start of the shown text or of the display field);
+    // when nothing matches, a free-text cell takes the typed value as it is, any other refuses it (false).
     bool lookupKey(QComboBox *cb, const QModelIndex &index, QVariant *key) const;
 
     DataGrid *m_grid;
