@@ -1,12 +1,13 @@
-#include "FormHelpers.h"
 #include "OD_RecepturaBlenda.h"
 
+#include "Confirmation.h"
 #include "FieldLookup.h"
 #include "Interaction.h"
 #include "OD_DM.h"
 #include "OD_DmPretraga.h"
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
+#include "ScreenScaffold.h"
 #include "reports/datasetsource.h"
 #include "reports/report.h"
 #include "widgets/datagrid.h"
@@ -14,12 +15,9 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
@@ -28,19 +26,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 using dataset::DataSet;
 using dataset::Field;
 using dbaccess::Value;
-
-using dbaccess::errorText;
 
 namespace {
 
 const QString kNoviRed = "Klikni ovde da dodas novi red";
 const QString kNemaPodataka = "<Nema podataka>";
 const QString kFormat = "###,###,##0.00";
+const Confirmation kBrisanje{"Brisanje ", "Da li ste sigurni da zelite da nastavite?"};
+const Confirmation kVecRasporedjeno{"Warning", "Bale duvana su vec rasporedjene po stolovima ! \n\n"
+                                               "Da li ipak zelite da nastavite?"};
 
 void reopen(DataSet &ds, const QString &param, const Value &v)
 {
@@ -49,66 +46,12 @@ void reopen(DataSet &ds, const QString &param, const Value &v)
     ds.open();
 }
 
+Value idOf(DataSet &ds, const Value &none = Value())
+{
+    return ds.isActive() && !ds.isEmpty() ? ds.field("ID").value() : none;
+}
+
 } // namespace
-
-// --- the arithmetic ---
-
-double TOD_DefinisanjeReceptureBlenda::procenat(double brojBala, double ukupnoBala)
-{
-    // Both as numbers with four decimals; the quotient keeps four decimals and is cut, not rounded.
-    const __int128 b = std::llround(brojBala * 10000.0);
-    const __int128 t = std::llround(ukupnoBala * 10000.0);
-    if (t == 0)
-        return 0;
-    const __int128 units = b * 100 * 10000 / t;
-    return double(qint64(units)) / 10000.0;
-}
-
-std::vector<TOD_DefinisanjeReceptureBlenda::Raspodela> TOD_DefinisanjeReceptureBlenda::rasporedi(
-    double ukupnoBala, const std::vector<std::pair<QString, int>> &klase, const QStringList &stolovi)
-{
-    std::vector<Raspodela> out;
-    double T = ukupnoBala;
-    double N = 10;
-    qint64 q = klase.empty() ? 0 : qint64(std::ceil(T / N));
-    size_t k = 0;
-    qint64 carry = 0;
-    for (const QString &sto : stolovi) {
-        qint64 placed = 0; // counted against this table, a carried remainder as a whole
-        qint64 n = 0;
-        while (k < klase.size()) {
-            if (carry > 0) {
-                placed += carry;
-                if (carry > q) {
-                    n = q;
-                    carry -= q;
-                } else {
-                    n = carry;
-                    carry = 0;
-                }
-            } else {
-                const qint64 b = klase[k].second;
-                placed += b;
-                n = b;
-                if (placed > q) {
-                    n = b + q - placed; // what still fits
-                    carry = b - n;
-                }
-            }
-            if (n > 0)
-                out.push_back({sto, klase[k].first, int(n)});
-            if (placed > q)
-                break; // the class stays current for the next table
-            ++k;
-        }
-        N -= 1;
-        T -= double(q);
-        if (N <= 0)
-            break;
-        q = qint64(std::ceil(T / N));
-    }
-    return out;
-}
 
 // --- construction ---
 
@@ -134,14 +77,16 @@ TOD_DefinisanjeReceptureBlenda::~TOD_DefinisanjeReceptureBlenda() = default;
 
 void TOD_DefinisanjeReceptureBlenda::defineData()
 {
-    auto def = [this](DataSet &ds, const char *name, const QString &sql) {
+    auto def = [this](DataSet &ds, const char *name, const QString &sql, const char *table = nullptr) {
         ds.setObjectName(name);
         ds.setConnection(m_con);
         ds.setSql(sql);
+        if (table) {
+            ds.setKeyFields("ID");
+            ds.setTableName(table);
+        }
     };
-    def(cdsBlend, "cdsBlend", "select * from OD_BLEND where ID=:idb");
-    cdsBlend.setKeyFields("ID");
-    cdsBlend.setTableName("OD_BLEND");
+    def(cdsBlend, "cdsBlend", "select * from OD_BLEND where ID=:idb", "OD_BLEND");
     cdsBlend.setParam("idb", -1);
     cdsBlend.setOnNewRecord([this](DataSet &ds) { cdsBlendNewRecord(ds); });
     cdsBlend.setOnFieldChange([this](Field &f) {
@@ -150,9 +95,7 @@ void TOD_DefinisanjeReceptureBlenda::defineData()
     });
 
     def(cdsBlendStavke, "cdsBlendStavke",
-        "select * from OD_BLEND_STAVKE where IDBLENDA=:idb order by RB, ID");
-    cdsBlendStavke.setKeyFields("ID");
-    cdsBlendStavke.setTableName("OD_BLEND_STAVKE");
+        "select * from OD_BLEND_STAVKE where IDBLENDA=:idb order by RB, ID", "OD_BLEND_STAVKE");
     cdsBlendStavke.setParam("idb", -1);
     cdsBlendStavke.setOnNewRecord([this](DataSet &ds) { cdsBlendStavkeNewRecord(ds); });
     cdsBlendStavke.setOnFieldChange([this](Field &f) {
@@ -169,12 +112,10 @@ void TOD_DefinisanjeReceptureBlenda::defineData()
     };
     cdsBlendStavke.setAfterOpen([this, procenatFormat](DataSet &ds) {
         procenatFormat(ds);
-        // Lines just loaded are what the recipe holds, whatever its total says now.
-        m_lineEntered = false;
         double sum = 0;
         for (int i = 0; i < ds.recordCount(); ++i)
             sum += ds.value(i, "BROJ_BALA").toDouble();
-        m_checkedSum = qint64(sum);
+        m_totalCheck.loaded(sum);
     });
     cdsBlendStavke.setAfterPost([this](DataSet &) {
         if (cdsBlend.isActive() && !cdsBlend.isEmpty())
@@ -185,9 +126,8 @@ void TOD_DefinisanjeReceptureBlenda::defineData()
             cxGridStavke->setNewItemRow(true, kNoviRed);
     });
 
-    def(cdsStolovi, "cdsStolovi", "select * from OD_OBRADA_STO where IDBLENDA = :idBlenda order by ID");
-    cdsStolovi.setKeyFields("ID");
-    cdsStolovi.setTableName("OD_OBRADA_STO");
+    def(cdsStolovi, "cdsStolovi", "select * from OD_OBRADA_STO where IDBLENDA = :idBlenda order by ID",
+        "OD_OBRADA_STO");
     cdsStolovi.setParam("idBlenda", -1);
     cdsStolovi.setOnNewRecord([this](DataSet &ds) { cdsStoloviNewRecord(ds); });
     cdsStolovi.setAfterPost([this](DataSet &) { cxGridStolovi->setNewItemRow(false); });
@@ -207,16 +147,8 @@ void TOD_DefinisanjeReceptureBlenda::defineData()
     cdsStavke.setParam("idb", -1);
     cdsStavke.setAfterOpen(procenatFormat);
 
-    def(cdsOznakaStola, "cdsOznakaStola",
-        "select ID, OPIS, substring(ID from 1 for 1) as STRANA, substring(ID from 2 for 2) as BROJ "
-        "from OD_STOLOVI order by 4, 3");
+    def(cdsOznakaStola, "cdsOznakaStola", recipe::kWorkTablesSql);
     cdsOznakaStola.setKeyFields("ID");
-
-    def(cdsRasporedStolova, "cdsRasporedStolova",
-        "select GRADE, sum(BROJ_BALA) as BROJ_BALA, substring(GRADE from 2 for 2) as KLASA, "
-        "substring(GRADE from 1 for 1) as LIST from OD_BLEND_STAVKE where IDBLENDA = :idb "
-        "group by GRADE order by 3, 4");
-    cdsRasporedStolova.setParam("idb", -1);
 
     def(cdsStampa, "cdsStampa",
         "select b.ID, b.OPIS, b.BATCH_NO, b.ORDER_NO, b.BERBA, b.VAZI_OD, b.BROJ_BLENDA, b.DATUM, b.SMENA, "
@@ -231,61 +163,45 @@ void TOD_DefinisanjeReceptureBlenda::defineData()
         "substring(s.ID_STOLA from 1 for 1) as STRANA, substring(s.ID_STOLA from 2 for 2) as BROJ "
         "from OD_OBRADA_STO s where s.IDBLENDA = :idBlenda order by s.ID_STOLA, s.ID");
 
-    m_guardBlend = std::make_unique<SaveGuard>(this, &cdsBlend);
-    m_guardStavke = std::make_unique<SaveGuard>(this, &cdsBlendStavke);
-    m_guardStolovi = std::make_unique<SaveGuard>(this, &cdsStolovi);
-    m_guardBlend->install(dspBlend);
-    m_guardStavke->install(dspBlendStavke);
-    m_guardStolovi->install(dspStolovi);
+    m_guardBlend.install(dspBlend);
+    m_guardStavke.install(dspBlendStavke);
+    m_guardStolovi.install(dspStolovi);
 }
 
 void TOD_DefinisanjeReceptureBlenda::buildUi()
 {
+    ScreenScaffold ui(this);
     auto *main = new QVBoxLayout(this);
-    pcGlavni = new QTabWidget(this);
-    pcGlavni->setObjectName("pcGlavni");
-    main->addWidget(pcGlavni);
+    QWidget *tabNova = nullptr;
+    QWidget *tabPregled = nullptr;
+    pcGlavni = ui.tabs(main, "pcGlavni", {
+        {&tabNova, "tsNovaReceptura", "Nova receptura Blend-a"},
+        {&tabPregled, "tsPregledReceptura", "Pregled receptura"},
+    });
+    // Both "Štampaj (F4)" drop down to the same prints.
+    pmStampa = new GridMenu(this, "pmStampa", {
+        PopupItem::action("Stamparecepture1", "Stampa recepture", [this] { cxButton2Click(); }),
+        PopupItem::action("Stampapointklasi1", "Stampa za stolove", [this] { Stampapointklasi1Click(); }),
+    });
 
     // --- first tab: the recipe being edited ---
-    auto *tabNova = new QWidget;
-    tabNova->setObjectName("tsNovaReceptura");
-    pcGlavni->addTab(tabNova, "Nova receptura Blend-a");
     auto *v = new QVBoxLayout(tabNova);
-
-    auto *buttons = new QHBoxLayout;
-    auto button = [&](QPushButton *&b, const char *name, const QString &text) {
-        b = addButton(buttons, tabNova, name, text);
-    };
-    button(btNoviDoc, "btNoviDoc", "Nov nalog (F2)");
-    button(btSnimi, "btSnimi", "Snimi (F3)");
-    btSnimi->setEnabled(false);
-    pmStampa = new QMenu(this);
-    pmStampa->setObjectName("pmStampa");
-    QAction *stampaRecepture = pmStampa->addAction("Stampa recepture");
-    stampaRecepture->setObjectName("Stamparecepture1");
-    QAction *stampaStolovi = pmStampa->addAction("Stampa za stolove");
-    stampaStolovi->setObjectName("Stampapointklasi1");
-    connect(stampaRecepture, &QAction::triggered, this, [this] { cxButton2Click(); });
-    connect(stampaStolovi, &QAction::triggered, this, [this] { Stampapointklasi1Click(); });
-    btStampaj = new QToolButton(tabNova);
-    btStampaj->setObjectName("btStampaj");
-    btStampaj->setText("Štampaj (F4)");
-    btStampaj->setMenu(pmStampa);
+    QWidget *buttons = ui.buttonRow(v, {
+        {&btNoviDoc, "btNoviDoc", "Nov nalog (F2)", Qt::Key_F2, [this] { btNoviDocClick(); }},
+        {&btSnimi,   "btSnimi",   "Snimi (F3)",     Qt::Key_F3, [this] { btSnimiClick(); },
+         ScreenButton::Disabled},
+    });
     // The prints are chosen from the button's menu.
-    btStampaj->setPopupMode(QToolButton::InstantPopup);
-    buttons->addWidget(btStampaj);
-    button(btFunkcije, "btFunkcije", "Funkcije...");
-    button(btRaspored, "btRaspored", "Rasporedi po stolovima");
-    buttons->addStretch(1);
-    v->addLayout(buttons);
-    connect(btNoviDoc, &QPushButton::clicked, this, [this] { btNoviDocClick(); });
-    connect(btSnimi, &QPushButton::clicked, this, [this] { btSnimiClick(); });
-    connect(btRaspored, &QPushButton::clicked, this, [this] { btRasporedClick(); });
+    ui.addDropDown(buttons, {&btStampaj, "btStampaj", "Štampaj (F4)", Qt::Key_F4, pmStampa});
+    ui.addButtons(buttons, {
+        {&btFunkcije, "btFunkcije", "Funkcije..."},
+        {&btRaspored, "btRaspored", "Rasporedi po stolovima", {}, [this] { btRasporedClick(); }},
+    });
 
     auto *sortaRow = new QHBoxLayout;
-    auto *sortaLabel = new QLabel("Sorta duvana", tabNova);
     cxSorta = new QComboBox(tabNova);
     cxSorta->setObjectName("cxSorta");
+    auto *sortaLabel = new QLabel("Sorta duvana", tabNova);
     sortaLabel->setObjectName("cxSortaLabel");
     sortaLabel->setBuddy(cxSorta);
     sortaRow->addWidget(sortaLabel);
@@ -314,9 +230,8 @@ void TOD_DefinisanjeReceptureBlenda::buildUi()
         h->setContentsMargins(0, 0, 0, 0);
         txtOpisBlenda = new DbEdit(&cdsBlend, "OPIS", "txtOpisBlenda", row);
         txtOpisBlenda->setUpperCase(true);
-        cxOznakeBlenda = new QPushButton("...", row);
-        cxOznakeBlenda->setObjectName("cxOznakeBlenda");
-        cxOznakeBlenda->setAutoDefault(false);
+        cxOznakeBlenda
+            = ui.button(row, {nullptr, "cxOznakeBlenda", "...", {}, [this] { cxOznakeBlendaClick(); }});
         cxOznakeBlenda->setFixedWidth(32);
         h->addWidget(txtOpisBlenda, 1);
         h->addWidget(cxOznakeBlenda);
@@ -324,13 +239,13 @@ void TOD_DefinisanjeReceptureBlenda::buildUi()
         label->setObjectName("txtOpisBlendaLabel");
         label->setBuddy(txtOpisBlenda);
         left->addRow(label, row);
-        connect(cxOznakeBlenda, &QPushButton::clicked, this, [this] { cxOznakeBlendaClick(); });
     }
     cxBatchNo = l.add("Broj SAP batch-a", new DbEdit(&cdsBlend, "BATCH_NO", "cxBatchNo"));
     cxOrderNo = l.add("Order No  . . . .", new DbEdit(&cdsBlend, "ORDER_NO", "cxOrderNo"));
     cxDatum = l.add("Vazi od datuma", new DbDateEdit(&cdsBlend, "DATUM", "cxDatum"));
     cxBerba = l.add("Berba . . . . . . .", new DbNumberEdit(&cdsBlend, "BERBA", "cxBerba"));
-    cxUkupnoBala = l.add("Broj bala u recepturi", new DbNumberEdit(&cdsBlend, "UKUPNO_BALA", "cxUkupnoBala"));
+    cxUkupnoBala
+        = l.add("Broj bala u recepturi", new DbNumberEdit(&cdsBlend, "UKUPNO_BALA", "cxUkupnoBala"));
     cxNapomene = l.add("Napomena . . . . ", new DbEdit(&cdsBlend, "NAPOMENA", "cxNapomene"));
     cxBrojBlKooperanta = r.add(
         "Broj bala po kooper.", new DbNumberEdit(&cdsBlend, "BROJ_BL_KOOPERANTA", "cxBrojBlKooperanta"));
@@ -347,28 +262,32 @@ void TOD_DefinisanjeReceptureBlenda::buildUi()
     cxProvPorekla = new DbCheckBox(&cdsBlend, "PROV_POREKLA", "Provera porekla", "cxProvPorekla");
     right->addRow(cxProvPorekla);
 
-    new EnterKey(txtOpisBlenda, [this] { txtOpisBlendaKeyPress(); });
-    onEnter(cxBatchNo, cxOrderNo);
-    onEnter(cxOrderNo, cxDatum);
-    onEnter(cxDatum, cxBerba);
-    onEnter(cxBerba, cxUkupnoBala);
-    onEnter(cxUkupnoBala, cxBrojBlKooperanta);
-    onEnter(cxBrojBlKooperanta, cxAktivan);
-    onEnter(cxGrupaFqi, cxAktivan);
-    onEnter(cxBrojKooperGrupe, cxAktivan);
-    onEnter(cxBrojBalaGrupe, cxAktivan);
-    onEnter(cxFqiMin, cxUkupnoBala);
-    onEnter(cxFqiMax, cxBrojBlKooperanta);
-    onEnter(cxAktivan, cxNapomene);
-    onEnter(cxProvPorekla, cxNapomene);
-    new EnterKey(cxNapomene, [this] { cxNapomeneKeyPress(); });
+    // The label search, then down the left column to the grower limit, the list flag and the note,
+    // whose Enter starts a line; the side editors lead back into that path.
+    ui.enterOrder({
+        {txtOpisBlenda, [this] { txtOpisBlendaKeyPress(); }},
+        cxBatchNo, cxOrderNo, cxDatum, cxBerba, cxUkupnoBala, cxBrojBlKooperanta,
+        {cxAktivan, cxNapomene},
+        {cxProvPorekla, cxNapomene},
+        {cxGrupaFqi, cxAktivan},
+        {cxBrojKooperGrupe, cxAktivan},
+        {cxBrojBalaGrupe, cxAktivan},
+        {cxFqiMin, cxUkupnoBala},
+        {cxFqiMax, cxBrojBlKooperanta},
+        {cxNapomene, [this] { cxNapomeneKeyPress(); }},
+    });
 
     // Lines and allocation.
     auto *split = new QSplitter(Qt::Horizontal, tabNova);
-    auto *inner = new QTabWidget(split);
-    inner->setObjectName("pcStavke");
-    cxGridStavke = new widgets::DataGrid(&cdsBlendStavke, "cxGridStavke");
-    inner->addTab(cxGridStavke, "Unos recepture");
+    auto *linesBox = new QWidget(split);
+    auto *linesLayout = new QVBoxLayout(linesBox);
+    linesLayout->setContentsMargins(0, 0, 0, 0);
+    QWidget *tabUnos = nullptr;
+    ui.tabs(linesLayout, "pcStavke", {{&tabUnos, "tsUnosRecepture", "Unos recepture"}});
+    auto *unos = new QVBoxLayout(tabUnos);
+    unos->setContentsMargins(0, 0, 0, 0);
+    cxGridStavke = new widgets::DataGrid(&cdsBlendStavke, "cxGridStavke", tabUnos);
+    unos->addWidget(cxGridStavke);
     cxGridStavke->addLookupColumn("GRADE", "Klasa - grade", &DM_OD->cdsIntKlasa, "OZNAKA", "OZNAKA");
     cxGridStavke->setColumnFreeText("GRADE", true); // an unknown class is named, and stays in the line
     cxGridStavke->addLookupColumn("IDPOREKLA", "Poreklo", &DM_OD->cdsPoreklo, "ID", "OPIS");
@@ -408,27 +327,11 @@ void TOD_DefinisanjeReceptureBlenda::buildUi()
     v->addWidget(split, 1);
 
     // --- second tab: the overview ---
-    auto *tabPregled = new QWidget;
-    tabPregled->setObjectName("tsPregledReceptura");
-    pcGlavni->addTab(tabPregled, "Pregled receptura");
     auto *pv = new QVBoxLayout(tabPregled);
-    auto *filter = new QHBoxLayout;
-    cxDateOd = addDateField(filter, tabPregled, "cxDateOd", "Od datuma");
-    cxDateDo = addDateField(filter, tabPregled, "cxDateDo", "Do datuma");
-    btnPregled = new QPushButton("Pregled", tabPregled);
-    btnPregled->setObjectName("btnPregled");
-    btnPregled->setAutoDefault(false);
-    filter->addWidget(btnPregled);
-    cxButton2 = new QToolButton(tabPregled);
-    cxButton2->setObjectName("cxButton2");
-    cxButton2->setText("Štampaj (F4)");
-    cxButton2->setMenu(pmStampa);
-    cxButton2->setPopupMode(QToolButton::MenuButtonPopup);
-    filter->addWidget(cxButton2);
-    filter->addStretch(1);
-    pv->addLayout(filter);
-    connect(btnPregled, &QPushButton::clicked, this, [this] { btnPregledClick(); });
-    connect(cxButton2, &QToolButton::clicked, this, [this] { cxButton2Click(); });
+    period = ui.periodFilter(pv, {"cxDateOd", "cxDateDo", "btnPregled"},
+                             [this](const QDate &, const QDate &) { btnPregledClick(); });
+    ui.addDropDown(period, {&cxButton2, "cxButton2", "Štampaj (F4)", Qt::Key_F4, pmStampa,
+                            [this] { cxButton2Click(); }});
 
     cxGridDBTableView1 = new widgets::DataGrid(&cdsZaglavlje, "cxGridDBTableView1", tabPregled);
     cxGridDBTableView1->addColumn("VAZI_OD", "Važi od");
@@ -448,16 +351,13 @@ void TOD_DefinisanjeReceptureBlenda::buildUi()
     cxGridDBTableView1->addColumn("UKUPNO_BALA", "Ukupno bala u blendu");
     cxGridDBTableView1->setReadOnly(true);
     cxGridDBTableView1->setEmptyText(kNemaPodataka);
-    cxGridDBTableView1->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(cxGridDBTableView1->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
-        PM_izmena->popup(cxGridDBTableView1->view()->viewport()->mapToGlobal(p));
-    });
     connect(cxGridDBTableView1, &widgets::DataGrid::cellDoubleClicked, this,
         [this](int, const QString &) { cdsZaglavljeAfterScroll(); });
     // The list's menu holds "Izmeni" and "Obrisi" only.
+    PM_izmena->attach(cxGridDBTableView1);
     Export1->menuAction()->setVisible(false);
-    connect(Izmeni1, &QAction::triggered, this, [this] { Izmeni2Click(); });
-    connect(Obrisi1, &QAction::triggered, this, [this] { Obrisi1Click(); });
+    PM_izmena->on("Izmeni1", [this] { Izmeni2Click(); });
+    PM_izmena->on("Obrisi1", [this] { Obrisi1Click(); });
 
     cxGridPregledStavki = new widgets::DataGrid(&cdsStavke, "cxGridPregledStavki", tabPregled);
     cxGridPregledStavki->addLookupColumn("IDPOREKLA", "Poreklo", &DM_OD->cdsPoreklo, "ID", "OPIS");
@@ -478,35 +378,14 @@ void TOD_DefinisanjeReceptureBlenda::buildUi()
     pv->addWidget(psplit, 1);
 }
 
-void TOD_DefinisanjeReceptureBlenda::onEnter(QWidget *editor, QWidget *next)
-{
-    new EnterKey(editor, [next] { next->setFocus(Qt::OtherFocusReason); });
-}
-
 void TOD_DefinisanjeReceptureBlenda::showError(const QString &prefix, const std::exception &e)
 {
-    interaction().error(prefix + errorText(e));
-}
-
-QDate TOD_DefinisanjeReceptureBlenda::odDatuma() const
-{
-    return static_cast<QDateEdit *>(cxDateOd)->date();
-}
-QDate TOD_DefinisanjeReceptureBlenda::doDatuma() const
-{
-    return static_cast<QDateEdit *>(cxDateDo)->date();
-}
-
-void TOD_DefinisanjeReceptureBlenda::setPeriod(const QDate &od, const QDate &doDat)
-{
-    static_cast<QDateEdit *>(cxDateOd)->setDate(od);
-    static_cast<QDateEdit *>(cxDateDo)->setDate(doDat);
+    interaction().error(prefix + dbaccess::errorText(e));
 }
 
 void TOD_DefinisanjeReceptureBlenda::FormCreate()
 {
-    const QDate today = QDate::currentDate();
-    setPeriod(QDate(today.year(), today.month(), 1), QDate(today.year(), today.month(), today.daysInMonth()));
+    period->setMonthOf(QDate::currentDate());
     try {
         cdsOznakaStola.close();
         cdsOznakaStola.open();
@@ -566,9 +445,8 @@ void TOD_DefinisanjeReceptureBlenda::cdsBlendNewRecord(DataSet &ds)
     ds.field("SIFRA_RADNIKA").setValue(Korisnik ? Korisnik->SifraRadnika : 0);
     ds.field("BERBA").setValue(today.year());
     ds.field("BROJ_BL_KOOPERANTA").setValue(0);
-    ds.field("UKUPNO_BALA").setValue(0.0);
-    ds.field("BROJ_KOOPER_GRUPE").setValue(0.0);
-    ds.field("BROJ_BALA_GRUPE").setValue(0.0);
+    for (const char *f : {"UKUPNO_BALA", "BROJ_KOOPER_GRUPE", "BROJ_BALA_GRUPE"})
+        ds.field(f).setValue(0.0);
 }
 
 void TOD_DefinisanjeReceptureBlenda::cdsBlendStavkeNewRecord(DataSet &ds)
@@ -577,8 +455,7 @@ void TOD_DefinisanjeReceptureBlenda::cdsBlendStavkeNewRecord(DataSet &ds)
     m_newLine = true;
     const auto done = qScopeGuard([this] { m_newLine = false; });
     ds.field("ID").setValue(con().generateId("SP_GEN_OD_BLEND_STAVKE_ID"));
-    ds.field("IDBLENDA")
-        .setValue(cdsBlend.isActive() && !cdsBlend.isEmpty() ? cdsBlend.field("ID").value() : Value());
+    ds.field("IDBLENDA").setValue(idOf(cdsBlend));
     ds.field("BROJ_BALA").setValue(0.0);
     ds.field("TEZINA_KG").setValue(0.0);
     ds.field("VREME").setValue(QDateTime::currentDateTime());
@@ -589,8 +466,7 @@ void TOD_DefinisanjeReceptureBlenda::cdsBlendStavkeNewRecord(DataSet &ds)
 void TOD_DefinisanjeReceptureBlenda::cdsStoloviNewRecord(DataSet &ds)
 {
     ds.field("ID").setValue(con().generateId("SP_GEN_OD_STOLOVI_ID"));
-    ds.field("IDBLENDA")
-        .setValue(cdsBlend.isActive() && !cdsBlend.isEmpty() ? cdsBlend.field("ID").value() : Value());
+    ds.field("IDBLENDA").setValue(idOf(cdsBlend));
     ds.field("DATUM").setValue(QDateTime::currentDateTime());
     ds.field("BROJ_BALA").setValue(0);
 }
@@ -602,15 +478,8 @@ void TOD_DefinisanjeReceptureBlenda::cdsBlendStavkeGRADEChange(Field &f)
     if (f.isNull())
         return;
     try {
-        dbaccess::Query q(con(),
-            "select COUNT(*) AS IMA_KLASA FROM TSISTEMMAGACIN "
-            "WHERE OZNAKA = cast(:oznaka as varchar(100))");
-        q.setParam("oznaka", f.asString());
-        q.open();
-        const int ima = q.next() ? q.value("IMA_KLASA").toInt() : 0;
-        q.close();
-        if (ima == 0)
-            interaction().information("Ne postoji KLASA koja sadrzi u svom nazivu tekst: " + f.asString());
+        if (const QString text = recipe::classCheckMessage(con(), f.asString()); !text.isEmpty())
+            interaction().information(text);
     } catch (const std::exception &e) {
         showError(QString(), e);
     }
@@ -619,42 +488,29 @@ void TOD_DefinisanjeReceptureBlenda::cdsBlendStavkeGRADEChange(Field &f)
 void TOD_DefinisanjeReceptureBlenda::cdsBlendStavkeBROJ_BALAChange(Field &f)
 {
     if (!m_newLine)
-        m_lineEntered = true; // the total is checked when the footer has summed this entry
+        m_totalCheck.entered(); // checked when the footer has summed this entry
     if (!cdsBlend.isActive() || cdsBlend.isEmpty())
         return;
-    const double ukupno = cdsBlend.field("UKUPNO_BALA").asDouble();
-    if (ukupno == 0)
-        return;
-    f.dataSet()->field("PROCENAT").setValue(procenat(f.asDouble(), ukupno));
+    if (const auto p = recipe::linePercentage(f.asDouble(), cdsBlend.field("UKUPNO_BALA").asDouble()))
+        f.dataSet()->field("PROCENAT").setValue(*p);
 }
 
 void TOD_DefinisanjeReceptureBlenda::cdsBlendPROV_POREKLAChange(Field &f)
 {
-    if (f.asInt() == 1 && !f.isNull())
-        return;
-    interaction().information(
-        "Ukoliko ste iskljucili proveru porekla duvana, onda ne smete unositi Poreklo.\r"
-        "Takodje, internu klasu unesite samo jednom!!");
+    if (const QString text = recipe::originCheckMessage(f.value()); !text.isEmpty())
+        interaction().information(text);
 }
 
 void TOD_DefinisanjeReceptureBlenda::cxGridStavkeDataControllerSummaryAfterSummary()
 {
     if (m_checkingTotal || !cdsBlendStavke.isActive() || cdsBlendStavke.isEmpty())
         return;
-    const qint64 zbir = qint64(cxGridStavke->footerValue(0).toDouble());
-    // Only an entered bale count that raised the sum is checked: loading a recipe, a new line's
-    // defaults or lowering a count never remove a line.
-    const bool entered = m_lineEntered && zbir > m_checkedSum;
-    m_lineEntered = false;
-    m_checkedSum = zbir;
-    if (!entered)
-        return;
-    const qint64 ukupno
-        = cdsBlend.isActive() && !cdsBlend.isEmpty() ? qint64(cdsBlend.field("UKUPNO_BALA").asDouble()) : 0;
-    if (zbir <= ukupno)
+    const double ukupno
+        = cdsBlend.isActive() && !cdsBlend.isEmpty() ? cdsBlend.field("UKUPNO_BALA").asDouble() : 0;
+    if (!m_totalCheck.tooMany(cxGridStavke->footerValue(0).toDouble(), ukupno))
         return;
     m_checkingTotal = true;
-    interaction().information("Veci broj bala!");
+    interaction().information(recipe::TotalCheck::kTooMany);
     try {
         if (cdsBlendStavke.state() == dataset::State::Insert)
             cdsBlendStavke.cancel();
@@ -706,7 +562,7 @@ void TOD_DefinisanjeReceptureBlenda::cxNapomeneKeyPress()
     }
 }
 
-// --- new, edit, save ---
+// --- new, edit, save (reached through the buttons and the menu, which show a failure) ---
 
 void TOD_DefinisanjeReceptureBlenda::btNoviDocClick()
 {
@@ -714,20 +570,16 @@ void TOD_DefinisanjeReceptureBlenda::btNoviDocClick()
         interaction().information("Nemate prava da dodate podatke!");
         return;
     }
-    try {
-        reopen(cdsBlend, "idb", -1);
-        cdsBlend.append();
-        const Value id = cdsBlend.field("ID").value();
-        reopen(cdsBlendStavke, "idb", id);
-        reopen(cdsStolovi, "idBlenda", id);
-        btSnimi->setEnabled(true);
-        cxGridStavke->setNewItemRow(true, kNoviRed);
-        cxGridStolovi->setNewItemRow(true, kNoviRed);
-        pcGlavni->setCurrentIndex(0);
-        txtOpisBlenda->setFocus(Qt::OtherFocusReason);
-    } catch (const std::exception &e) {
-        showError(QString(), e);
-    }
+    reopen(cdsBlend, "idb", -1);
+    cdsBlend.append();
+    const Value id = cdsBlend.field("ID").value();
+    reopen(cdsBlendStavke, "idb", id);
+    reopen(cdsStolovi, "idBlenda", id);
+    btSnimi->setEnabled(true);
+    cxGridStavke->setNewItemRow(true, kNoviRed);
+    cxGridStolovi->setNewItemRow(true, kNoviRed);
+    pcGlavni->setCurrentIndex(0);
+    txtOpisBlenda->setFocus(Qt::OtherFocusReason);
 }
 
 void TOD_DefinisanjeReceptureBlenda::otvori(int idb)
@@ -745,15 +597,11 @@ void TOD_DefinisanjeReceptureBlenda::Izmeni2Click()
     }
     if (!cdsZaglavlje.isActive() || cdsZaglavlje.isEmpty())
         return;
-    try {
-        otvori(cdsZaglavlje.field("ID").asInt());
-        pcGlavni->setCurrentIndex(0);
-        btSnimi->setEnabled(true);
-        cxGridStavke->setNewItemRow(cdsBlend.isEmpty(), kNoviRed);
-        cxGridStolovi->setNewItemRow(cdsStolovi.isEmpty(), kNoviRed);
-    } catch (const std::exception &e) {
-        showError(QString(), e);
-    }
+    otvori(cdsZaglavlje.field("ID").asInt());
+    pcGlavni->setCurrentIndex(0);
+    btSnimi->setEnabled(true);
+    cxGridStavke->setNewItemRow(cdsBlend.isEmpty(), kNoviRed);
+    cxGridStolovi->setNewItemRow(cdsStolovi.isEmpty(), kNoviRed);
 }
 
 void TOD_DefinisanjeReceptureBlenda::btSnimiClick()
@@ -768,10 +616,8 @@ void TOD_DefinisanjeReceptureBlenda::btSnimiClick()
     }
     // Header, lines and allocation in one transaction: lines never reach the server without their
     // header, and a refused save keeps all three lists as they are for the next try.
-    const bool failed = SnimiListe({{&dspBlend, &cdsBlend}, {&dspBlendStavke, &cdsBlendStavke},
-                                    {&dspStolovi, &cdsStolovi}})
-                        != 0;
-    if (failed) {
+    if (SnimiListe({{&dspBlend, &cdsBlend}, {&dspBlendStavke, &cdsBlendStavke}, {&dspStolovi, &cdsStolovi}})
+        != 0) {
         interaction().information("Neuspešno snimanje!!!");
         return;
     }
@@ -787,27 +633,14 @@ void TOD_DefinisanjeReceptureBlenda::btRasporedClick()
     try {
         if (!cdsBlend.isActive() || cdsBlend.isEmpty())
             return;
-        const double ukupno = cdsBlend.field("UKUPNO_BALA").asDouble();
         const Value idb = cdsBlend.field("ID").value();
         reopen(cdsStolovi, "idBlenda", idb);
-        if (!cdsStolovi.isEmpty()) {
-            if (!interaction().question("Warning",
-                    "Bale duvana su vec rasporedjene po stolovima ! \n\n"
-                    "Da li ipak zelite da nastavite?"))
-                return;
-        }
-        reopen(cdsRasporedStolova, "idb", idb);
-        std::vector<std::pair<QString, int>> klase;
-        for (int i = 0; i < cdsRasporedStolova.recordCount(); ++i)
-            klase.emplace_back(cdsRasporedStolova.value(i, "GRADE").toString(),
-                int(cdsRasporedStolova.value(i, "BROJ_BALA").toDouble()));
-        if (!cdsOznakaStola.isActive())
-            cdsOznakaStola.open();
-        QStringList stolovi;
-        for (int i = 0; i < cdsOznakaStola.recordCount(); ++i)
-            stolovi << cdsOznakaStola.value(i, "ID").toString();
+        if (!cdsStolovi.isEmpty() && !kVecRasporedjeno.ask())
+            return;
+        const auto raspored
+            = recipe::allocateRecipe(con(), idb.toInt(), cdsBlend.field("UKUPNO_BALA").asDouble());
         cdsStolovi.last();
-        for (const Raspodela &r : rasporedi(ukupno, klase, stolovi)) {
+        for (const recipe::Allocation &r : raspored) {
             cdsStolovi.append();
             cdsStolovi.field("ID_STOLA").setValue(r.sto);
             cdsStolovi.field("INT_KLASA").setValue(r.klasa);
@@ -826,8 +659,8 @@ void TOD_DefinisanjeReceptureBlenda::btnPregledClick()
 {
     try {
         cdsZaglavlje.close();
-        cdsZaglavlje.setParam("od_datum", odDatuma());
-        cdsZaglavlje.setParam("do_datum", doDatuma());
+        cdsZaglavlje.setParam("od_datum", period->od());
+        cdsZaglavlje.setParam("do_datum", period->doDatuma());
         cdsZaglavlje.open();
         cdsZaglavljeAfterScroll();
     } catch (const std::exception &e) {
@@ -838,9 +671,7 @@ void TOD_DefinisanjeReceptureBlenda::btnPregledClick()
 void TOD_DefinisanjeReceptureBlenda::cdsZaglavljeAfterScroll()
 {
     try {
-        const Value id = cdsZaglavlje.isActive() && !cdsZaglavlje.isEmpty() ? cdsZaglavlje.field("ID").value()
-                                                                            : Value(-1);
-        reopen(cdsStavke, "idb", id);
+        reopen(cdsStavke, "idb", idOf(cdsZaglavlje, -1));
     } catch (const std::exception &e) {
         showError(QString(), e);
     }
@@ -848,27 +679,14 @@ void TOD_DefinisanjeReceptureBlenda::cdsZaglavljeAfterScroll()
 
 void TOD_DefinisanjeReceptureBlenda::Obrisi1Click()
 {
-    // Without the right the entry does nothing at all.
-    if (!PravoDelete)
-        return;
-    if (!cdsZaglavlje.isActive() || cdsZaglavlje.isEmpty())
-        return;
-    dbaccess::Connection &c = con();
-    if (c.inTransaction())
+    // Without the right the entry does nothing at all; nor while the connection is inside a transaction.
+    if (!PravoDelete || !cdsZaglavlje.isActive() || cdsZaglavlje.isEmpty() || con().inTransaction())
         return;
     const int idb = cdsZaglavlje.field("ID").asInt();
-    if (!interaction().question("Brisanje ", "Da li ste sigurni da zelite da nastavite?"))
+    if (!kBrisanje.ask())
         return;
     try {
-        // The recipe, its lines and its allocation go together or not at all.
-        dbaccess::Transaction transaction(c, dbaccess::Isolation::ReadCommitted);
-        for (const char *sql : {"delete from OD_OBRADA_STO where IDBLENDA=:idb",
-                 "delete from OD_BLEND_STAVKE where IDBLENDA=:idb", "delete from OD_BLEND where ID=:idb"}) {
-            dbaccess::Query q(c, sql);
-            q.setParam("idb", idb);
-            q.exec();
-        }
-        transaction.commit();
+        recipe::deleteRecipe(con(), idb);
     } catch (const std::exception &e) {
         showError("Greska: ", e);
         return;
@@ -889,31 +707,26 @@ void TOD_DefinisanjeReceptureBlenda::Stampapointklasi1Click()
 
 void TOD_DefinisanjeReceptureBlenda::stampaj(const QString &templateFile)
 {
-    try {
-        // The overview's row while the overview shows, else the recipe being edited.
-        DataSet &izvor = pcGlavni->currentIndex() == 1 ? cdsZaglavlje : cdsBlend;
-        const Value id = izvor.isActive() && !izvor.isEmpty() ? izvor.field("ID").value() : Value(-1);
-        reopen(cdsStampa, "idb", id);
-        reopen(cdsStampa1, "idb", id);
-        reopen(cdsStampaSto, "idBlenda", id);
-        const QString path = templatePath("StampaVesk", templateFile);
-        reports::Report report;
-        if (!report.load(path)) {
-            interaction().information("Ne postoji fajl!! " + path);
-            return;
-        }
-        report.bind("frxDBBlend", reports::DataSetSource::of(&cdsStampa));
-        report.bind("frxDBStavke", reports::DataSetSource::of(&cdsStampa1));
-        report.bind("frxDBStolovi", reports::DataSetSource::of(&cdsStampaSto));
-        QString err;
-        if (!report.prepare(&err)) {
-            interaction().error(err);
-            return;
-        }
-        report.showPreview(this);
-    } catch (const std::exception &e) {
-        showError(QString(), e);
+    // The overview's row while the overview shows, else the recipe being edited.
+    const Value id = idOf(pcGlavni->currentIndex() == 1 ? cdsZaglavlje : cdsBlend, -1);
+    reopen(cdsStampa, "idb", id);
+    reopen(cdsStampa1, "idb", id);
+    reopen(cdsStampaSto, "idBlenda", id);
+    const QString path = templatePath("StampaVesk", templateFile);
+    reports::Report report;
+    if (!report.load(path)) {
+        interaction().information("Ne postoji fajl!! " + path);
+        return;
     }
+    report.bind("frxDBBlend", reports::DataSetSource::of(&cdsStampa));
+    report.bind("frxDBStavke", reports::DataSetSource::of(&cdsStampa1));
+    report.bind("frxDBStolovi", reports::DataSetSource::of(&cdsStampaSto));
+    QString err;
+    if (!report.prepare(&err)) {
+        interaction().error(err);
+        return;
+    }
+    report.showPreview(this);
 }
 
 void registerBlendScreens()

@@ -3,19 +3,16 @@
 // tables, the overview of a period, delete and the two prints.
 
 #include "OD_OsnovnaPrazna.h"
+#include "RecipeRules.h"
 
 #include "dataset/dataset.h"
 #include "dataset/provider.h"
 
 #include <QString>
 
-#include <memory>
-#include <vector>
 
-class QCheckBox;
+class PeriodFilter;
 class QComboBox;
-class QLineEdit;
-class QMenu;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
@@ -53,22 +50,6 @@ public:
     void Stampapointklasi1Click(); // print the table sheets (IntKlasaSto.fr3)
     void cxSortaChange();
 
-    // PROCENAT of a line: bales * 100 / total in fixed point with four decimals, the division
-    // truncating.
-    static double procenat(double brojBala, double ukupnoBala);
-    // One allocation row: work table, class, bales.
-    struct Raspodela
-    {
-        QString sto;
-        QString klasa;
-        int bala = 0;
-    };
-    // The spread of the classes (in their order, with their bale sums) over the tables (in their
-    // order): quota ceil(T / N) per table over at most ten tables, recomputed from what the previous
-    // quotas took.
-    static std::vector<Raspodela> rasporedi(
-        double ukupnoBala, const std::vector<std::pair<QString, int>> &klase, const QStringList &stolovi);
-
     // Edited header, lines and allocation.
     dataset::DataSet cdsBlend;
     dataset::DataSet cdsBlendStavke;
@@ -79,9 +60,8 @@ public:
     // Overview and the lines of its current row.
     dataset::DataSet cdsZaglavlje;
     dataset::DataSet cdsStavke;
-    // Work tables and the classes to spread.
+    // Work tables (the allocation grid's lookup).
     dataset::DataSet cdsOznakaStola;
-    dataset::DataSet cdsRasporedStolova;
     // Print data.
     dataset::DataSet cdsStampa;
     dataset::DataSet cdsStampa1;
@@ -91,7 +71,7 @@ public:
     QPushButton *btNoviDoc = nullptr;
     QPushButton *btSnimi = nullptr;
     QToolButton *btStampaj = nullptr;
-    QMenu *pmStampa = nullptr;
+    GridMenu *pmStampa = nullptr;
     QPushButton *btFunkcije = nullptr;
     QPushButton *btRaspored = nullptr;
     QComboBox *cxSorta = nullptr;
@@ -117,16 +97,10 @@ public:
     widgets::DataGrid *cxGridStavke = nullptr;
     widgets::DataGrid *cxGridStolovi = nullptr;
 
-    QWidget *cxDateOd = nullptr; // QDateEdit
-    QWidget *cxDateDo = nullptr; // QDateEdit
-    QPushButton *btnPregled = nullptr;
+    PeriodFilter *period = nullptr; // cxDateOd, cxDateDo, btnPregled
     QToolButton *cxButton2 = nullptr;
     widgets::DataGrid *cxGridDBTableView1 = nullptr;
     widgets::DataGrid *cxGridPregledStavki = nullptr;
-
-    QDate odDatuma() const;
-    QDate doDatuma() const;
-    void setPeriod(const QDate &od, const QDate &doDat);
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -144,18 +118,16 @@ private:
     void cdsZaglavljeAfterScroll();
     void otvori(int idb);
     void stampaj(const QString &templateFile);
-    void onEnter(QWidget *editor, QWidget *next);
     void showError(const QString &prefix, const std::exception &e);
     dbaccess::Connection &con() const { return *m_con; }
 
     dbaccess::Connection *m_con = nullptr;
-    std::unique_ptr<SaveGuard> m_guardBlend;
-    std::unique_ptr<SaveGuard> m_guardStavke;
-    std::unique_ptr<SaveGuard> m_guardStolovi;
+    SaveGuard m_guardBlend{this, &cdsBlend};
+    SaveGuard m_guardStavke{this, &cdsBlendStavke};
+    SaveGuard m_guardStolovi{this, &cdsStolovi};
+    recipe::TotalCheck m_totalCheck;
     bool m_checkingTotal = false;
-    bool m_newLine = false;      // inside the new line's defaults
-    bool m_lineEntered = false;  // a bale count was entered since the footer last summed
-    qint64 m_checkedSum = 0;     // the bale sum the total check last saw (or the loaded one)
+    bool m_newLine = false; // inside the new line's defaults
 };
 
 // Registers the screens of this library with the main window's menu.

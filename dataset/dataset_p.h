@@ -14,9 +14,6 @@ using dbaccess::Value;
 // dates and times by instant. Nulls sort first; two nulls are equal.
 int compareValues(const Value &a, const Value &b, bool caseInsensitive = false);
 bool sameValue(const Value &a, const Value &b);
-// Brings a value to a field's type; throws DataSetError when a text cannot be read as that type.
-Value coerce(const Value &v, const FieldDef &f);
-bool isNumeric(Type t);
 
 struct FilterNode;
 struct FilterNodeDeleter { void operator()(FilterNode *n) const; };

@@ -1,6 +1,8 @@
 // Filter expressions as the screens write them: "STATUS=40 AND NAZIV LIKE '%AB%'".
 #include "dataset_p.h"
 
+#include "coercion_p.h"
+
 namespace dataset {
 
 struct FilterNode

@@ -3,7 +3,7 @@
 #include "GridMenu.h"
 #include "Interaction.h"
 #include "OD_DM.h"
-#include "OD_glavna.h"
+#include "Prava.h"
 #include "exporting/exporting.h"
 #include "widgets/datagrid.h"
 
@@ -186,9 +186,9 @@ TfmOsnovnaPrazna::~TfmOsnovnaPrazna()
 
 void TfmOsnovnaPrazna::FormCreate()
 {
-    if (!fmGlavna || !DM_OD)
+    if (!DM_OD)
         return;
-    fmGlavna->UcitajPrava("fmOsnovnaPrazna");
+    loadRoleRights("fmOsnovnaPrazna");
     copyRights();
 }
 

@@ -7,6 +7,7 @@
 #include "QEL_password.h"
 #include "OD_DmPretraga.h"
 #include "OD_PretragaPodataka.h"
+#include "Prava.h"
 #include "fmMessageRed.h"
 #include "widgets/datagrid.h"
 
@@ -172,18 +173,7 @@ QAction *TfmGlavna::action(const QString &handler) const
     return nullptr;
 }
 
-void TfmGlavna::UcitajPrava(const QString &programName)
-{
-    dataset::DataSet &sel = DM_OD->cdsProveraSelect;
-    dataset::DataSet &role = DM_OD->cdsProveraRole;
-    sel.close();
-    sel.setParam("formName", programName);
-    int rola = 0;
-    if (role.isActive() && !role.isEmpty())
-        rola = role.field("ID_ROLE").asInt();
-    sel.setParam("rola", rola);
-    sel.open();
-}
+void TfmGlavna::UcitajPrava(const QString &programName) { loadRoleRights(programName); }
 
 QWidget *TfmGlavna::createScreen(const MenuEntry &entry)
 {

@@ -8,6 +8,7 @@
 #include <QBoxLayout>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <exception>
 #include <vector>
@@ -45,18 +46,62 @@ QWidget *ScreenScaffold::buttonRow(QBoxLayout *into, std::initializer_list<Scree
     return row;
 }
 
+QWidget *ScreenScaffold::toolRow(QBoxLayout *into, std::initializer_list<ScreenToolButton> buttons)
+{
+    auto *row = new QWidget(into->parentWidget() ? into->parentWidget() : m_screen);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (const ScreenToolButton &decl : buttons) {
+        auto *b = new QToolButton(row);
+        b->setObjectName(decl.name);
+        b->setIcon(row->style()->standardIcon(decl.icon));
+        b->setToolTip(decl.tip);
+        if (decl.onClick)
+            QObject::connect(b, &QToolButton::clicked, m_screen, guarded(decl.onClick));
+        layout->addWidget(b);
+        if (decl.button)
+            *decl.button = b;
+    }
+    layout->addStretch(1);
+    into->addWidget(row);
+    return row;
+}
+
 void ScreenScaffold::addButtons(QWidget *row, std::initializer_list<ScreenButton> buttons)
 {
-    auto *layout = qobject_cast<QBoxLayout *>(row->layout());
-    for (const ScreenButton &decl : buttons) {
-        QPushButton *b = button(row, decl);
-        // Before the row's closing stretch, when it has one.
-        const int last = layout->count() - 1;
-        if (last >= 0 && layout->itemAt(last)->spacerItem())
-            layout->insertWidget(last, b);
-        else
-            layout->addWidget(b);
+    for (const ScreenButton &decl : buttons)
+        addToRow(row, button(row, decl));
+}
+
+QToolButton *ScreenScaffold::addDropDown(QWidget *row, const DropDownButton &decl)
+{
+    auto *b = new QToolButton(row);
+    b->setObjectName(decl.name);
+    b->setText(decl.caption);
+    b->setMenu(decl.menu);
+    if (decl.onClick) {
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+        QObject::connect(b, &QToolButton::clicked, m_screen, guarded(decl.onClick));
+    } else {
+        b->setPopupMode(QToolButton::InstantPopup);
     }
+    if (!decl.key.isEmpty())
+        bindKey(b, decl.key);
+    addToRow(row, b);
+    if (decl.button)
+        *decl.button = b;
+    return b;
+}
+
+void ScreenScaffold::addToRow(QWidget *row, QWidget *w)
+{
+    auto *layout = qobject_cast<QBoxLayout *>(row->layout());
+    // Before the row's closing stretch, when it has one.
+    const int last = layout->count() - 1;
+    if (last >= 0 && layout->itemAt(last)->spacerItem())
+        layout->insertWidget(last, w);
+    else
+        layout->addWidget(w);
 }
 
 QPushButton *ScreenScaffold::button(QWidget *parent, const ScreenButton &decl)
@@ -75,7 +120,7 @@ QPushButton *ScreenScaffold::button(QWidget *parent, const ScreenButton &decl)
     return b;
 }
 
-void ScreenScaffold::bindKey(QPushButton *b, const QKeySequence &key)
+void ScreenScaffold::bindKey(QAbstractButton *b, const QKeySequence &key)
 {
     if (key == QKeySequence(Qt::Key_Escape)) {
         m_screen->setEscapeButton(b);

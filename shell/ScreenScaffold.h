@@ -22,6 +22,8 @@
 //   period = ui.periodFilter(pregled, {"cxOdDatuma", "cxDoDatuma", "cxButton2"},
 //                            [this](const QDate &od, const QDate &doDatuma) { prikazi(od, doDatuma); });
 //   ui.addButtons(period, {{&btStampajPregled, "btStampajPregled", "Štampaj (F4)", Qt::Key_F4, ...}});
+//   ui.toolRow(pregled, {{&btnDodajPravaRedu, "btnDodajPravaRedu", QStyle::SP_ArrowRight,
+//                         "Dodaj prava redu", [this] { PravaRedu(1); }}});   // picture buttons
 //   PM_izmena->attach(cxPregledZaglavlje);           // the grid's pop-up menu, GridMenu.h
 //   PM_izmena->on("Izmeni1", [this] { Izmeni1Click(); });
 //
@@ -38,13 +40,17 @@
 
 #include <QKeySequence>
 #include <QString>
+#include <QStyle>
 
 #include <functional>
 #include <initializer_list>
 
+class QAbstractButton;
 class QBoxLayout;
+class QMenu;
 class QPushButton;
 class QTabWidget;
+class QToolButton;
 class QWidget;
 class TBaseScreen;
 
@@ -59,6 +65,28 @@ struct ScreenButton
     QKeySequence key = {};               // the screen's key that presses it
     std::function<void()> onClick = {};
     Start start = Enabled;
+};
+
+// A drop-down button of a row: a click pops its menu up; given a handler, a click runs the handler and
+// the button's arrow pops the menu up. Its key presses it as a click does.
+struct DropDownButton
+{
+    QToolButton **button;
+    const char *name;
+    QString caption;
+    QKeySequence key;
+    QMenu *menu;
+    std::function<void()> onClick = {};
+};
+
+// One picture button of a strip: the style's icon and a tip, no caption and no key.
+struct ScreenToolButton
+{
+    QToolButton **button;
+    const char *name;
+    QStyle::StandardPixmap icon;
+    QString tip;
+    std::function<void()> onClick = {};
 };
 
 // One tab page: the page widget is made empty; the screen gives it its layout.
@@ -97,8 +125,12 @@ public:
     // A row of buttons added to into; the row widget is returned for addButtons.
     QWidget *buttonRow(QBoxLayout *into, std::initializer_list<ScreenButton> buttons,
                        RowFill fill = PackLeft);
+    // A strip of picture buttons added to into, packed to the left.
+    QWidget *toolRow(QBoxLayout *into, std::initializer_list<ScreenToolButton> buttons);
     // More buttons at the end of a row made by buttonRow or periodFilter.
     void addButtons(QWidget *row, std::initializer_list<ScreenButton> buttons);
+    // A drop-down button at the end of a row made by buttonRow or periodFilter.
+    QToolButton *addDropDown(QWidget *row, const DropDownButton &decl);
     // One button of the screen in a strip the screen lays out itself.
     QPushButton *button(QWidget *parent, const ScreenButton &decl);
 
@@ -116,7 +148,8 @@ public:
     static std::function<void()> guarded(std::function<void()> handler);
 
 private:
-    void bindKey(QPushButton *b, const QKeySequence &key);
+    void bindKey(QAbstractButton *b, const QKeySequence &key);
+    static void addToRow(QWidget *row, QWidget *w);
 
     TBaseScreen *m_screen;
 };

@@ -3,24 +3,17 @@
 #include "Interaction.h"
 #include "OD_DM.h"
 #include "OD_glavna.h"
+#include "ScreenScaffold.h"
 
 #include "widgets/datagrid.h"
 
-#include <QApplication>
-#include <QChildEvent>
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using dataset::DataSet;
@@ -32,13 +25,6 @@ const QStringList kRightsFields{"PRAVO_SELECT", "PRAVO_INSERT", "PRAVO_DELETE", 
 const QColor kNoRight = colourFromBgr(8421631);  // red 255, green 128, blue 128
 const QColor kRight = colourFromBgr(12639424);   // red 192, green 220, blue 192
 
-QPushButton *button(const char *name, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    return b;
-}
-
 void reopen(DataSet &ds)
 {
     if (ds.isActive() && ds.isEditing())
@@ -47,102 +33,33 @@ void reopen(DataSet &ds)
     ds.open();
 }
 
-// The drop-downs of a grid's lookup cells list "code - text" (a screen's ID and caption, a worker's
-// code and name). A combo box finds an entry by the start of the whole line, that is by the code only;
-// this finds it by the start of the code or of the text, as the user types, in the closed box and in
-// its open list alike.
-class StartOfTextSearch : public QObject
+// The role drop-down lists SOFTVER and NAZIV; the box shows NAZIV, the value (UserRole) is ID.
+QComboBox *roleBox(QWidget *parent)
 {
-public:
-    explicit StartOfTextSearch(QTableView *view)
-        : QObject(view), m_viewport(view->viewport())
-    {
-        m_viewport->installEventFilter(this);
-    }
-
-    static int find(const QComboBox *cb, const QString &typed)
-    {
-        for (int i = 0; i < cb->count(); ++i) {
-            const QString item = cb->itemText(i);
-            const int sep = item.indexOf(QStringLiteral(" - "));
-            const QString text = sep < 0 ? QString() : item.mid(sep + 3);
-            if (item.startsWith(typed, Qt::CaseInsensitive) || text.startsWith(typed, Qt::CaseInsensitive))
-                return i;
-        }
-        return -1;
-    }
-
-protected:
-    bool eventFilter(QObject *obj, QEvent *e) override
-    {
-        if (obj == m_viewport) {
-            // The cell editors are made as children of the viewport.
-            if (e->type() == QEvent::ChildAdded)
-                static_cast<QChildEvent *>(e)->child()->installEventFilter(this);
-            return false;
-        }
-        if (auto *cb = qobject_cast<QComboBox *>(obj)) {
-            if (!cb->property(kWatched).toBool()) {
-                cb->setProperty(kWatched, true);
-                cb->view()->installEventFilter(this);
-            }
-            return e->type() == QEvent::KeyPress && typed(cb, nullptr, static_cast<QKeyEvent *>(e));
-        }
-        if (e->type() == QEvent::KeyPress) {
-            if (auto *list = qobject_cast<QAbstractItemView *>(obj)) {
-                QWidget *w = list->parentWidget();
-                while (w && !qobject_cast<QComboBox *>(w))
-                    w = w->parentWidget();
-                if (auto *cb = qobject_cast<QComboBox *>(w))
-                    return typed(cb, list, static_cast<QKeyEvent *>(e));
-            }
-        }
-        return false;
-    }
-
-private:
-    bool typed(QComboBox *cb, QAbstractItemView *list, QKeyEvent *e)
-    {
-        const QString t = e->text();
-        // Keys typed in quick succession into one drop-down make one text, as the combo box's own
-        // search does; any other key ends the text.
-        if (cb != m_for || !m_since.isValid() || m_since.elapsed() > QApplication::keyboardInputInterval())
-            m_typed.clear();
-        m_for = cb;
-        const bool command = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
-        if (t.isEmpty() || !t.at(0).isPrint() || command) {
-            m_typed.clear();
-            return false;
-        }
-        if (t == QLatin1String(" ") && m_typed.isEmpty())
-            return false; // a space on its own opens the list
-        m_since.start();
-        m_typed += t;
-        const int row = find(cb, m_typed);
-        if (row >= 0) {
-            if (list)
-                list->setCurrentIndex(cb->model()->index(row, cb->modelColumn(), cb->rootModelIndex()));
-            else
-                cb->setCurrentIndex(row);
-        }
-        return true;
-    }
-
-    static constexpr const char *kWatched = "startOfTextSearch";
-    QWidget *m_viewport;
-    QPointer<QComboBox> m_for;
-    QString m_typed;
-    QElapsedTimer m_since;
-};
+    auto *box = new QComboBox(parent);
+    box->setObjectName("lcbRole");
+    auto *model = new QStandardItemModel(0, 2, box);
+    model->setHorizontalHeaderLabels({"SOFTVER", "NAZIV"});
+    box->setModel(model);
+    box->setModelColumn(1);
+    auto *view = new QTableView(box);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->hide();
+    box->setView(view);
+    box->setMinimumWidth(200);
+    return box;
+}
 
 } // namespace
 
 TfrmSetupPrava::TfrmSetupPrava(QWidget *owner)
-    : QWidget(owner), m_guardPrava(this, &cdsPrava, false), m_guardRoleRadnika(this, &cdsLookupRoleRadnika, false)
+    : TBaseScreen(owner)
+    , m_guardPrava(this, &cdsPrava, false)
+    , m_guardRoleRadnika(this, &cdsLookupRoleRadnika, false)
 {
     setObjectName("frmSetupPrava");
     setWindowTitle("Podesavanja prava");
-    setAttribute(Qt::WA_DeleteOnClose);
 
     dbaccess::Connection *con = DM_OD ? &DM_OD->SC_OD : nullptr;
     auto def = [con](DataSet &ds, const char *name, const QString &sql, const char *key) {
@@ -160,13 +77,14 @@ TfrmSetupPrava::TfrmSetupPrava(QWidget *owner)
     cdsPrava.setTableName("TROLE_PRAVA");
     def(cdsLookupNazivForme, "cdsLookupNazivForme",
         "select * from TROLE_NAZIV_FORME where SOFTVER = :softver order by ID", "ID");
-    def(cdsLookupRoleRadnika, "cdsLookupRoleRadnika", "select * from TROLE_RADNIK where SOFTVER = :softver order by ID",
-        "ID");
+    def(cdsLookupRoleRadnika, "cdsLookupRoleRadnika",
+        "select * from TROLE_RADNIK where SOFTVER = :softver order by ID", "ID");
     def(cdsradnici, "cdsradnici", "select SIFRA_RADNIKA, RADNIK from TBLRADNICI", "SIFRA_RADNIKA");
     cdsLookupNazivForme.setParam("softver", QString());
 
     m_guardPrava.install(dspPrava);
     m_guardRoleRadnika.install(dspLookupRoleRadnika);
+    watchChanges({&cdsPrava, &cdsLookupRole, &cdsLookupRoleRadnika});
 
     // New rows take their key from the table's generator at once.
     cdsPrava.setOnNewRecord([this](DataSet &ds) {
@@ -182,20 +100,98 @@ TfrmSetupPrava::TfrmSetupPrava(QWidget *owner)
         ds.field("SOFTVER").setValue(softver());
     });
 
+    ScreenScaffold ui(this);
     auto *layout = new QVBoxLayout(this);
-    pcPrava = new QTabWidget(this);
-    pcPrava->setObjectName("pcPrava");
-    pcPrava->addTab(buildRightsTab(), "Izmena prava korisnika");
-    pcPrava->addTab(buildRolesTab(), "Izmena vrste korisnika");
-    pcPrava->addTab(buildWorkerRolesTab(), "Izmena rola radnika");
-    layout->addWidget(pcPrava);
-    new StartOfTextSearch(gtvTabela->view());
-    new StartOfTextSearch(gtvRoleRadnika->view());
+    QWidget *tsPrava = nullptr, *tsVrste = nullptr, *tsRadnici = nullptr;
+    pcPrava = ui.tabs(layout, "pcPrava", {
+        {&tsPrava, "tsPravaKorisnika", "Izmena prava korisnika"},
+        {&tsVrste, "tsVrsteKorisnika", "Izmena vrste korisnika"},
+        {&tsRadnici, "tsRoleRadnika", "Izmena rola radnika"},
+    });
+
+    // "Izmena prava korisnika": the role, its rights and the buttons that grant or revoke them.
+    auto *prava = new QVBoxLayout(tsPrava);
+    QWidget *top = ui.buttonRow(prava, {
+        {&btnPregled, "btnPregled", "Pregled", {}, [this] { btnPregledClick(); }},
+        {&btnDodaj, "btnDodaj", "Dodaj", {}, [this] { btnDodajClick(); }},
+        {&btnObrisi, "btnObrisi", "Obrisi", {}, [this] { btnObrisiClick(); }},
+        {&btnSnimiPrava, "btnSnimiPrava", "Snimi izmene", {}, [this] { btnSnimiPravaClick(); },
+         ScreenButton::Disabled},
+        {&btnIzmeni, "btnIzmeni", "Izmeni", {}, {}, ScreenButton::Hidden},
+    });
+    auto *topLayout = static_cast<QBoxLayout *>(top->layout());
+    topLayout->insertWidget(0, new QLabel("Izaberite vrstu korisnika", top));
+    topLayout->insertWidget(1, lcbRole = roleBox(top));
+    ui.toolRow(prava, {
+        {&btnDodajPravaRedu, "btnDodajPravaRedu", QStyle::SP_ArrowRight, "Dodaj prava redu",
+         [this] { PravaRedu(1); }},
+        {&btnDodajPravaKoloni, "btnDodajPravaKoloni", QStyle::SP_ArrowDown, "Dodaj prava koloni",
+         [this] { PravaKoloni(1); }},
+        {&btnDodajPravaSvemu, "btnDodajPravaSvemu", QStyle::SP_DialogYesButton, "Dodaj sva prava",
+         [this] { PravaSvemu(1); }},
+        {&btnOduzmiPravaRedu, "btnOduzmiPravaRedu", QStyle::SP_ArrowLeft, "Oduzmi prava redu",
+         [this] { PravaRedu(0); }},
+        {&btnOduzmiPravaKoloni, "btnOduzmiPravaKoloni", QStyle::SP_ArrowUp, "Oduzmi prava koloni",
+         [this] { PravaKoloni(0); }},
+        {&btnOduzmiPravaSvemu, "btnOduzmiPravaSvemu", QStyle::SP_DialogNoButton, "Oduzmi sva prava",
+         [this] { PravaSvemu(0); }},
+    });
+    gtvTabela = new widgets::DataGrid(&cdsPrava, "gtvTabela", tsPrava);
+    gtvTabela->addColumn("ID", "ID prava", 80);
+    gtvTabela->addLookupColumn("ID_FORME", "Naziv stavke menia", &cdsLookupNazivForme, "ID",
+                               "NAZIV_FORME_MENI", {"ID", "NAZIV_FORME_MENI"}, 300);
+    gtvTabela->addColumn("PRAVO_SELECT", "Pravo pregleda postojecih podataka", 200);
+    gtvTabela->addColumn("PRAVO_INSERT", "Pravo unosa novih podataka", 200);
+    gtvTabela->addColumn("PRAVO_DELETE", "Pravo brisanja postojecih podataka", 200);
+    gtvTabela->addColumn("PRAVO_UPDATE", "Pravo izmene postojecih podataka", 200);
+    gtvTabela->setCellColor([this](int row, const QString &field) -> QColor {
+        const Value v = kRightsFields.contains(field) ? cdsPrava.value(row, field) : Value();
+        if (v.isNull())
+            return {};
+        return v.toInt() == 0 ? kNoRight : v.toInt() == 1 ? kRight : QColor();
+    });
+    prava->addWidget(gtvTabela, 1);
+
+    // "Izmena vrste korisnika"
+    auto *vrste = new QVBoxLayout(tsVrste);
+    ui.buttonRow(vrste, {
+        {&btnSnimiRolu, "btnSnimiRolu", "Snimi", {}, [this] { btnSnimiRoluClick(); },
+         ScreenButton::Disabled},
+        {&btnDodajRolu, "btnDodajRolu", "Dodaj", {}, [this] { btnDodajRoluClick(); }},
+        {&btnObrisiRolu, "btnObrisiRolu", "Obrisi", {}, [this] { btnObrisiRoluClick(); }},
+        {&btnOdustani, "btnOdustani", "Odustani", {}, [this] { btnOdustaniClick(); },
+         ScreenButton::Disabled},
+    });
+    gtvRole = new widgets::DataGrid(&cdsLookupRole, "gtvRole", tsVrste);
+    gtvRole->addColumn("ID", "Redni broj role", 120);
+    gtvRole->addColumn("NAZIV", "Naziv role", 250);
+    vrste->addWidget(gtvRole, 1);
+
+    // "Izmena rola radnika"
+    auto *radnici = new QVBoxLayout(tsRadnici);
+    ui.buttonRow(radnici, {
+        {&btnSnimiRoluRadnika, "btnSnimiRoluRadnika", "Snimi", {}, [this] { btnSnimiRoluRadnikaClick(); },
+         ScreenButton::Disabled},
+        {&btnDodajRoluRadnika, "btnDodajRoluRadnika", "Dodaj", {}, [this] { btnDodajRoluRadnikaClick(); }},
+        {&btnObrisiRoluRadnika, "btnObrisiRoluRadnika", "Obrisi", {},
+         [this] { btnObrisiRoluRadnikaClick(); }},
+        {&btnOdustaniSnimanjeRoleRadnika, "btnOdustaniSnimanjeRoleRadnika", "Odustani", {},
+         [this] { btnOdustaniSnimanjeRoleRadnikaClick(); }, ScreenButton::Disabled},
+        {&btnPregledRoleRadnika, "btnPregledRoleRadnika", "Pregled", {}, [this] { OtvoriRoleRadnika(); },
+         ScreenButton::Hidden},
+    });
+    gtvRoleRadnika = new widgets::DataGrid(&cdsLookupRoleRadnika, "gtvRoleRadnika", tsRadnici);
+    gtvRoleRadnika->addColumn("ID", "Redni broj role", 120);
+    gtvRoleRadnika->addLookupColumn("SIFRA_RADNIKA", "Radnik", &cdsradnici, "SIFRA_RADNIKA", "RADNIK",
+                                    {"SIFRA_RADNIKA", "RADNIK"}, 250);
+    gtvRoleRadnika->addLookupColumn("ID_ROLE", "Naziv role", &cdsLookupRole, "ID", "NAZIV", {"ID", "NAZIV"},
+                                    250);
+    radnici->addWidget(gtvRoleRadnika, 1);
+
     connect(pcPrava, &QTabWidget::currentChanged, this, [this](int tab) {
         if (tab == 2)
             OtvoriRoleRadnika();
     });
-
     // Any edit of a list enables its save buttons.
     connect(&cdsPrava, &DataSet::fieldChanged, this, [this] { btnSnimiPrava->setEnabled(true); });
     connect(&cdsLookupRole, &DataSet::fieldChanged, this, [this] { setRolesEditing(true); });
@@ -208,12 +204,7 @@ TfrmSetupPrava::TfrmSetupPrava(QWidget *owner)
     try {
         if (fmGlavna && DM_OD) {
             fmGlavna->UcitajPrava("frmSetupPrava");
-            const DataSet &sel = DM_OD->cdsProveraSelect;
-            const bool row = sel.isActive() && !sel.isEmpty();
-            auto flag = [&](const char *f) { return row && sel.value(0, f).toInt() != 0; };
-            PravoInsert = flag("PRAVO_INSERT");
-            PravoDelete = flag("PRAVO_DELETE");
-            PravoUpdate = flag("PRAVO_UPDATE");
+            copyRights();
         }
         if (con) {
             cdsLookupRole.close();
@@ -225,12 +216,9 @@ TfrmSetupPrava::TfrmSetupPrava(QWidget *owner)
             cdsLookupNazivForme.open();
             cdsradnici.open();
         }
-    } catch (const dbaccess::DbError &e) {
-        interaction().error(e.text());
+    } catch (const std::exception &e) {
+        interaction().error(dbaccess::errorText(e));
     }
-    btnSnimiPrava->setEnabled(false);
-    setRolesEditing(false);
-    setWorkerRolesEditing(false);
 }
 
 TfrmSetupPrava::~TfrmSetupPrava()
@@ -259,151 +247,6 @@ Value TfrmSetupPrava::izabranaRola() const
         return Value();
     const QVariant id = lcbRole->model()->index(i, 0).data(Qt::UserRole);
     return id.isValid() ? Value(id.toInt()) : Value();
-}
-
-// --- building ---
-
-QWidget *TfrmSetupPrava::buildRightsTab()
-{
-    auto *tab = new QWidget;
-    tab->setObjectName("tsPravaKorisnika");
-    auto *layout = new QVBoxLayout(tab);
-
-    auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel("Izaberite vrstu korisnika", tab));
-    lcbRole = new QComboBox(tab);
-    lcbRole->setObjectName("lcbRole");
-    // The drop-down lists SOFTVER and NAZIV; the box shows NAZIV, the value is ID.
-    auto *roleModel = new QStandardItemModel(0, 2, lcbRole);
-    roleModel->setHorizontalHeaderLabels({"SOFTVER", "NAZIV"});
-    lcbRole->setModel(roleModel);
-    lcbRole->setModelColumn(1);
-    auto *roleView = new QTableView(lcbRole);
-    roleView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    roleView->verticalHeader()->hide();
-    roleView->horizontalHeader()->hide();
-    lcbRole->setView(roleView);
-    lcbRole->setMinimumWidth(200);
-    top->addWidget(lcbRole);
-    btnPregled = button("btnPregled", "Pregled", tab);
-    btnDodaj = button("btnDodaj", "Dodaj", tab);
-    btnObrisi = button("btnObrisi", "Obrisi", tab);
-    btnSnimiPrava = button("btnSnimiPrava", "Snimi izmene", tab);
-    btnIzmeni = button("btnIzmeni", "Izmeni", tab);
-    btnIzmeni->hide();
-    for (QPushButton *b : {btnPregled, btnDodaj, btnObrisi, btnSnimiPrava, btnIzmeni})
-        top->addWidget(b);
-    top->addStretch(1);
-    layout->addLayout(top);
-
-    auto *grants = new QHBoxLayout;
-    auto picture = [&](const char *name, QStyle::StandardPixmap pixmap, const QString &tip) {
-        auto *b = new QToolButton(tab);
-        b->setObjectName(name);
-        b->setIcon(style()->standardIcon(pixmap));
-        b->setToolTip(tip);
-        grants->addWidget(b);
-        return b;
-    };
-    btnDodajPravaRedu = picture("btnDodajPravaRedu", QStyle::SP_ArrowRight, "Dodaj prava redu");
-    btnDodajPravaKoloni = picture("btnDodajPravaKoloni", QStyle::SP_ArrowDown, "Dodaj prava koloni");
-    btnDodajPravaSvemu = picture("btnDodajPravaSvemu", QStyle::SP_DialogYesButton, "Dodaj sva prava");
-    btnOduzmiPravaRedu = picture("btnOduzmiPravaRedu", QStyle::SP_ArrowLeft, "Oduzmi prava redu");
-    btnOduzmiPravaKoloni = picture("btnOduzmiPravaKoloni", QStyle::SP_ArrowUp, "Oduzmi prava koloni");
-    btnOduzmiPravaSvemu = picture("btnOduzmiPravaSvemu", QStyle::SP_DialogNoButton, "Oduzmi sva prava");
-    grants->addStretch(1);
-    layout->addLayout(grants);
-
-    gtvTabela = new widgets::DataGrid(&cdsPrava, "gtvTabela", tab);
-    gtvTabela->addColumn("ID", "ID prava", 80);
-    gtvTabela->addLookupColumn("ID_FORME", "Naziv stavke menia", &cdsLookupNazivForme, "ID", "NAZIV_FORME_MENI",
-                               {"ID", "NAZIV_FORME_MENI"}, 300);
-    gtvTabela->addColumn("PRAVO_SELECT", "Pravo pregleda postojecih podataka", 200);
-    gtvTabela->addColumn("PRAVO_INSERT", "Pravo unosa novih podataka", 200);
-    gtvTabela->addColumn("PRAVO_DELETE", "Pravo brisanja postojecih podataka", 200);
-    gtvTabela->addColumn("PRAVO_UPDATE", "Pravo izmene postojecih podataka", 200);
-    gtvTabela->setCellColor([this](int row, const QString &field) -> QColor {
-        if (!kRightsFields.contains(field))
-            return {};
-        const Value v = cdsPrava.value(row, field);
-        if (v.isNull())
-            return {};
-        if (v.toInt() == 0)
-            return kNoRight;
-        if (v.toInt() == 1)
-            return kRight;
-        return {};
-    });
-    layout->addWidget(gtvTabela, 1);
-
-    connect(btnPregled, &QPushButton::clicked, this, &TfrmSetupPrava::btnPregledClick);
-    connect(btnDodaj, &QPushButton::clicked, this, &TfrmSetupPrava::btnDodajClick);
-    connect(btnObrisi, &QPushButton::clicked, this, &TfrmSetupPrava::btnObrisiClick);
-    connect(btnSnimiPrava, &QPushButton::clicked, this, &TfrmSetupPrava::btnSnimiPravaClick);
-    connect(btnDodajPravaRedu, &QToolButton::clicked, this, [this] { PravaRedu(1); });
-    connect(btnDodajPravaKoloni, &QToolButton::clicked, this, [this] { PravaKoloni(1); });
-    connect(btnDodajPravaSvemu, &QToolButton::clicked, this, [this] { PravaSvemu(1); });
-    connect(btnOduzmiPravaRedu, &QToolButton::clicked, this, [this] { PravaRedu(0); });
-    connect(btnOduzmiPravaKoloni, &QToolButton::clicked, this, [this] { PravaKoloni(0); });
-    connect(btnOduzmiPravaSvemu, &QToolButton::clicked, this, [this] { PravaSvemu(0); });
-    return tab;
-}
-
-QWidget *TfrmSetupPrava::buildRolesTab()
-{
-    auto *tab = new QWidget;
-    tab->setObjectName("tsVrsteKorisnika");
-    auto *layout = new QVBoxLayout(tab);
-    auto *top = new QHBoxLayout;
-    btnSnimiRolu = button("btnSnimiRolu", "Snimi", tab);
-    btnDodajRolu = button("btnDodajRolu", "Dodaj", tab);
-    btnObrisiRolu = button("btnObrisiRolu", "Obrisi", tab);
-    btnOdustani = button("btnOdustani", "Odustani", tab);
-    for (QPushButton *b : {btnSnimiRolu, btnDodajRolu, btnObrisiRolu, btnOdustani})
-        top->addWidget(b);
-    top->addStretch(1);
-    layout->addLayout(top);
-    gtvRole = new widgets::DataGrid(&cdsLookupRole, "gtvRole", tab);
-    gtvRole->addColumn("ID", "Redni broj role", 120);
-    gtvRole->addColumn("NAZIV", "Naziv role", 250);
-    layout->addWidget(gtvRole, 1);
-    connect(btnSnimiRolu, &QPushButton::clicked, this, &TfrmSetupPrava::btnSnimiRoluClick);
-    connect(btnDodajRolu, &QPushButton::clicked, this, &TfrmSetupPrava::btnDodajRoluClick);
-    connect(btnObrisiRolu, &QPushButton::clicked, this, &TfrmSetupPrava::btnObrisiRoluClick);
-    connect(btnOdustani, &QPushButton::clicked, this, &TfrmSetupPrava::btnOdustaniClick);
-    return tab;
-}
-
-QWidget *TfrmSetupPrava::buildWorkerRolesTab()
-{
-    auto *tab = new QWidget;
-    tab->setObjectName("tsRoleRadnika");
-    auto *layout = new QVBoxLayout(tab);
-    auto *top = new QHBoxLayout;
-    btnSnimiRoluRadnika = button("btnSnimiRoluRadnika", "Snimi", tab);
-    btnDodajRoluRadnika = button("btnDodajRoluRadnika", "Dodaj", tab);
-    btnObrisiRoluRadnika = button("btnObrisiRoluRadnika", "Obrisi", tab);
-    btnOdustaniSnimanjeRoleRadnika = button("btnOdustaniSnimanjeRoleRadnika", "Odustani", tab);
-    btnPregledRoleRadnika = button("btnPregledRoleRadnika", "Pregled", tab);
-    btnPregledRoleRadnika->hide();
-    for (QPushButton *b : {btnSnimiRoluRadnika, btnDodajRoluRadnika, btnObrisiRoluRadnika,
-                           btnOdustaniSnimanjeRoleRadnika, btnPregledRoleRadnika})
-        top->addWidget(b);
-    top->addStretch(1);
-    layout->addLayout(top);
-    gtvRoleRadnika = new widgets::DataGrid(&cdsLookupRoleRadnika, "gtvRoleRadnika", tab);
-    gtvRoleRadnika->addColumn("ID", "Redni broj role", 120);
-    gtvRoleRadnika->addLookupColumn("SIFRA_RADNIKA", "Radnik", &cdsradnici, "SIFRA_RADNIKA", "RADNIK",
-                                    {"SIFRA_RADNIKA", "RADNIK"}, 250);
-    gtvRoleRadnika->addLookupColumn("ID_ROLE", "Naziv role", &cdsLookupRole, "ID", "NAZIV", {"ID", "NAZIV"}, 250);
-    layout->addWidget(gtvRoleRadnika, 1);
-    connect(btnSnimiRoluRadnika, &QPushButton::clicked, this, &TfrmSetupPrava::btnSnimiRoluRadnikaClick);
-    connect(btnDodajRoluRadnika, &QPushButton::clicked, this, &TfrmSetupPrava::btnDodajRoluRadnikaClick);
-    connect(btnObrisiRoluRadnika, &QPushButton::clicked, this, &TfrmSetupPrava::btnObrisiRoluRadnikaClick);
-    connect(btnOdustaniSnimanjeRoleRadnika, &QPushButton::clicked, this,
-            &TfrmSetupPrava::btnOdustaniSnimanjeRoleRadnikaClick);
-    connect(btnPregledRoleRadnika, &QPushButton::clicked, this, &TfrmSetupPrava::OtvoriRoleRadnika);
-    return tab;
 }
 
 void TfrmSetupPrava::fillRoles()
@@ -466,6 +309,7 @@ int TfrmSetupPrava::Snimi(dataset::Provider &provider, DataSet &list)
 }
 
 // --- "Izmena prava korisnika" ---
+// The button handlers run guarded (ScreenScaffold::guarded): a failure is shown and the rest skipped.
 
 void TfrmSetupPrava::btnPregledClick()
 {
@@ -479,20 +323,15 @@ void TfrmSetupPrava::btnPregledClick()
         cdsLookupNazivForme.close();
         cdsLookupNazivForme.setParam("softver", softver());
         cdsLookupNazivForme.open();
-    } catch (const dbaccess::DbError &e) {
-        interaction().error(e.text());
+    } catch (const std::exception &e) {
+        interaction().error(dbaccess::errorText(e));
     }
     btnSnimiPrava->setEnabled(false);
 }
 
 void TfrmSetupPrava::btnDodajClick()
 {
-    try {
-        cdsPrava.append();
-    } catch (const dbaccess::DbError &e) {
-        interaction().error(e.text());
-        return;
-    }
+    cdsPrava.append();
     btnSnimiPrava->setEnabled(true);
     gtvTabela->focusCell(cdsPrava.currentRow(), "ID_FORME");
 }
@@ -501,12 +340,7 @@ void TfrmSetupPrava::btnObrisiClick()
 {
     if (!cdsPrava.isActive() || cdsPrava.isEmpty())
         return;
-    try {
-        cdsPrava.deleteRecord();
-    } catch (const dbaccess::DbError &e) {
-        interaction().error(e.text());
-        return;
-    }
+    cdsPrava.deleteRecord();
     btnSnimiPrava->setEnabled(true);
 }
 
@@ -528,13 +362,8 @@ void TfrmSetupPrava::setRights(int row, const QStringList &fields, int value)
 
 void TfrmSetupPrava::PravaRedu(int value)
 {
-    if (!cdsPrava.isActive() || cdsPrava.currentRow() < 0)
-        return;
-    try {
+    if (cdsPrava.isActive() && cdsPrava.currentRow() >= 0)
         setRights(cdsPrava.currentRow(), kRightsFields, value);
-    } catch (const dbaccess::DbError &e) {
-        interaction().error(e.text());
-    }
 }
 
 void TfrmSetupPrava::PravaKoloni(int value)
@@ -562,10 +391,9 @@ void TfrmSetupPrava::setRightsOfAll(const QStringList &fields, int value)
     try {
         for (int r = 0; r < cdsPrava.recordCount(); ++r)
             setRights(r, fields, value);
-    } catch (const dbaccess::DbError &e) {
+    } catch (...) {
         cdsPrava.enableControls();
-        interaction().error(e.text());
-        return;
+        throw;
     }
     cdsPrava.gotoBookmark(here);
     cdsPrava.enableControls();
@@ -577,12 +405,7 @@ void TfrmSetupPrava::setRightsOfAll(const QStringList &fields, int value)
 
 void TfrmSetupPrava::btnDodajRoluClick()
 {
-    try {
-        cdsLookupRole.append();
-    } catch (const dbaccess::DbError &e) {
-        interaction().error(e.text());
-        return;
-    }
+    cdsLookupRole.append();
     setRolesEditing(true);
     gtvRole->focusCell(cdsLookupRole.currentRow(), "NAZIV");
 }
@@ -591,12 +414,7 @@ void TfrmSetupPrava::btnObrisiRoluClick()
 {
     if (!cdsLookupRole.isActive() || cdsLookupRole.isEmpty())
         return;
-    try {
-        cdsLookupRole.deleteRecord();
-    } catch (const dbaccess::DbError &e) {
-        interaction().error(e.text());
-        return;
-    }
+    cdsLookupRole.deleteRecord();
     setRolesEditing(true);
 }
 
@@ -615,8 +433,8 @@ void TfrmSetupPrava::btnOdustaniClick()
             cdsLookupRole.cancelUpdates();
         }
         reopen(cdsLookupRole);
-    } catch (const dbaccess::DbError &e) {
-        interaction().error(e.text());
+    } catch (const std::exception &e) {
+        interaction().error(dbaccess::errorText(e));
     }
     setRolesEditing(false);
 }
@@ -629,8 +447,8 @@ void TfrmSetupPrava::OtvoriRoleRadnika()
         cdsLookupRoleRadnika.close();
         cdsLookupRoleRadnika.setParam("softver", softver());
         cdsLookupRoleRadnika.open();
-    } catch (const dbaccess::DbError &e) {
-        interaction().error(e.text());
+    } catch (const std::exception &e) {
+        interaction().error(dbaccess::errorText(e));
     }
 }
 
@@ -638,12 +456,7 @@ void TfrmSetupPrava::btnDodajRoluRadnikaClick()
 {
     if (!cdsLookupRoleRadnika.isActive())
         OtvoriRoleRadnika();
-    try {
-        cdsLookupRoleRadnika.append();
-    } catch (const dbaccess::DbError &e) {
-        interaction().error(e.text());
-        return;
-    }
+    cdsLookupRoleRadnika.append();
     setWorkerRolesEditing(true);
     gtvRoleRadnika->focusCell(cdsLookupRoleRadnika.currentRow(), "SIFRA_RADNIKA");
 }
@@ -652,12 +465,7 @@ void TfrmSetupPrava::btnObrisiRoluRadnikaClick()
 {
     if (!cdsLookupRoleRadnika.isActive() || cdsLookupRoleRadnika.isEmpty())
         return;
-    try {
-        cdsLookupRoleRadnika.deleteRecord();
-    } catch (const dbaccess::DbError &e) {
-        interaction().error(e.text());
-        return;
-    }
+    cdsLookupRoleRadnika.deleteRecord();
     setWorkerRolesEditing(true);
 }
 
@@ -676,8 +484,8 @@ void TfrmSetupPrava::btnOdustaniSnimanjeRoleRadnikaClick()
             cdsLookupRoleRadnika.cancelUpdates();
             reopen(cdsLookupRoleRadnika);
         }
-    } catch (const dbaccess::DbError &e) {
-        interaction().error(e.text());
+    } catch (const std::exception &e) {
+        interaction().error(dbaccess::errorText(e));
     }
     setWorkerRolesEditing(false);
 }

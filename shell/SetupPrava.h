@@ -2,12 +2,11 @@
 // The rights editor: the roles of this software, the rights of a role on each screen and the role of
 // each worker.
 
+#include "OD_OsnovnaPrazna.h"
 #include "Od_funkcije.h"
 
 #include "dataset/dataset.h"
 #include "dataset/provider.h"
-
-#include <QWidget>
 
 class QComboBox;
 class QPushButton;
@@ -18,7 +17,8 @@ namespace widgets {
 class DataGrid;
 }
 
-class TfrmSetupPrava : public QWidget, public ScreenRights
+// An MDI screen; a close with unsaved changes in one of the three edited lists asks first.
+class TfrmSetupPrava : public TBaseScreen
 {
     Q_OBJECT
 
@@ -96,9 +96,6 @@ public:
     void btnOdustaniSnimanjeRoleRadnikaClick();
 
 private:
-    QWidget *buildRightsTab();
-    QWidget *buildRolesTab();
-    QWidget *buildWorkerRolesTab();
     void fillRoles();
     void setRolesEditing(bool on);
     void setWorkerRolesEditing(bool on);

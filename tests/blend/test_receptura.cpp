@@ -1,25 +1,28 @@
 // The blend recipe screen, offscreen on a copy of the demo database.
 #include "OD_DM.h"
-#include "OD_DmPretraga.h"
 #include "OD_PretragaPodataka.h"
 #include "OD_RecepturaBlenda.h"
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
+#include "programfixture.h"
 #include "reports/report.h"
 #include "scriptedinteraction.h"
-#include "testsupport.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QMdiArea>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using dbaccess::Value;
+using testsupport::ProgramFixture;
 using testsupport::TestDb;
 
 namespace {
@@ -117,7 +120,9 @@ private slots:
     void failedSaveWritesNothing();
     void tenLinesFromTheKeyboard();
     void deleteInOneTransaction();
+    void failedDeleteFromTheMenu();
     void deleteWithoutRight();
+    void keysPressTheButtons();
     void prints();
     void saveGuardPerRow();
     void openedFromTheMenu();
@@ -126,39 +131,28 @@ private:
     TOD_DefinisanjeReceptureBlenda *screen(bool rights = true);
     void openFromOverview(TOD_DefinisanjeReceptureBlenda *f, int id);
     QStringList allocationRows(dataset::DataSet &ds);
-    int count(const QString &sql) { return m_db->scalar(sql).toInt(); }
+    TestDb &db() { return m_fx->db(); }
+    int count(const QString &sql) { return m_fx->count(sql); }
 
-    std::unique_ptr<TestDb> m_db;
     std::unique_ptr<ScriptedInteraction> m_ui;
+    std::unique_ptr<ProgramFixture> m_fx;
     QPointer<TOD_DefinisanjeReceptureBlenda> m_screen;
 };
 
 void TestReceptura::init()
 {
-    m_db = std::make_unique<TestDb>();
     m_ui = std::make_unique<ScriptedInteraction>();
-    Korisnik = new TKorisnik;
-    Korisnik->SifraRadnika = 1;
+    m_fx = std::make_unique<ProgramFixture>();
     RadniDir = testsupport::sourceDir() + "/templates";
-    DM_OD = new TDM_OD;
-    DM_OD->load(m_db->config());
-    fmGlavna = new TfmGlavna;
-    OD_DM_Pretraga = new TOD_DM_Pretraga;
 }
 
 void TestReceptura::cleanup()
 {
     delete m_screen;
-    delete OD_DM_Pretraga;
-    delete fmGlavna;
-    fmGlavna = nullptr;
-    delete DM_OD;
-    delete Korisnik;
-    Korisnik = nullptr;
+    m_fx.reset();
+    reports::Report::setPreviewHook({});
     QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
     m_ui.reset();
-    m_db.reset();
-    reports::Report::setPreviewHook({});
 }
 
 TOD_DefinisanjeReceptureBlenda *TestReceptura::screen(bool rights)
@@ -332,10 +326,10 @@ void TestReceptura::allocation()
     QFETCH(bool, tenTables);
     QFETCH(QStringList, rows);
     for (const char *sql : kRecept95)
-        m_db->exec(sql);
+        db().exec(sql);
     if (tenTables)
         for (const char *sql : kDesetStolova)
-            m_db->exec(sql);
+            db().exec(sql);
     auto *f = screen();
     openFromOverview(f, 50);
     QVERIFY(f->cxGridStolovi->hasNewItemRow()); // no allocation yet
@@ -355,7 +349,7 @@ void TestReceptura::allocation()
 void TestReceptura::allocationTwice()
 {
     for (const char *sql : kRecept95)
-        m_db->exec(sql);
+        db().exec(sql);
     auto *f = screen();
     openFromOverview(f, 50);
     f->btRasporedClick();
@@ -425,7 +419,7 @@ void TestReceptura::newRecipeSavesThreeLists()
 void TestReceptura::loadingKeepsLinesAboveTheTotal()
 {
     for (const char *sql : kRecept90)
-        m_db->exec(sql);
+        db().exec(sql);
     auto *f = screen();
     openFromOverview(f, 60);
     // The footer sums the loaded lines: no check, no line lost.
@@ -462,8 +456,8 @@ void TestReceptura::failedSaveWritesNothing()
     QFETCH(bool, headerRefused);
     QFETCH(QString, reason);
     if (!headerRefused) {
-        m_db->exec("create exception E_STO 'Sto je zauzet'");
-        m_db->exec("create trigger T_STO for OD_OBRADA_STO before insert as begin exception E_STO; end");
+        db().exec("create exception E_STO 'Sto je zauzet'");
+        db().exec("create trigger T_STO for OD_OBRADA_STO before insert as begin exception E_STO; end");
     }
     auto *f = screen();
     f->btNoviDocClick();
@@ -504,7 +498,7 @@ void TestReceptura::failedSaveWritesNothing()
     if (headerRefused)
         f->cdsBlend.field("OPIS").setValue(QString("VA-01"));
     else
-        m_db->exec("drop trigger T_STO");
+        db().exec("drop trigger T_STO");
     f->btSnimiClick();
     QVERIFY(m_ui->calls().empty());
     QCOMPARE(written(), QString("1 1 1"));
@@ -578,7 +572,7 @@ void TestReceptura::tenLinesFromTheKeyboard()
     QTest::mouseClick(f->btSnimi, Qt::LeftButton);
     QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
 
-    QCOMPARE(m_db->scalar(QString("select OPIS || ' ' || BATCH_NO || ' ' || ORDER_NO || ' ' || "
+    QCOMPARE(db().scalar(QString("select OPIS || ' ' || BATCH_NO || ' ' || ORDER_NO || ' ' || "
                                   "cast(UKUPNO_BALA as integer) || ' ' || NAPOMENA from OD_BLEND "
                                   "where ID = %1")
                               .arg(id))
@@ -595,7 +589,7 @@ void TestReceptura::tenLinesFromTheKeyboard()
                         .arg(line[3].toInt())
                         .arg(line[3].toInt()); // of 100 bales: the percentage is the count
     }
-    QCOMPARE(rows(m_db->connection(),
+    QCOMPARE(rows(db().connection(),
                  QString("select s.RB, s.GRADE, p.OPIS, cast(s.TEZINA_KG as double precision), "
                          "cast(s.BROJ_BALA as integer), cast(s.PROCENAT as integer) from OD_BLEND_STAVKE s "
                          "join TSISTEM_POREKLO p on p.ID = s.IDPOREKLA where s.IDBLENDA = %1 order by s.RB")
@@ -606,11 +600,11 @@ void TestReceptura::tenLinesFromTheKeyboard()
 
 void TestReceptura::deleteInOneTransaction()
 {
-    m_db->exec("insert into OD_OBRADA_STO (ID, IDBLENDA, ID_STOLA, INT_KLASA, BROJ_BALA) values (1, 1, "
+    db().exec("insert into OD_OBRADA_STO (ID, IDBLENDA, ID_STOLA, INT_KLASA, BROJ_BALA) values (1, 1, "
                "'L01', 'L11', 5)");
     // The header refuses to go: allocation and lines must stay as well.
-    m_db->exec("create exception E_CUVAJ 'Receptura je u upotrebi'");
-    m_db->exec("create trigger T_CUVAJ for OD_BLEND before delete as begin if (old.ID = 1) then exception "
+    db().exec("create exception E_CUVAJ 'Receptura je u upotrebi'");
+    db().exec("create trigger T_CUVAJ for OD_BLEND before delete as begin if (old.ID = 1) then exception "
                "E_CUVAJ; end");
     auto *f = screen();
     f->btnPregledClick();
@@ -626,7 +620,7 @@ void TestReceptura::deleteInOneTransaction()
     QCOMPARE(count("select count(*) from OD_OBRADA_STO where IDBLENDA = 1"), 1);
     QCOMPARE(count("select count(*) from OD_BLEND_STAVKE where IDBLENDA = 1"), 3);
 
-    m_db->exec("drop trigger T_CUVAJ");
+    db().exec("drop trigger T_CUVAJ");
     m_ui->clear();
     // No changes nothing.
     m_ui->answerNo();
@@ -645,6 +639,34 @@ void TestReceptura::deleteInOneTransaction()
     QCOMPARE(count("select count(*) from OD_BLEND_STAVKE where IDBLENDA = 2"), 3);
 }
 
+void TestReceptura::failedDeleteFromTheMenu()
+{
+    db().exec("insert into OD_OBRADA_STO (ID, IDBLENDA, ID_STOLA, INT_KLASA, BROJ_BALA) values (1, 2, "
+              "'L01', 'M31', 5)");
+    db().exec("create exception E_CUVAJ 'Receptura je u upotrebi'");
+    db().exec("create trigger T_CUVAJ for OD_BLEND before delete as begin exception E_CUVAJ; end");
+    auto *f = screen();
+    f->btnPregledClick();
+    QVERIFY(f->cdsZaglavlje.locate("ID", 2));
+    auto written = [&] {
+        return QString("%1 %2 %3")
+            .arg(count("select count(*) from OD_BLEND where ID = 2"))
+            .arg(count("select count(*) from OD_BLEND_STAVKE where IDBLENDA = 2"))
+            .arg(count("select count(*) from OD_OBRADA_STO where IDBLENDA = 2"));
+    };
+    QCOMPARE(written(), QString("1 3 1"));
+    m_ui->answerYes();
+    f->PM_izmena->item("Obrisi1")->trigger();
+    QCOMPARE(m_ui->texts("question"), QStringList{"Da li ste sigurni da zelite da nastavite?"});
+    QCOMPARE(m_ui->texts("error").size(), 1);
+    QVERIFY2(m_ui->texts("error").first().startsWith("Greska: "), qPrintable(m_ui->texts("error").first()));
+    QVERIFY(m_ui->texts("error").first().contains("Receptura je u upotrebi"));
+    QVERIFY(!DM_OD->SC_OD.inTransaction());
+    QCOMPARE(written(), QString("1 3 1"));
+    // The list still shows the recipe where it was.
+    QCOMPARE(f->cdsZaglavlje.field("ID").asInt(), 2);
+}
+
 void TestReceptura::deleteWithoutRight()
 {
     auto *f = screen(false);
@@ -661,10 +683,88 @@ void TestReceptura::deleteWithoutRight()
         m_ui->texts(), (QStringList{"Nemate prava da dodate podatke!", "Nemate prava da menjate podatke!"}));
 }
 
+void TestReceptura::keysPressTheButtons()
+{
+    for (const char *sql : kRecept95)
+        db().exec(sql);
+    QTemporaryDir dir;
+    QStringList pdfs;
+    reports::Report::setPreviewHook([&](reports::Report &r) {
+        const QString pdf = dir.filePath(QString("p%1.pdf").arg(pdfs.size()));
+        pdfs << pdf;
+        return r.exportPdf(pdf);
+    });
+    // As the menu opens it: inside the main window, whose own F4 is another screen's.
+    registerBlendScreens();
+    for (const MenuEntry &e : TfmGlavna::menuEntries())
+        if (e.screenClass == "TOD_DefinisanjeReceptureBlenda")
+            fmGlavna->runEntry(e);
+    auto *f = fmGlavna->findChild<TOD_DefinisanjeReceptureBlenda *>();
+    QVERIFY(f);
+    m_screen = f;
+    QApplication::setActiveWindow(fmGlavna);
+    QVERIFY(QTest::qWaitForWindowActive(fmGlavna));
+    f->cxSorta->setFocus();
+    QTRY_VERIFY(f->cxSorta->hasFocus());
+
+    // F2: a new recipe, the cursor in "Oznaka blenda".
+    press(Qt::Key_F2);
+    QCOMPARE(f->cdsBlend.state(), dataset::State::Insert);
+    QVERIFY(f->btSnimi->isEnabled());
+    QCOMPARE(focused(), f->txtOpisBlenda);
+    const int id = f->cdsBlend.field("ID").asInt();
+    f->cdsBlend.field("OPIS").setValue(QString("VA-01"));
+    f->cdsBlend.field("BATCH_NO").setValue(QString("SAPF3"));
+    f->cdsBlend.field("ORDER_NO").setValue(QString("ORDF3"));
+    f->cdsBlend.field("UKUPNO_BALA").setValue(4.0);
+    // F3 from the editor saves it.
+    press(Qt::Key_F3);
+    QVERIFY(m_ui->calls().empty());
+    QVERIFY(!f->btSnimi->isEnabled());
+    QCOMPARE(db().scalar(QString("select BATCH_NO from OD_BLEND where ID = %1").arg(id)).toString(),
+        QString("SAPF3"));
+    // Once saved, F3 does nothing more.
+    f->cdsBlend.edit();
+    f->cdsBlend.field("BATCH_NO").setValue(QString("SAPF3B"));
+    f->cxSorta->setFocus();
+    QTRY_VERIFY(f->cxSorta->hasFocus());
+    press(Qt::Key_F3);
+    QCOMPARE(db().scalar(QString("select BATCH_NO from OD_BLEND where ID = %1").arg(id)).toString(),
+        QString("SAPF3"));
+    f->cdsBlend.cancel();
+
+    // F4 on the first tab drops the print menu down; its second entry prints the table sheets.
+    QString shownMenu;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *popup = QApplication::activePopupWidget();
+        QVERIFY(popup);
+        shownMenu = popup->objectName();
+        popup->findChild<QAction *>("Stampapointklasi1")->trigger();
+        popup->close();
+    });
+    press(Qt::Key_F4);
+    QTRY_COMPARE(shownMenu, QString("pmStampa"));
+    QTRY_COMPARE(pdfs.size(), 1);
+
+    // F4 on the overview prints the selected recipe at once.
+    f->pcGlavni->setCurrentIndex(1);
+    f->btnPregledClick();
+    QVERIFY(f->cdsZaglavlje.locate("ID", 50));
+    QApplication::setActiveWindow(fmGlavna); // the closed pop-up had the keyboard
+    f->cxGridDBTableView1->view()->setFocus();
+    QTRY_VERIFY(f->cxGridDBTableView1->view()->hasFocus());
+    press(Qt::Key_F4);
+    QCOMPARE(pdfs.size(), 2);
+    QVERIFY(run("pdftotext", {"-layout", pdfs[1], "-"}).contains("SAP95"));
+    QVERIFY(m_ui->calls().empty());
+    // The menu's F4 stayed out of it: no other screen opened.
+    QCOMPARE(fmGlavna->mdiArea()->subWindowList().size(), 1);
+}
+
 void TestReceptura::prints()
 {
     for (const char *sql : kRecept95)
-        m_db->exec(sql);
+        db().exec(sql);
     auto *f = screen();
     openFromOverview(f, 50);
     f->btRasporedClick();
@@ -720,7 +820,7 @@ void TestReceptura::saveGuardPerRow()
         (QStringList{
             "Nemate pravo da menjate postojece podatke!", "Nemate pravo da brisete postojece podatke!"}));
     // Nothing written, and the lists show the server's rows again.
-    QCOMPARE(m_db->scalar("select NAPOMENA from OD_BLEND where ID = 1").toString(),
+    QCOMPARE(db().scalar("select NAPOMENA from OD_BLEND where ID = 1").toString(),
         QString("Demo receptura po poreklu"));
     QCOMPARE(count("select count(*) from OD_BLEND_STAVKE where IDBLENDA = 1"), 3);
     QCOMPARE(f->cdsBlend.field("NAPOMENA").asString(), QString("Demo receptura po poreklu"));
@@ -731,11 +831,11 @@ void TestReceptura::saveGuardPerRow()
 void TestReceptura::openedFromTheMenu()
 {
     // The administrator's role, as the login leaves it.
-    m_db->exec("update TROLE_PRAVA set PRAVO_DELETE = 0 where ID_FORME = (select ID from TROLE_NAZIV_FORME "
+    db().exec("update TROLE_PRAVA set PRAVO_DELETE = 0 where ID_FORME = (select ID from TROLE_NAZIV_FORME "
                "where NAZIV_FORME_PROGRAM = 'OD_DefinisanjeReceptureBlenda')");
     DM_OD->cdsRadnik.setParam("USERNAME", QString("admin"));
     DM_OD->cdsRadnik.setParam(
-        "LOZINKA", m_db->scalar("select LOZINKA from TBLRADNICI where SIFRA_RADNIKA = 1"));
+        "LOZINKA", db().scalar("select LOZINKA from TBLRADNICI where SIFRA_RADNIKA = 1"));
     DM_OD->cdsRadnik.open();
     fmGlavna->show();
     registerBlendScreens();

@@ -4,8 +4,8 @@
 #include "OD_DmPretraga.h"
 #include "OD_PretragaPodataka.h"
 #include "Od_funkcije.h"
+#include "programfixture.h"
 #include "scriptedinteraction.h"
-#include "testsupport.h"
 #include "widgets/datagrid.h"
 
 #include <QApplication>
@@ -20,7 +20,7 @@
 using dataset::DataSet;
 using dbaccess::Type;
 using dbaccess::Value;
-using testsupport::TestDb;
+using testsupport::ProgramFixture;
 
 class TestLookup : public QObject
 {
@@ -45,11 +45,14 @@ private slots:
     void findAndFilterAreInert();
 
 private:
-    void connectDb();
+    // The data module connected and the lookup module on a copy of the demo database changed first by
+    // the statements in setup; nobody logged in.
+    void connectDb(const QStringList &setup = {});
     // The lab record the lookups write into.
     void makeRecord();
-    std::unique_ptr<TestDb> m_db;
     std::unique_ptr<ScriptedInteraction> m_ui;
+    std::unique_ptr<ProgramFixture> m_fx;
+    testsupport::TestDb *m_db = nullptr;
     std::unique_ptr<DataSet> m_rec;
     std::unique_ptr<QWidget> m_form;
     QLineEdit *m_next = nullptr;
@@ -58,14 +61,18 @@ private:
 void TestLookup::init()
 {
     m_ui = std::make_unique<ScriptedInteraction>();
-    m_db = std::make_unique<TestDb>();
 }
 
-void TestLookup::connectDb()
+void TestLookup::connectDb(const QStringList &setup)
 {
-    DM_OD = new TDM_OD;
-    DM_OD->SC_OD.connect(m_db->config());
-    OD_DM_Pretraga = new TOD_DM_Pretraga;
+    ProgramFixture::Options o;
+    o.prepare = [setup](testsupport::TestDb &db) {
+        for (const QString &sql : setup)
+            db.exec(sql);
+    };
+    o.sharedLists = o.login = o.programForms = o.showMain = false;
+    m_fx = std::make_unique<ProgramFixture>(o);
+    m_db = &m_fx->db();
     makeRecord();
 }
 
@@ -93,13 +100,10 @@ void TestLookup::cleanup()
 {
     m_form.reset();
     m_rec.reset();
-    delete OD_DM_Pretraga;
-    OD_DM_Pretraga = nullptr;
-    delete DM_OD;
-    DM_OD = nullptr;
+    m_db = nullptr;
+    m_fx.reset();
     QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
     m_ui.reset();
-    m_db.reset();
 }
 
 static FieldLookup listLookup(DataSet *rec, QWidget *next)
@@ -258,15 +262,14 @@ void TestLookup::textIsSearchedLiterally()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, ids);
-    m_db->exec("delete from OD_LIST");
-    m_db->exec("insert into OD_LIST (ID, NAZIV) values ('P1', 'SUSENJE 50% VLAGE')");
-    m_db->exec("insert into OD_LIST (ID, NAZIV) values ('P2', 'X%Y')");
-    m_db->exec("insert into OD_LIST (ID, NAZIV) values ('P3', 'XZY 500')");
-    m_db->exec("insert into OD_LIST (ID, NAZIV) values ('P4', 'A_B')");
-    m_db->exec("insert into OD_LIST (ID, NAZIV) values ('P7', 'AXB')");
-    m_db->exec("insert into OD_LIST (ID, NAZIV) values ('P5', 'O''NEIL')");
-    m_db->exec("insert into OD_LIST (ID, NAZIV) values ('P6', 'KRAJ ''%')");
-    connectDb();
+    connectDb({"delete from OD_LIST",
+               "insert into OD_LIST (ID, NAZIV) values ('P1', 'SUSENJE 50% VLAGE')",
+               "insert into OD_LIST (ID, NAZIV) values ('P2', 'X%Y')",
+               "insert into OD_LIST (ID, NAZIV) values ('P3', 'XZY 500')",
+               "insert into OD_LIST (ID, NAZIV) values ('P4', 'A_B')",
+               "insert into OD_LIST (ID, NAZIV) values ('P7', 'AXB')",
+               "insert into OD_LIST (ID, NAZIV) values ('P5', 'O''NEIL')",
+               "insert into OD_LIST (ID, NAZIV) values ('P6', 'KRAJ ''%')"});
     if (ids.size() != 1)
         m_ui->onModal([](QDialog *d) {
             d->reject();
@@ -289,8 +292,7 @@ void TestLookup::textIsSearchedLiterally()
 
 void TestLookup::samplingPlaceUpperCasesAndCuts()
 {
-    m_db->exec("insert into OD_M_UZORKA (ID, NAZIV) values ('m9', 'kod prese RS2')");
-    connectDb();
+    connectDb({"insert into OD_M_UZORKA (ID, NAZIV) values ('m9', 'kod prese RS2')"});
     FieldLookup l = FieldLookup::codeAndName(&OD_DM_Pretraga->cds_MUzorka, m_rec.get(), "IDLIST", "LIST", m_next);
     l.maxLength = 10;
     // Only "kod prese " reaches the server; both sides are upper-cased.
@@ -312,9 +314,7 @@ void TestLookup::workerColumnsWhateverTheOrder_data()
 void TestLookup::workerColumnsWhateverTheOrder()
 {
     QFETCH(QString, ddl);
-    if (!ddl.isEmpty())
-        m_db->exec(ddl);
-    connectDb();
+    connectDb(ddl.isEmpty() ? QStringList{} : QStringList{ddl});
     FieldLookup l;
     l.search = &OD_DM_Pretraga->cdsRadnici;
     l.pickFields = {"RADNIK", "SIFRA_RADNIKA"};
@@ -342,8 +342,8 @@ void TestLookup::workerColumnsWhateverTheOrder()
 
 void TestLookup::blendSearchSecondForm()
 {
-    m_db->exec("insert into OD_BLEND (ID, OPIS, BATCH_NO, ORDER_NO, AKTIVAN) values (90, 'VA-STARI', 'S90', 'O90', 0)");
-    connectDb();
+    connectDb({"insert into OD_BLEND (ID, OPIS, BATCH_NO, ORDER_NO, AKTIVAN) "
+               "values (90, 'VA-STARI', 'S90', 'O90', 0)"});
     FieldLookup l;
     l.search = &OD_DM_Pretraga->cdsBlend;
     l.params = {"broj", "opis"};

@@ -3,11 +3,13 @@
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
 #include "SetupPrava.h"
+#include "programfixture.h"
 #include "scriptedinteraction.h"
-#include "testsupport.h"
 #include "widgets/datagrid.h"
 
 #include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -17,7 +19,7 @@
 
 using dataset::DataSet;
 using dbaccess::Value;
-using testsupport::TestDb;
+using testsupport::ProgramFixture;
 
 namespace {
 const QString kSetupPrava = "(select ID from TROLE_NAZIV_FORME where NAZIV_FORME_PROGRAM = 'frmSetupPrava')";
@@ -40,32 +42,29 @@ private slots:
     void workerRolesAreGuardedWithoutReload();
     void dropDownsFindByCaptionOrName_data();
     void dropDownsFindByCaptionOrName();
+    void closeWithUnsavedChangesAsks_data();
+    void closeWithUnsavedChangesAsks();
 
 private:
     // Logs in the admin with the demo database changed by `setup`, then opens the editor.
     void open(const QString &setup = {});
     int zeros(); // rights flags of role 1 that are 0 on the server
-    std::unique_ptr<TestDb> m_db;
     std::unique_ptr<ScriptedInteraction> m_ui;
+    std::unique_ptr<ProgramFixture> m_fx;
+    testsupport::TestDb *m_db = nullptr;
     TfrmSetupPrava *m_f = nullptr;
 };
 
 void TestSetupPrava::open(const QString &setup)
 {
     m_ui = std::make_unique<ScriptedInteraction>();
-    m_db = std::make_unique<TestDb>();
-    if (!setup.isEmpty())
-        m_db->exec(setup);
-    Korisnik = new TKorisnik;
-    fmGlavna = new TfmGlavna;
-    DM_OD = new TDM_OD;
-    DM_OD->SC_OD.connect(m_db->config());
-    // The role as the main window's show handler loads it for the logged-in worker.
-    DataSet &role = DM_OD->cdsProveraRole;
-    role.setParam("username", QString("admin"));
-    role.setParam("password", m_db->scalar("select LOZINKA from TBLRADNICI where SIFRA_RADNIKA = 1"));
-    role.setParam("softver", fmGlavna->Softver);
-    role.open();
+    ProgramFixture::Options o;
+    o.prepare = [setup](testsupport::TestDb &db) {
+        if (!setup.isEmpty())
+            db.exec(setup);
+    };
+    m_fx = std::make_unique<ProgramFixture>(o);
+    m_db = &m_fx->db();
     m_f = new TfrmSetupPrava;
     m_f->show();
 }
@@ -74,16 +73,11 @@ void TestSetupPrava::cleanup()
 {
     delete m_f;
     m_f = nullptr;
-    delete fmGlavna;
-    fmGlavna = nullptr;
-    delete DM_OD;
-    DM_OD = nullptr;
-    delete Korisnik;
-    Korisnik = nullptr;
+    m_db = nullptr;
+    m_fx.reset();
     if (m_ui)
         QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
     m_ui.reset();
-    m_db.reset();
 }
 
 int TestSetupPrava::zeros()
@@ -424,6 +418,64 @@ void TestSetupPrava::dropDownsFindByCaptionOrName()
         QCOMPARE(m_db->scalar(QString("select SIFRA_RADNIKA from TROLE_RADNIK where ID = %1 and ID_ROLE = 1")
                                   .arg(id)).toInt(), expected);
     }
+}
+
+void TestSetupPrava::closeWithUnsavedChangesAsks_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("button"); // what changes a list; none: nothing changes
+    QTest::newRow("nothing changed") << 0 << "";
+    QTest::newRow("a row's rights revoked") << 0 << "btnOduzmiPravaRedu";
+    QTest::newRow("a right deleted") << 0 << "btnObrisi";
+    QTest::newRow("a role added") << 1 << "btnDodajRolu";
+    QTest::newRow("a worker's role added") << 2 << "btnDodajRoluRadnika";
+}
+
+// Opened from the menu as the program opens it; closing its window with unsaved work asks, a No keeps
+// the screen and the work, a Yes drops it without writing.
+void TestSetupPrava::closeWithUnsavedChangesAsks()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, button);
+    m_ui = std::make_unique<ScriptedInteraction>();
+    m_fx = std::make_unique<ProgramFixture>();
+    m_db = &m_fx->db();
+    registerScreen("TfrmSetupPrava", [](TfmGlavna *o) -> QWidget * { return new TfrmSetupPrava(o); });
+    fmGlavna->action("bbIzmenaPravaClick")->trigger();
+    registerScreen("TfrmSetupPrava", nullptr);
+    const auto subs = fmGlavna->mdiArea()->subWindowList();
+    QCOMPARE(subs.size(), 1);
+    QPointer<QMdiSubWindow> sub = subs.first();
+    QVERIFY(sub->isMaximized());
+    auto *f = qobject_cast<TfrmSetupPrava *>(sub->widget());
+    QVERIFY(f);
+    QVERIFY(f->PravoInsert && f->PravoDelete && f->PravoUpdate);
+    chooseRole(f, "ADMIN");
+    f->btnPregled->click();
+    f->pcPrava->setCurrentIndex(tab);
+    const int before = zeros();
+    const int rights = m_fx->count("select count(*) from TROLE_PRAVA");
+    const int roles = m_fx->count("select count(*) from TROLE");
+    const int workerRoles = m_fx->count("select count(*) from TROLE_RADNIK");
+    if (!button.isEmpty()) {
+        f->findChild<QAbstractButton *>(button)->click();
+        QVERIFY(f->hasUnsavedChanges());
+        m_ui->answerNo();
+        sub->close();
+        QVERIFY(sub && sub->isVisible());
+        QCOMPARE(m_ui->texts("question"), QStringList{kUnsavedCloseQuestion});
+        QVERIFY(f->hasUnsavedChanges());
+        QCOMPARE(f->pcPrava->currentIndex(), tab);
+        m_ui->answerYes();
+    }
+    sub->close();
+    QTRY_VERIFY(!sub);
+    QCOMPARE(m_ui->texts("question").size(), button.isEmpty() ? 0 : 2);
+    QCOMPARE(zeros(), before);
+    QCOMPARE(m_fx->count("select count(*) from TROLE_PRAVA"), rights);
+    QCOMPARE(m_fx->count("select count(*) from TROLE"), roles);
+    QCOMPARE(m_fx->count("select count(*) from TROLE_RADNIK"), workerRoles);
+    QVERIFY(!DM_OD->SC_OD.inTransaction());
 }
 
 QTEST_MAIN(TestSetupPrava)

@@ -4,6 +4,7 @@
 #include "Od_funkcije.h"
 #include "QEL_osnovna_setup.h"
 #include "fmMessageRed.h"
+#include "programfixture.h"
 #include "scriptedinteraction.h"
 #include "testsupport.h"
 #include "widgets/datagrid.h"
@@ -63,36 +64,33 @@ private slots:
     void exportEntries();
 
 private:
-    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<testsupport::ProgramFixture> m_fx;
+    TestDb *m_db = nullptr; // the fixture's database
     std::unique_ptr<ScriptedInteraction> m_ui;
 };
 
 void TestBaseScreens::init()
 {
-    m_db = std::make_unique<TestDb>();
-    m_db->exec("create table SETUP_T (ID integer not null primary key, NAZIV varchar(30), KOL integer, "
-               "CENA double precision)");
-    m_db->exec("insert into SETUP_T values (1, 'ABC', 10, 1.5)");
-    m_db->exec("insert into SETUP_T values (2, 'XABY', 20, 2.5)");
-    m_db->exec("insert into SETUP_T values (3, 'O''Brien', 30, 3.5)");
-    m_db->exec("insert into SETUP_T values (4, 'ZZZ', 10, 4.5)");
     m_ui = std::make_unique<ScriptedInteraction>();
-    Korisnik = new TKorisnik;
-    DM_OD = new TDM_OD;
-    DM_OD->load(m_db->config());
-    fmGlavna = new TfmGlavna;
+    auto o = testsupport::ProgramFixture::dataModuleOnly();
+    o.mainWindow = true;
+    o.prepare = [](TestDb &db) {
+        db.exec("create table SETUP_T (ID integer not null primary key, NAZIV varchar(30), KOL integer, "
+                "CENA double precision)");
+        db.exec("insert into SETUP_T values (1, 'ABC', 10, 1.5)");
+        db.exec("insert into SETUP_T values (2, 'XABY', 20, 2.5)");
+        db.exec("insert into SETUP_T values (3, 'O''Brien', 30, 3.5)");
+        db.exec("insert into SETUP_T values (4, 'ZZZ', 10, 4.5)");
+    };
+    m_fx = std::make_unique<testsupport::ProgramFixture>(o);
+    m_db = &m_fx->db();
 }
 
 void TestBaseScreens::cleanup()
 {
-    delete fmGlavna;
-    fmGlavna = nullptr;
-    delete DM_OD;
-    DM_OD = nullptr;
-    delete Korisnik;
-    Korisnik = nullptr;
+    m_fx.reset();
+    m_db = nullptr;
     m_ui.reset();
-    m_db.reset();
 }
 
 void TestBaseScreens::popupLooksAndRestores()

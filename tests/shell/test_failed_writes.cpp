@@ -8,6 +8,7 @@
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
 #include "SetupPrava.h"
+#include "programfixture.h"
 #include "scriptedinteraction.h"
 #include "testsupport.h"
 
@@ -59,41 +60,34 @@ private:
     // What the screen's write touches, as another workstation reads it.
     QString contents(const QString &screen);
 
-    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<testsupport::ProgramFixture> m_fx;
+    TestDb *m_db = nullptr; // the fixture's database
     std::unique_ptr<ScriptedInteraction> m_ui;
     QPointer<QWidget> m_screen;
 };
 
 void TestFailedWrites::start(const QString &fault)
 {
-    m_db = std::make_unique<TestDb>();
-    m_db->exec("create exception E_PROBA 'proba'");
-    // Before the program attaches: a connection takes the database's triggers when it attaches.
-    m_db->exec(fault);
     m_ui = std::make_unique<ScriptedInteraction>();
-    Korisnik = new TKorisnik;
-    Korisnik->SifraRadnika = 1;
-    DM_OD = new TDM_OD;
-    DM_OD->load(m_db->config());
-    fmGlavna = new TfmGlavna;
-    OD_DM_Pretraga = new TOD_DM_Pretraga;
+    auto o = testsupport::ProgramFixture::dataModuleOnly();
+    o.mainWindow = true;
+    // Before the program attaches: a connection takes the database's triggers when it attaches.
+    o.prepare = [fault](TestDb &db) {
+        db.exec("create exception E_PROBA 'proba'");
+        db.exec(fault);
+    };
+    m_fx = std::make_unique<testsupport::ProgramFixture>(o);
+    m_db = &m_fx->db();
 }
 
 void TestFailedWrites::cleanup()
 {
     delete m_screen;
-    delete OD_DM_Pretraga;
-    OD_DM_Pretraga = nullptr;
-    delete fmGlavna;
-    fmGlavna = nullptr;
-    delete DM_OD;
-    DM_OD = nullptr;
-    delete Korisnik;
-    Korisnik = nullptr;
+    m_fx.reset();
+    m_db = nullptr;
     if (m_ui)
         QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
     m_ui.reset();
-    m_db.reset();
 }
 
 QString TestFailedWrites::contents(const QString &screen)

@@ -1,6 +1,7 @@
 // The save routines and the rights guard against a real database.
 #include "OD_DM.h"
 #include "Od_funkcije.h"
+#include "programfixture.h"
 #include "scriptedinteraction.h"
 #include "testsupport.h"
 
@@ -59,31 +60,33 @@ private slots:
 private:
     int count(const QString &where = "1=1");
     void openList(DataSet &ds, const QString &sql);
-    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<testsupport::ProgramFixture> m_fx;
+    TestDb *m_db = nullptr; // the fixture's database
     std::unique_ptr<ScriptedInteraction> m_ui;
 };
 
 void TestSave::init()
 {
-    m_db = std::make_unique<TestDb>(TestDb::Empty);
-    m_db->exec("create table T (ID integer not null primary key, NAZIV varchar(20) not null, "
-               "KOL integer check (KOL is null or KOL >= 0))");
-    m_db->exec("create table S (ID integer not null primary key, IDT integer not null references T(ID), "
-               "OPIS varchar(20))");
-    m_db->exec("insert into T values (1, 'jedan', 1)");
-    m_db->exec("insert into T values (2, 'dva', 2)");
-    m_db->exec("insert into S values (10, 1, 'stavka')");
+    auto o = testsupport::ProgramFixture::dataModuleOnly(TestDb::Empty);
+    o.prepare = [](TestDb &db) {
+        db.exec("create table T (ID integer not null primary key, NAZIV varchar(20) not null, "
+                "KOL integer check (KOL is null or KOL >= 0))");
+        db.exec("create table S (ID integer not null primary key, IDT integer not null references T(ID), "
+                "OPIS varchar(20))");
+        db.exec("insert into T values (1, 'jedan', 1)");
+        db.exec("insert into T values (2, 'dva', 2)");
+        db.exec("insert into S values (10, 1, 'stavka')");
+    };
     m_ui = std::make_unique<ScriptedInteraction>();
-    DM_OD = new TDM_OD;
-    DM_OD->SC_OD.connect(m_db->config());
+    m_fx = std::make_unique<testsupport::ProgramFixture>(o);
+    m_db = &m_fx->db();
 }
 
 void TestSave::cleanup()
 {
-    delete DM_OD;
-    DM_OD = nullptr;
+    m_fx.reset();
+    m_db = nullptr;
     m_ui.reset();
-    m_db.reset();
 }
 
 int TestSave::count(const QString &where)

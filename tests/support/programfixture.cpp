@@ -17,24 +17,30 @@ ProgramFixture::ProgramFixture()
 }
 
 ProgramFixture::ProgramFixture(Options o)
-    : m_db(std::make_unique<TestDb>())
+    : m_db(std::make_unique<TestDb>(o.database))
     , m_options(o)
 {
+    if (o.prepare)
+        o.prepare(*m_db);
     Korisnik = new TKorisnik;
     Korisnik->SifraRadnika = 1;
-    fmGlavna = new TfmGlavna;
+    if (o.mainWindow)
+        fmGlavna = new TfmGlavna;
     DM_OD = new TDM_OD;
-    DM_OD->load(m_db->config());
+    if (o.sharedLists)
+        DM_OD->load(m_db->config());
+    else
+        DM_OD->SC_OD.connect(m_db->config());
     if (o.login) {
         DM_OD->cdsRadnik.setParam("USERNAME", QString("admin"));
         DM_OD->cdsRadnik.setParam("LOZINKA", m_db->scalar("select LOZINKA from TBLRADNICI where SIFRA_RADNIKA = 1"));
         DM_OD->cdsRadnik.open();
     }
-    if (o.programForms)
+    if (o.programForms && o.mainWindow)
         createProgramForms();
-    else
+    else if (o.mainWindow)
         OD_DM_Pretraga = new TOD_DM_Pretraga;
-    if (o.showMain)
+    if (o.showMain && o.mainWindow)
         fmGlavna->show();
 }
 
@@ -44,7 +50,7 @@ ProgramFixture::~ProgramFixture()
     if (fmGlavna)
         for (QMdiSubWindow *s : fmGlavna->mdiArea()->subWindowList())
             delete s;
-    if (m_options.programForms) {
+    if (m_options.programForms && m_options.mainWindow) {
         destroyProgramForms();
     } else {
         delete OD_DM_Pretraga;

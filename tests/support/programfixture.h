@@ -5,6 +5,7 @@
 
 #include "testsupport.h"
 
+#include <functional>
 #include <memory>
 
 class ScriptedInteraction;
@@ -16,10 +17,25 @@ class ProgramFixture
 public:
     struct Options
     {
+        TestDb::Kind database = TestDb::Demo;
+        // Runs on the test's database before the program attaches (fixture rows, triggers: a
+        // connection takes the triggers that exist when it attaches).
+        std::function<void(TestDb &)> prepare;
+        bool sharedLists = true;  // DM_OD loads its lists (else it only connects: an empty database)
+        bool mainWindow = true;   // fmGlavna
         bool login = true;        // open the administrator's worker row and the role list
-        bool programForms = true; // the hidden base forms, pick list and pop-ups
+        bool programForms = true; // the hidden base forms, pick list and pop-ups (else the lookup module)
         bool showMain = true;     // fmGlavna shown (its show handler opens the role list)
     };
+    // Just the data module on a database: no window, no login, no forms.
+    static Options dataModuleOnly(TestDb::Kind kind = TestDb::Demo)
+    {
+        Options o;
+        o.database = kind;
+        o.sharedLists = kind == TestDb::Demo;
+        o.mainWindow = o.login = o.programForms = o.showMain = false;
+        return o;
+    }
     ProgramFixture();
     explicit ProgramFixture(Options o);
     ~ProgramFixture();

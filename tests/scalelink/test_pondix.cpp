@@ -610,4 +610,4 @@ void TstPondix::simulatorOnSocatPair()
 }
 
 QTEST_MAIN(TstPondix)
-#include "tst_pondix.moc"
+#include "test_pondix.moc"

@@ -621,4 +621,4 @@ void TestReportLimits::commandLineData()
 }
 
 QTEST_MAIN(TestReportLimits)
-#include "tst_report_limits.moc"
+#include "test_report_limits.moc"

@@ -205,4 +205,4 @@ void TestPivotExport::writeFailure()
 }
 
 QTEST_MAIN(TestPivotExport)
-#include "tst_pivotexport.moc"
+#include "test_pivotexport.moc"

@@ -219,4 +219,4 @@ void TstScaleSim::badEscapeInOptionIsRefused()
 }
 
 QTEST_GUILESS_MAIN(TstScaleSim)
-#include "tst_scalesim.moc"
+#include "test_scalesim.moc"

@@ -447,4 +447,4 @@ void TestPivotGrid::chartFromPivot()
 }
 
 QTEST_MAIN(TestPivotGrid)
-#include "tst_pivotgrid.moc"
+#include "test_pivotgrid.moc"

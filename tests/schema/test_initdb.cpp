@@ -254,4 +254,4 @@ void TstInitdb::checkToolReportsDifferences()
 }
 
 QTEST_GUILESS_MAIN(TstInitdb)
-#include "tst_initdb.moc"
+#include "test_initdb.moc"

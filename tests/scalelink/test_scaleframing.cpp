@@ -160,4 +160,4 @@ void TstScaleFraming::conversion()
 }
 
 QTEST_GUILESS_MAIN(TstScaleFraming)
-#include "tst_scaleframing.moc"
+#include "test_scaleframing.moc"

@@ -303,4 +303,4 @@ void TstProcedures::prgObradaDuvana()
 }
 
 QTEST_GUILESS_MAIN(TstProcedures)
-#include "tst_procedures.moc"
+#include "test_procedures.moc"

@@ -847,4 +847,4 @@ void TestReports::commandLineTool()
 }
 
 QTEST_MAIN(TestReports)
-#include "tst_reports.moc"
+#include "test_reports.moc"

@@ -271,4 +271,4 @@ void TestExport::writeFailure()
 }
 
 QTEST_MAIN(TestExport)
-#include "tst_export.moc"
+#include "test_export.moc"

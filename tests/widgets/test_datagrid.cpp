@@ -677,4 +677,4 @@ void TestDataGrid::lookupComboAndCheckBox()
 }
 
 QTEST_MAIN(TestDataGrid)
-#include "tst_datagrid.moc"
+#include "test_datagrid.moc"

@@ -1,0 +1,39 @@
+#!/bin/sh
+# The layer order is enforced by the build: in a scratch copy of the sources, an include that reaches
+# a later layer fails to compile, and a link against the order fails to configure; the untouched copy
+# builds the same target.
+#   check_layers.sh SOURCE_DIR SCRATCH_DIR
+set -u
+src=$1
+scratch=$2
+rm -rf "$scratch"
+mkdir -p "$scratch/src"
+( cd "$src" && tar --exclude='./build*' --exclude='./.git' -cf - . ) | ( cd "$scratch/src" && tar -xf - )
+fail() { echo "FAIL: $*"; exit 1; }
+
+configure() { cmake -S "$scratch/src" -B "$scratch/b" -G Ninja -DCMAKE_BUILD_TYPE=Debug >"$scratch/configure.log" 2>&1; }
+build() { cmake --build "$scratch/b" --target "$1" >"$scratch/build.log" 2>&1; }
+
+configure || { cat "$scratch/configure.log"; fail "the untouched copy does not configure"; }
+build vesk_dataset || { tail -30 "$scratch/build.log"; fail "the untouched copy does not build vesk_dataset"; }
+
+# 1. The data layer reaching up to the grids.
+cp "$scratch/src/dataset/filter.cpp" "$scratch/filter.cpp.orig"
+printf '\n#include "widgets/datagrid.h"\n' >> "$scratch/src/dataset/filter.cpp"
+if build vesk_dataset; then fail "dataset/ including widgets/datagrid.h built"; fi
+grep -q "widgets/datagrid.h: No such file" "$scratch/build.log" || { tail -20 "$scratch/build.log"; fail "the failure does not name the include"; }
+cp "$scratch/filter.cpp.orig" "$scratch/src/dataset/filter.cpp"
+
+# 2. The database layer reaching up to the shell by a bare name.
+printf '\n#include "OD_DM.h"\n' >> "$scratch/src/dbaccess/value.cpp"
+if build vesk_dbaccess; then fail "dbaccess/ including the shell's OD_DM.h built"; fi
+grep -q "OD_DM.h: No such file" "$scratch/build.log" || { tail -20 "$scratch/build.log"; fail "the failure does not name the include"; }
+
+# 3. A link against the order, added by hand.
+printf '\ntarget_link_libraries(vesk_dataset PUBLIC vesk_widgets)\n' >> "$scratch/src/dataset/CMakeLists.txt"
+if configure; then fail "dataset/ linking vesk_widgets configured"; fi
+grep -q "layer order: vesk_dataset (dataset) may not use vesk_widgets (widgets)" "$scratch/configure.log" \
+    || { tail -20 "$scratch/configure.log"; fail "the failure does not name the layers"; }
+
+rm -rf "$scratch"
+echo "layer order enforced"

@@ -1,0 +1,38 @@
+#pragma once
+// The running summary of one data field in one pivot cell.
+
+#include "datasetmodel.h"
+
+#include <QVariant>
+
+#include <algorithm>
+#include <limits>
+
+namespace widgets::pivot {
+
+// add() runs for every source row and data field: kept inline.
+struct Acc
+{
+    double sum = 0;
+    qint64 count = 0;
+    double min = std::numeric_limits<double>::infinity();
+    double max = -std::numeric_limits<double>::infinity();
+
+    void add(double v)
+    {
+        sum += v;
+        ++count;
+        min = std::min(min, v);
+        max = std::max(max, v);
+    }
+    void merge(const Acc &o)
+    {
+        sum += o.sum;
+        count += o.count;
+        min = std::min(min, o.min);
+        max = std::max(max, o.max);
+    }
+    QVariant result(SummaryKind k) const;
+};
+
+} // namespace widgets::pivot
