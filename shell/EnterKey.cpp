@@ -19,10 +19,7 @@ bool EnterKey::eventFilter(QObject *obj, QEvent *e)
     const int k = static_cast<QKeyEvent *>(e)->key();
     if (k != Qt::Key_Return && k != Qt::Key_Enter)
         return false;
-    if (auto *t = qobject_cast<widgets::DbEdit *>(obj))
-        t->updateRecord();
-    else if (auto *n = qobject_cast<widgets::DbNumberEdit *>(obj))
-        n->updateRecord();
+    widgets::writeEditor(qobject_cast<QWidget *>(obj));
     m_fn();
     return true;
 }

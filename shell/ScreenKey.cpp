@@ -1,6 +1,9 @@
 #include "ScreenKey.h"
 
+#include "widgets/dbeditors.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 
 ScreenKey::ScreenKey(QWidget *screen, const QKeySequence &key)
     : QShortcut(key, screen)
@@ -39,6 +42,13 @@ QAbstractButton *ScreenKey::target() const
 
 void ScreenKey::press()
 {
-    if (QAbstractButton *b = target())
-        b->click();
+    QAbstractButton *b = target();
+    if (!b)
+        return;
+    // The key leaves the focus where it is: what the focused editor shows goes into its field first,
+    // as a click on the button (which takes the focus) would do.
+    auto *screen = qobject_cast<QWidget *>(parent());
+    if (QWidget *f = QApplication::focusWidget(); f && screen && screen->isAncestorOf(f))
+        widgets::writeEditor(f);
+    b->click();
 }

@@ -413,4 +413,12 @@ QLabel *addFormRow(QFormLayout *layout, const QString &caption, QWidget *editor)
     return label;
 }
 
+void writeEditor(QWidget *editor)
+{
+    if (auto *t = qobject_cast<DbEdit *>(editor))
+        t->updateRecord();
+    else if (auto *n = qobject_cast<DbNumberEdit *>(editor))
+        n->updateRecord();
+}
+
 } // namespace widgets

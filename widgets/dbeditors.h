@@ -183,4 +183,8 @@ private:
     QFormLayout *m_layout;
 };
 
+// Writes what a bound text or number editor shows into its field (what Enter and leaving it do); other
+// widgets are left alone. A key that presses a button runs this on the focused editor first.
+void writeEditor(QWidget *editor);
+
 } // namespace widgets

@@ -126,6 +126,7 @@ private slots:
     void declaredParts();
     void keysPressTheirButtons();
     void keysStayInTheirScreen();
+    void keyTakesWhatTheEditorShows();
     void escapeLeavesOpenEditorsAlone();
     void enterOrder();
     void periodFilterHandsTheDates();
@@ -255,6 +256,23 @@ void TestScaffold::keysStayInTheirScreen()
     QTest::keyClick(second->cxProvera, Qt::Key_F2);
     QCOMPARE(second->pressed, QStringList{"btNovi"});
     QVERIFY(first->pressed.isEmpty());
+}
+
+void TestScaffold::keyTakesWhatTheEditorShows()
+{
+    // A key leaves the focus in the editor: what was typed there is in the field when the button's
+    // handler runs, as after a click.
+    ProbeScreen &s = *m_s;
+    QString atPress;
+    connect(s.btNovi, &QPushButton::clicked, &s, [&] { atPress = m_list->field("NAZIV").asString(); });
+    showAndFocus(s.cxNaziv);
+    s.cxNaziv->selectAll();
+    QTest::keyClicks(s.cxNaziv, "Otkucano");
+    QTest::keyClick(s.cxNaziv, Qt::Key_F2);
+    QCOMPARE(s.pressed, QStringList{"btNovi"});
+    QCOMPARE(atPress, QString("Otkucano"));
+    QVERIFY(s.cxNaziv->hasFocus());
+    m_list->cancel();
 }
 
 void TestScaffold::escapeLeavesOpenEditorsAlone()
