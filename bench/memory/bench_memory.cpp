@@ -68,7 +68,8 @@ int main(int argc, char **argv)
                 cols->id.push_back(row[0].toInt());
                 cols->naziv.push_back(row[1].toString());
                 cols->vrednost.push_back(row[2].toDouble());
-                cols->vreme.push_back(qint64(quint64(row[3].julianDay()) << 32 | quint32(row[3].msecsOfDay())));
+                const quint64 day = quint64(row[3].julianDay());
+                cols->vreme.push_back(qint64(day << 32 | quint32(row[3].msecsOfDay())));
             }
         }
         const long long used = heapInUse() - before;

@@ -450,12 +450,14 @@ private slots:
         QTest::newRow("smallint") << int(Type::SmallInt) << Value::smallInt(-7) << Value::smallInt(32000);
         QTest::newRow("integer") << int(Type::Integer) << Value(-2147483647 - 1) << Value(2147483647);
         QTest::newRow("bigint") << int(Type::BigInt) << Value(qint64(-5)) << Value(qint64(1) << 53);
-        QTest::newRow("decimal") << int(Type::Decimal) << Value(Decimal{-1050, 2}) << Value(Decimal{999999, 2});
+        QTest::newRow("decimal") << int(Type::Decimal) << Value(Decimal{-1050, 2})
+                                 << Value(Decimal{999999, 2});
         QTest::newRow("double") << int(Type::Double) << Value(-0.125) << Value(1e300);
         QTest::newRow("text") << int(Type::Text) << Value(QString("")) << Value(QString("Čačak ✓"));
         QTest::newRow("date") << int(Type::Date) << Value(QDate(1899, 1, 2)) << Value(QDate(2024, 2, 29));
         QTest::newRow("time") << int(Type::Time) << Value(QTime(0, 0)) << Value(QTime(23, 59, 59, 999));
-        QTest::newRow("timestamp") << int(Type::Timestamp) << Value(QDateTime(QDate(1800, 1, 1), QTime(1, 2)))
+        QTest::newRow("timestamp") << int(Type::Timestamp)
+                                   << Value(QDateTime(QDate(1800, 1, 1), QTime(1, 2)))
                                    << Value(QDateTime(QDate(2024, 3, 31), QTime(2, 30, 0, 5)));
         QTest::newRow("boolean") << int(Type::Boolean) << Value(false) << Value(true);
         QTest::newRow("blob") << int(Type::Blob) << Value(QByteArray("\0\1x", 3)) << Value(QByteArray("b"));
