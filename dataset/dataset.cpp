@@ -89,8 +89,7 @@ Value Field::value() const
 {
     def();
     DataSetPrivate *d = m_ds->d();
-    const Value *row = d->currentValues();
-    return row ? row[m_index] : Value();
+    return d->currentValue(m_index);
 }
 
 Value Field::oldValue() const
@@ -109,7 +108,7 @@ Value Field::oldValue() const
             return Value();
         return e.old[size_t(m_index)];
     }
-    return d->rowPtr(s)[m_index];
+    return d->cell(s, m_index);
 }
 
 void Field::setValue(const Value &v)
@@ -191,15 +190,15 @@ int DataSetPrivate::visibleOf(int storage) const
     return it != view.end() && *it == storage ? int(it - view.begin()) : -1;
 }
 
-Value *DataSetPrivate::currentValues()
+Value DataSetPrivate::currentValue(int field) const
 {
     if (ctx)
-        return ctx;
+        return ctx[field];
     if (state == State::Edit || state == State::Insert)
-        return buffer.data();
+        return buffer[size_t(field)];
     if (cur >= 0 && cur < visibleCount())
-        return rowPtr(storageOf(cur));
-    return nullptr;
+        return cell(storageOf(cur), field);
+    return Value();
 }
 
 int DataSetPrivate::storageById(quint64 id) const
@@ -306,6 +305,14 @@ void DataSetPrivate::finishFields()
             hasCalc = true;
     }
     stride = int(fields.size());
+    std::vector<Type> types;
+    std::vector<int> scales;
+    for (const FieldDef &f : fields) {
+        types.push_back(f.type);
+        scales.push_back(f.scale);
+    }
+    store.reset(types, scales);
+    meta.clear();
 }
 
 void DataSetPrivate::calcRow(Value *row)
@@ -347,6 +354,47 @@ void DataSetPrivate::calcRow(Value *row)
     }
 }
 
+void DataSetPrivate::calcStored(int s)
+{
+    if (!hasCalc)
+        return;
+    // A handler may read another stored row of this dataset: then a row vector of its own.
+    std::vector<Value> own;
+    std::vector<Value> &row = scratchBusy ? own : scratch;
+    const bool wasBusy = scratchBusy;
+    scratchBusy = true;
+    try {
+        store.readRow(s, row);
+        calcRow(row.data());
+    } catch (...) {
+        scratchBusy = wasBusy;
+        throw;
+    }
+    scratchBusy = wasBusy;
+    for (int i = dataCount; i < stride; ++i)
+        store.set(s, i, row[size_t(i)]);
+}
+
+bool DataSetPrivate::acceptsStored(int s)
+{
+    if (!filtered)
+        return true;
+    std::vector<Value> own;
+    std::vector<Value> &row = scratchBusy ? own : scratch;
+    const bool wasBusy = scratchBusy;
+    scratchBusy = true;
+    bool ok = false;
+    try {
+        store.readRow(s, row);
+        ok = accepts(row.data());
+    } catch (...) {
+        scratchBusy = wasBusy;
+        throw;
+    }
+    scratchBusy = wasBusy;
+    return ok;
+}
+
 bool DataSetPrivate::accepts(Value *row)
 {
     if (!filtered)
@@ -376,13 +424,13 @@ void DataSetPrivate::rebuildView()
     if (!useView)
         return;
     for (int i = 0; i < rowCount(); ++i)
-        if (accepts(rowPtr(i)))
+        if (acceptsStored(i))
             view.push_back(i);
 }
 
 void DataSetPrivate::insertStorage(int pos, const std::vector<Value> &values, quint64 id, int logIdx)
 {
-    data.insert(data.begin() + ptrdiff_t(pos) * stride, values.begin(), values.begin() + stride);
+    store.insertRow(pos, values.data());
     meta.insert(meta.begin() + pos, RecMeta{id, logIdx});
     if (useView) {
         auto it = std::lower_bound(view.begin(), view.end(), pos);
@@ -395,7 +443,7 @@ void DataSetPrivate::insertStorage(int pos, const std::vector<Value> &values, qu
 
 void DataSetPrivate::eraseStorage(int pos)
 {
-    data.erase(data.begin() + ptrdiff_t(pos) * stride, data.begin() + ptrdiff_t(pos + 1) * stride);
+    store.eraseRow(pos);
     meta.erase(meta.begin() + pos);
     if (useView) {
         auto it = std::lower_bound(view.begin(), view.end(), pos);
@@ -590,23 +638,20 @@ void DataSet::loadFrom(dbaccess::Query &q)
     if (d->active)
         close();
     d->buildFields(q.columns());
-    d->data.clear();
+    d->store.clear();
     d->meta.clear();
     d->log.clear();
     d->liveChanges = 0;
     const int n = d->dataCount;
-    const int extra = d->stride - n;
+    std::vector<Value> row;
     while (q.next()) {
-        // Straight into the block: one Value built per cell, no row vector in between.
-        for (int i = 0; i < n; ++i)
-            d->data.push_back(q.value(i));
-        for (int i = 0; i < extra; ++i)
-            d->data.emplace_back();
+        q.fetchRow(row);
+        d->store.appendRow(row.data(), n);
         d->meta.push_back(RecMeta{d->nextId++, -1});
     }
     if (d->hasCalc)
         for (int i = 0; i < d->rowCount(); ++i)
-            d->calcRow(d->rowPtr(i));
+            d->calcStored(i);
     ++d->version;
     d->active = true;
     d->state = State::Browse;
@@ -637,8 +682,8 @@ void DataSet::close()
     if (!d->active && d->state == State::Inactive)
         return;
     d->active = false;
-    d->data.clear();
-    d->data.shrink_to_fit();
+    d->store.clear();
+    d->store.release();
     d->meta.clear();
     d->meta.shrink_to_fit();
     d->log.clear();
@@ -834,12 +879,13 @@ bool DataSet::locate(const QString &fields, const std::vector<Value> &values, bo
     checkBrowseMode();
     DataSetPrivate *d = m_d.get();
     for (int r = 0; r < d->visibleCount(); ++r) {
-        const Value *row = d->rowPtr(d->storageOf(r));
+        const int s = d->storageOf(r);
         bool eq = true;
-        for (size_t i = 0; i < idx.size() && eq; ++i)
-            eq = !row[idx[i]].isNull() && !values[i].isNull()
-                     ? compareValues(row[idx[i]], values[i], caseInsensitive) == 0
-                     : row[idx[i]].isNull() && values[i].isNull();
+        for (size_t i = 0; i < idx.size() && eq; ++i) {
+            const Value v = d->cell(s, idx[i]);
+            eq = !v.isNull() && !values[i].isNull() ? compareValues(v, values[i], caseInsensitive) == 0
+                                                    : v.isNull() && values[i].isNull();
+        }
         if (eq) {
             d->setCurrent(r);
             d->bof = d->eof = false;
@@ -878,7 +924,7 @@ Value DataSet::lookup(const QString &keyFields, const std::vector<Value> &values
         if (it == d->lookupCache.end()) {
             QHash<QString, int> h;
             for (int r = d->rowCount() - 1; r >= 0; --r) {
-                const Value &v = d->rowPtr(r)[idx[0]];
+                const Value v = d->cell(r, idx[0]);
                 if (!v.isNull())
                     h.insert(v.toString(), r);
             }
@@ -888,15 +934,16 @@ Value DataSet::lookup(const QString &keyFields, const std::vector<Value> &values
             return Value();
         const Value probe = coerce(values[0], d->fields[size_t(idx[0])]);
         const int r = it->value(probe.toString(), -1);
-        return r < 0 ? Value() : d->rowPtr(r)[res];
+        return r < 0 ? Value() : d->cell(r, res);
     }
     for (int r = 0; r < d->rowCount(); ++r) {
-        const Value *row = d->rowPtr(r);
         bool eq = true;
-        for (size_t i = 0; i < idx.size() && eq; ++i)
-            eq = !row[idx[i]].isNull() && compareValues(row[idx[i]], values[i]) == 0;
+        for (size_t i = 0; i < idx.size() && eq; ++i) {
+            const Value v = d->cell(r, idx[i]);
+            eq = !v.isNull() && compareValues(v, values[i]) == 0;
+        }
         if (eq)
-            return row[res];
+            return d->cell(r, res);
     }
     return Value();
 }
@@ -925,7 +972,7 @@ Value DataSet::value(int row, int fieldIndex) const
         return Value();
     if (row == d->cur && (d->state == State::Edit || d->state == State::Insert))
         return d->buffer[size_t(fieldIndex)];
-    return d->rowPtr(d->storageOf(row))[fieldIndex];
+    return d->cell(d->storageOf(row), fieldIndex);
 }
 
 Value DataSet::value(int row, const QString &field) const
@@ -960,8 +1007,7 @@ void DataSet::edit()
         throw DataSetError(QStringLiteral("Nema zapisa za izmenu"));
     if (d->beforeEdit)
         d->beforeEdit(*this);
-    const Value *row = d->rowPtr(d->storageOf(d->cur));
-    d->buffer.assign(row, row + d->stride);
+    d->store.readRow(d->storageOf(d->cur), d->buffer);
     d->modified = false;
     d->setState(State::Edit);
 }
@@ -1018,7 +1064,6 @@ void DataSet::post()
                                                                                        : f.displayLabel));
     }
     const int s = d->storageOf(d->cur);
-    Value *row = d->rowPtr(s);
     RecMeta &m = d->meta[size_t(s)];
     if (d->state == State::Insert) {
         LogEntry e;
@@ -1027,18 +1072,18 @@ void DataSet::post()
         m.log = int(d->log.size());
         d->log.push_back(std::move(e));
         ++d->liveChanges;
-        std::move(d->buffer.begin(), d->buffer.end(), row);
+        d->store.writeRow(s, d->buffer.data());
     } else if (d->modified) {
         if (m.log < 0) {
             LogEntry e;
             e.kind = UpdateKind::Modify;
             e.recId = m.id;
-            e.old.assign(row, row + d->stride);
+            d->store.readRow(s, e.old);
             m.log = int(d->log.size());
             d->log.push_back(std::move(e));
             ++d->liveChanges;
         }
-        std::move(d->buffer.begin(), d->buffer.end(), row);
+        d->store.writeRow(s, d->buffer.data());
     }
     d->buffer.clear();
     ++d->version;
@@ -1109,8 +1154,7 @@ void DataSet::deleteRecord()
         LogEntry e;
         e.kind = UpdateKind::Delete;
         e.recId = m.id;
-        const Value *v = d->rowPtr(s);
-        e.old.assign(v, v + d->stride);
+        d->store.readRow(s, e.old);
         e.posHint = s;
         d->log.push_back(std::move(e));
         ++d->liveChanges;
@@ -1163,7 +1207,7 @@ void DataSet::cancelUpdates()
         if (e.kind == UpdateKind::Modify) {
             const int s = pos.value(e.recId, -1);
             if (s >= 0)
-                std::copy(e.old.begin(), e.old.end(), d->rowPtr(s));
+                d->store.writeRow(s, e.old.data());
         } else if (e.kind == UpdateKind::Insert) {
             const int s = pos.value(e.recId, -1);
             if (s >= 0)
@@ -1172,8 +1216,7 @@ void DataSet::cancelUpdates()
     }
     std::sort(drop.begin(), drop.end());
     for (auto it = drop.rbegin(); it != drop.rend(); ++it) {
-        d->data.erase(d->data.begin() + ptrdiff_t(*it) * d->stride,
-                      d->data.begin() + ptrdiff_t(*it + 1) * d->stride);
+        d->store.eraseRow(*it);
         d->meta.erase(d->meta.begin() + *it);
     }
     // Deleted rows come back where they were, latest deletion undone first.
@@ -1181,7 +1224,7 @@ void DataSet::cancelUpdates()
         if (!it->live || it->kind != UpdateKind::Delete)
             continue;
         const int p = std::min(it->posHint, d->rowCount());
-        d->data.insert(d->data.begin() + ptrdiff_t(p) * d->stride, it->old.begin(), it->old.end());
+        d->store.insertRow(p, it->old.data());
         d->meta.insert(d->meta.begin() + p, RecMeta{it->recId, -1});
     }
     for (RecMeta &m : d->meta)
@@ -1191,7 +1234,7 @@ void DataSet::cancelUpdates()
     ++d->version;
     if (d->hasCalc)
         for (int i = 0; i < d->rowCount(); ++i)
-            d->calcRow(d->rowPtr(i));
+            d->calcStored(i);
     d->rebuildView();
     const int row = std::min(std::max(d->cur, 0), d->visibleCount() - 1);
     d->cur = row;
@@ -1229,8 +1272,8 @@ void DataSet::revertRecord()
         d->setCurrent(row >= d->visibleCount() ? row - 1 : row);
         d->scrolled();
     } else {
-        std::copy(e.old.begin(), e.old.end(), d->rowPtr(s));
-        d->calcRow(d->rowPtr(s));
+        d->store.writeRow(s, e.old.data());
+        d->calcStored(s);
         ++d->version;
         if (d->signalsOn())
             emit rowChanged(row);
@@ -1266,8 +1309,8 @@ std::vector<Change> DataSet::changes() const
         if (e.kind != UpdateKind::Insert)
             c.oldValues.assign(e.old.begin(), e.old.begin() + ptrdiff_t(std::min(n, e.old.size())));
         if (e.kind != UpdateKind::Delete && rowOf[li] >= 0) {
-            const Value *v = d->rowPtr(rowOf[li]);
-            c.newValues.assign(v, v + n);
+            d->store.readRow(rowOf[li], c.newValues);
+            c.newValues.resize(n);
         }
         out.push_back(std::move(c));
     }

@@ -2,6 +2,7 @@
 // Internals of DataSet, shared by the dataset, the filter and the provider sources.
 
 #include "dataset.h"
+#include "rowstore.h"
 
 #include <QRegularExpression>
 
@@ -54,10 +55,13 @@ struct DataSetPrivate
     bool hasCalc = false;
     bool active = false;
 
-    // Rows: `stride` values each, in one block; meta beside it.
-    std::vector<Value> data;
+    // Rows: `stride` fields each, stored column by column; meta beside it.
+    RowStore store;
     std::vector<RecMeta> meta;
     int stride = 0;
+    // One stored row as Values, for the calc and filter handlers that read a row through ctx.
+    std::vector<Value> scratch;
+    bool scratchBusy = false;
     quint64 nextId = 1;
     std::vector<LogEntry> log;
     int liveChanges = 0;
@@ -92,15 +96,17 @@ struct DataSetPrivate
     int visibleCount() const { return useView ? int(view.size()) : rowCount(); }
     int storageOf(int row) const { return useView ? view[size_t(row)] : row; }
     int visibleOf(int storage) const; // -1 when filtered out
-    Value *rowPtr(int storage) { return data.data() + size_t(storage) * size_t(stride); }
-    const Value *rowPtr(int storage) const { return data.data() + size_t(storage) * size_t(stride); }
-    Value *currentValues();
+    Value cell(int storage, int field) const { return store.get(storage, field); }
+    // The current row's field: the calc or filter row, the edit buffer, or the stored row.
+    Value currentValue(int field) const;
     int storageById(quint64 id) const;
 
     void buildFields(const std::vector<dbaccess::ColumnInfo> &cols);
     void finishFields();
     void calcRow(Value *row);
+    void calcStored(int storage);    // calculated and lookup fields of a stored row
     bool accepts(Value *row);
+    bool acceptsStored(int storage);
     void rebuildView();
     void insertStorage(int pos, const std::vector<Value> &values, quint64 id, int log);
     void eraseStorage(int pos);

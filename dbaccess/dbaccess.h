@@ -104,6 +104,10 @@ public:
     Type type() const { return m_type; }
     bool isNull() const { return m_type == Type::Null; }
     int decimalScale() const { return m_scale; } // for Decimal values
+    // Date, Time and Timestamp as held: the Julian day and the milliseconds since midnight, for
+    // readers that must not build a QDateTime (time zone rules) per cell.
+    qint64 julianDay() const { return m_dt.day; }
+    int msecsOfDay() const { return m_dt.msecs; }
 
     // Conversions are lenient the way a grid needs them: text "12" gives 12, a decimal gives a double.
     // A null gives 0 / empty / invalid.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -69,6 +70,22 @@ lxw_datetime toLxw(const QDateTime &dt)
 
 enum class CellWay { Text, Number, Date, Time, DateTime };
 
+// A spreadsheet date is a day count from 1899-12-30 with the day as fraction, valid as such from
+// 1900-03-01 on (the format counts a 29 February 1900 that never was). Built from the value's own day
+// and milliseconds: a QDateTime per cell would consult the time zone rules for every row.
+const qint64 kSerialEpoch = QDate(1899, 12, 30).toJulianDay();
+const qint64 kSerialPlain = QDate(1900, 3, 1).toJulianDay();
+const double kMsPerDay = 86400000.0;
+
+lxw_error writeDate(lxw_worksheet *ws, lxw_row_t r, lxw_col_t c, qint64 day, int ms, lxw_format *f)
+{
+    if (day >= kSerialPlain)
+        return worksheet_write_number(ws, r, c, double(day - kSerialEpoch) + ms / kMsPerDay, f);
+    // Earlier dates: the library knows the format's rules for them.
+    lxw_datetime d = toLxw(QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(ms)));
+    return worksheet_write_datetime(ws, r, c, &d, f);
+}
+
 } // namespace
 
 void exportXlsx(const DataGrid &grid, const QString &path, const QString &sheetName)
@@ -90,13 +107,24 @@ void exportXlsx(const DataGrid &grid, const QString &path, const QString &sheetN
     std::vector<int> fieldIdx(t.cols.size(), -1);
     std::vector<char> plainText(t.cols.size(), 0);
     std::vector<QByteArray> keep; // format strings stay alive until the workbook is closed
-    auto numberFormat = [&](const QString &mask) -> lxw_format * {
+    auto newFormat = [&](const QString &mask) -> lxw_format * {
         if (mask.isEmpty())
             return nullptr;
         keep.push_back(mask.toUtf8());
         lxw_format *f = workbook_add_format(wb);
         format_set_num_format(f, keep.back().constData());
         return f;
+    };
+    // Columns of one mask share one format: the library looks a duplicate format up again for every
+    // cell written with it, which costs more than the cell.
+    QHash<QString, lxw_format *> columnFormats;
+    auto numberFormat = [&](const QString &mask) -> lxw_format * {
+        if (mask.isEmpty())
+            return nullptr;
+        auto it = columnFormats.find(mask);
+        if (it == columnFormats.end())
+            it = columnFormats.insert(mask, newFormat(mask));
+        return *it;
     };
     for (size_t i = 0; i < t.cols.size(); ++i) {
         const int c = t.cols[i];
@@ -167,23 +195,29 @@ void exportXlsx(const DataGrid &grid, const QString &path, const QString &sheetN
             case CellWay::Number:
                 check(worksheet_write_number(ws, r, col, v.toDouble(), fmt[i]));
                 break;
-            case CellWay::Date: {
-                lxw_datetime d = toLxw(QDateTime(v.toDate(), QTime(0, 0)));
-                check(worksheet_write_datetime(ws, r, col, &d, fmt[i]));
+            case CellWay::Date:
+            case CellWay::DateTime:
+                if (v.type() == Type::Date || v.type() == Type::Timestamp) {
+                    const bool dayOnly = way[i] == CellWay::Date || v.type() == Type::Date;
+                    check(writeDate(ws, r, col, v.julianDay(), dayOnly ? 0 : v.msecsOfDay(), fmt[i]));
+                } else if (way[i] == CellWay::Date) {
+                    lxw_datetime d = toLxw(QDateTime(v.toDate(), QTime(0, 0)));
+                    check(worksheet_write_datetime(ws, r, col, &d, fmt[i]));
+                } else {
+                    lxw_datetime d = toLxw(v.toDateTime());
+                    check(worksheet_write_datetime(ws, r, col, &d, fmt[i]));
+                }
                 break;
-            }
-            case CellWay::Time: {
-                // A time of day alone: Excel's day zero.
-                const QTime tm = v.toTime();
-                lxw_datetime d{0, 0, 0, tm.hour(), tm.minute(), tm.second() + tm.msec() / 1000.0};
-                check(worksheet_write_datetime(ws, r, col, &d, fmt[i]));
+            case CellWay::Time:
+                // A time of day alone: the format's day zero.
+                if (v.type() == Type::Time || v.type() == Type::Timestamp) {
+                    check(worksheet_write_number(ws, r, col, v.msecsOfDay() / kMsPerDay, fmt[i]));
+                } else {
+                    const QTime tm = v.toTime();
+                    lxw_datetime d{0, 0, 0, tm.hour(), tm.minute(), tm.second() + tm.msec() / 1000.0};
+                    check(worksheet_write_datetime(ws, r, col, &d, fmt[i]));
+                }
                 break;
-            }
-            case CellWay::DateTime: {
-                lxw_datetime d = toLxw(v.toDateTime());
-                check(worksheet_write_datetime(ws, r, col, &d, fmt[i]));
-                break;
-            }
             case CellWay::Text:
                 break;
             }
@@ -199,7 +233,7 @@ void exportXlsx(const DataGrid &grid, const QString &path, const QString &sheetN
                 QString mask;
                 if (grid.footerNumber(field, fr, &value, &mask)) {
                     lxw_format *f =
-                        numberFormat(mask.isEmpty() ? QString() : widgets::spreadsheetNumberFormat(mask));
+                        newFormat(mask.isEmpty() ? QString() : widgets::spreadsheetNumberFormat(mask));
                     if (!f) {
                         f = workbook_add_format(wb);
                     }

@@ -13,6 +13,8 @@ using dataset::State;
 using dataset::UpdateKind;
 using dbaccess::Value;
 
+Q_DECLARE_METATYPE(dbaccess::Value)
+
 // Items of a group; the group's name is joined in read-only.
 static const char *kSchema[] = {
     "create table T_GRP (ID integer not null primary key, OPIS varchar(30))",
@@ -433,6 +435,101 @@ private slots:
         ds->next();
         QCOMPARE(ev, QStringList({"beforePost", "afterPost", "scroll2"}));
         QVERIFY_THROWS_EXCEPTION(DataSetError, ds->field("STATUS").setValue(1));
+    }
+
+    // Every type the rows hold comes back as it went in (type, value, null), through append, edit,
+    // insert before, delete and cancelUpdates; a cell that does not fit its column's type (a lookup of
+    // another type) comes back as it is too.
+    void storedValuesKeepTheirType_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<Value>("a");
+        QTest::addColumn<Value>("b");
+        using dbaccess::Decimal;
+        using dbaccess::Type;
+        QTest::newRow("smallint") << int(Type::SmallInt) << Value::smallInt(-7) << Value::smallInt(32000);
+        QTest::newRow("integer") << int(Type::Integer) << Value(-2147483647 - 1) << Value(2147483647);
+        QTest::newRow("bigint") << int(Type::BigInt) << Value(qint64(-5)) << Value(qint64(1) << 53);
+        QTest::newRow("decimal") << int(Type::Decimal) << Value(Decimal{-1050, 2})
+                                 << Value(Decimal{999999, 2});
+        QTest::newRow("double") << int(Type::Double) << Value(-0.125) << Value(1e300);
+        QTest::newRow("text") << int(Type::Text) << Value(QString("")) << Value(QString("Čačak ✓"));
+        QTest::newRow("date") << int(Type::Date) << Value(QDate(1899, 1, 2)) << Value(QDate(2024, 2, 29));
+        QTest::newRow("time") << int(Type::Time) << Value(QTime(0, 0)) << Value(QTime(23, 59, 59, 999));
+        QTest::newRow("timestamp") << int(Type::Timestamp)
+                                   << Value(QDateTime(QDate(1800, 1, 1), QTime(1, 2)))
+                                   << Value(QDateTime(QDate(2024, 3, 31), QTime(2, 30, 0, 5)));
+        QTest::newRow("boolean") << int(Type::Boolean) << Value(false) << Value(true);
+        QTest::newRow("blob") << int(Type::Blob) << Value(QByteArray("\0\1x", 3)) << Value(QByteArray("b"));
+    }
+
+    void storedValuesKeepTheirType()
+    {
+        QFETCH(int, type);
+        QFETCH(Value, a);
+        QFETCH(Value, b);
+        const auto t = dbaccess::Type(type);
+        auto same = [](const Value &got, const Value &want) {
+            return got.type() == want.type() && got.isNull() == want.isNull()
+                   && (want.isNull() || got == want)
+                   && (want.type() != dbaccess::Type::Decimal || got.decimalScale() == want.decimalScale());
+        };
+        DataSet keys;
+        keys.addDataField("K", dbaccess::Type::Integer);
+        keys.addDataField("V", t);
+        keys.createDataSet();
+        keys.append();
+        keys.field("K").setValue(1);
+        keys.field("V").setValue(b);
+        keys.post();
+
+        DataSet ds;
+        ds.addDataField("ID", dbaccess::Type::Integer);
+        ds.addDataField("V", t, 40);
+        // Declared as text whatever it finds: the column must keep the found value's own type.
+        ds.addLookupField("L", dbaccess::Type::Text, 40, "ID", &keys, "K", "V");
+        ds.createDataSet();
+        for (int i = 0; i < 3; ++i) {
+            ds.append();
+            ds.field("ID").setValue(i);
+            if (i != 1)
+                ds.field("V").setValue(i == 0 ? a : b);
+            ds.post();
+        }
+        QVERIFY(same(ds.value(0, "V"), a));
+        QVERIFY(ds.value(1, "V").isNull());
+        QVERIFY(same(ds.value(2, "V"), b));
+        QVERIFY(same(ds.value(1, "L"), b));
+        QVERIFY(ds.value(0, "L").isNull());
+        ds.mergeChangeLog();
+
+        ds.moveTo(1);
+        ds.edit();
+        ds.field("V").setValue(a);
+        ds.post();
+        ds.moveTo(0);
+        ds.insert();
+        ds.field("ID").setValue(9);
+        ds.field("V").setValue(b);
+        ds.post();
+        ds.moveTo(3);
+        ds.deleteRecord();
+        QCOMPARE(ids(ds), QList<int>({9, 0, 1}));
+        QVERIFY(same(ds.value(0, "V"), b));
+        QVERIFY(same(ds.value(2, "V"), a));
+        QVERIFY(same(ds.field("V").oldValue(), Value()));
+        const std::vector<dataset::Change> changes = ds.changes();
+        QCOMPARE(int(changes.size()), 3);
+        QVERIFY(same(changes[0].oldValue("V"), Value()));
+        QVERIFY(same(changes[0].newValue("V"), a));
+        QVERIFY(same(changes[2].oldValue("V"), b));
+
+        ds.cancelUpdates();
+        QCOMPARE(ids(ds), QList<int>({0, 1, 2}));
+        QVERIFY(same(ds.value(0, "V"), a));
+        QVERIFY(ds.value(1, "V").isNull());
+        QVERIFY(same(ds.value(2, "V"), b));
+        QVERIFY(same(ds.value(1, "L"), b));
     }
 
     void calculatedAndLookupFields()
