@@ -252,6 +252,41 @@ int takeBatchNumber(dbaccess::Connection &con, DataSet &batch)
     return n;
 }
 
+QString numberExistsText(int number)
+{
+    return QString("Broj batch-a %1 već postoji za ovu oznaku blenda.").arg(number);
+}
+
+void refuseTakenNumbers(dbaccess::Connection &con, DataSet &list)
+{
+    if (!list.isActive())
+        return;
+    for (int row = 0; row < list.recordCount(); ++row) {
+        const dataset::UpdateKind kind = list.rowUpdateKind(row);
+        if (kind != dataset::UpdateKind::Insert && kind != dataset::UpdateKind::Modify)
+            continue;
+        const Value number = list.value(row, "BROJ_BATCHA");
+        const Value oznaka = list.value(row, "IDBLENDA");
+        if (number.isNull() || oznaka.isNull())
+            continue;
+        dbaccess::Query lock(con, "update OD_OZNAKA_BLENDA set OZNAKA_BLENDA = OZNAKA_BLENDA where ID = :id");
+        lock.setParam("id", oznaka);
+        lock.exec();
+        dbaccess::Query q(con,
+            "select count(*) from MG_ZG where SIFRA_DOKUMENTA = :doc and IDBLENDA = :blend "
+            "and BROJ_BATCHA = :broj and ID <> :id");
+        q.setParam("doc", SifraDokumentaBatcha);
+        q.setParam("blend", oznaka);
+        q.setParam("broj", number);
+        q.setParam("id", list.value(row, "ID"));
+        q.open();
+        const bool taken = q.next() && q.value(0).toInt() > 0;
+        q.close();
+        if (taken)
+            throw dbaccess::DbError(numberExistsText(number.toInt()));
+    }
+}
+
 void setBatchNumberTakenHook(std::function<void(int)> hook)
 {
     g_numberTaken = std::move(hook);
@@ -276,6 +311,8 @@ int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, DataSet &
         renumber = needsNewNumber(batch, autoNumber);
         if (renumber)
             autoNumber = takeBatchNumber(c, batch);
+        else
+            refuseTakenNumbers(c, batch); // a typed number, or one kept on an edit
     };
     for (int attempt = 0;; ++attempt) {
         const SaveResult r = saveLists(con, {{provider, batch}}, takeNumber);

@@ -119,5 +119,12 @@ bool retryNumberedSave(const SaveResult &r, bool renumbered, int attempt);
 // pending). savedNumber gets the number written.
 int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, dataset::DataSet &batch,
                int &autoNumber, int *savedNumber = nullptr);
+// Inside the save's transaction, before the rows: every new or changed batch of the list that keeps a
+// number (typed, or kept on an edit) which another batch of its designation already has is refused
+// with our message (a DbError). The designation's row is locked first, so two savers of one
+// designation cannot both pass.
+void refuseTakenNumbers(dbaccess::Connection &con, dataset::DataSet &list);
+QString numberExistsText(int number);
+
 // What the user is told when the shown number was taken meanwhile; empty when it was kept.
 QString numberTakenMessage(int shown, int saved);

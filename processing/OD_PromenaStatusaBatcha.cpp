@@ -201,7 +201,9 @@ void TfmPromenaStatusaBatcha::btSnimiClick()
     for (const Panel &p : m_panels)
         if (p.cxDBTextEdit1->hasFocus())
             writeNumber(p);
-    if (SnimiPodatke(dspAktivniBatchevi, cdsAktivniBatchevi) != 0)
+    // A typed number that another batch of the designation has is refused at the save.
+    const SaveHook unique = [this](dbaccess::Connection &c) { refuseTakenNumbers(c, cdsAktivniBatchevi); };
+    if (SnimiPodatke(dspAktivniBatchevi, cdsAktivniBatchevi, unique) != 0)
         return;
     btSnimi->setEnabled(false);
     accept();

@@ -209,10 +209,10 @@ QString saveFailureMessage(const SaveResult &r)
     return kNotSaved + r.reason;
 }
 
-int SnimiPodatke(Provider &provider, DataSet &list)
+int SnimiPodatke(Provider &provider, DataSet &list, const SaveHook &beforeApply)
 {
     SaveScope scope; // the guard's reloads run once the message has been shown
-    const SaveResult r = saveLists(DM_OD->SC_OD, {{provider, list}});
+    const SaveResult r = saveLists(DM_OD->SC_OD, {{provider, list}}, beforeApply);
     if (r.saved || r.deferred)
         return 0;
     failed(saveFailureMessage(r));

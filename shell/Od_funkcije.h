@@ -112,7 +112,8 @@ QString saveFailureMessage(const SaveResult &result);
 
 // Writes one list's cached changes in one repeatable-read transaction. 0 = saved, 1 = not saved
 // (the message is shown here and every change stays pending).
-int SnimiPodatke(dataset::Provider &provider, dataset::DataSet &list);
+// A hook runs inside the save's transaction before the rows (see saveLists).
+int SnimiPodatke(dataset::Provider &provider, dataset::DataSet &list, const SaveHook &beforeApply = {});
 // Writes a header list and its items list in one transaction. 0 = both saved, 1 = not saved.
 int SnimiZaglavljeIStavke(dataset::Provider &headerProvider, dataset::DataSet &header,
                           dataset::Provider &itemsProvider, dataset::DataSet &items);

@@ -53,6 +53,8 @@ private slots:
     void recipeSearch_data();
     void recipeSearch();
     void numberingPerDesignation();
+    void typedNumberMustBeFree_data();
+    void typedNumberMustBeFree();
     void activationStamps_data();
     void activationStamps();
     void overviewEditDelete();
@@ -258,6 +260,60 @@ void TestBatch::recipeSearch()
         QVERIFY(m_ui->calls().empty());
         QCOMPARE(f->cdsBatch.field("IDBLEND").asInt(), recipe);
     }
+}
+
+void TestBatch::typedNumberMustBeFree_data()
+{
+    QTest::addColumn<bool>("statusScreen"); // else batch opening
+    QTest::addColumn<int>("typed");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("status screen, a number of the designation") << true << 2 << true;
+    QTest::newRow("status screen, a free number") << true << 7 << false;
+    QTest::newRow("status screen, another designation's number") << true << 4 << false;
+    QTest::newRow("batch opening, a number of the designation") << false << 2 << true;
+    QTest::newRow("batch opening, a free number") << false << 7 << false;
+}
+
+void TestBatch::typedNumberMustBeFree()
+{
+    QFETCH(bool, statusScreen);
+    QFETCH(int, typed);
+    QFETCH(bool, refused);
+    // Designation 1 has batch 1 (listed) and the finished batch 2; designation 2 has batch 4.
+    m_db->exec("insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, "
+               "BROJ_BATCHA, BATCH_NO, STATUS) values (9002, 0, 6001, 10, 1, 1, 2, '2', 0)");
+    m_db->exec("insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, "
+               "BROJ_BATCHA, BATCH_NO, STATUS) values (9003, 0, 6001, 10, 2, 2, 4, '3', 0)");
+    const QString message = "Dokument nije snimljen!! Broj batch-a 2 već postoji za ovu oznaku blenda.";
+    int written = 0;
+    if (statusScreen) {
+        auto *s = createForm<TfmPromenaStatusaBatcha>(fmGlavna);
+        m_screen = s;
+        const auto &p = s->panels();
+        p[0].cxDBTextEdit1->setFocus();
+        p[0].cxDBTextEdit1->selectAll();
+        QTest::keyClicks(p[0].cxDBTextEdit1, QString::number(typed));
+        QTest::keyClick(p[0].cxDBTextEdit1, Qt::Key_Return);
+        s->btSnimiClick();
+        written = count(QString("select count(*) from MG_ZG where ID = 1 and BROJ_BATCHA = %1").arg(typed));
+        // Refused: the typed number stays pending for a correction.
+        QCOMPARE(s->cdsAktivniBatchevi.hasChanges(), refused);
+    } else {
+        auto *f = screen();
+        f->btNoviDocClick();
+        chooseRecipe(f, "SAP1001");
+        f->cxBrojBatch->setFocus();
+        f->cxBrojBatch->selectAll();
+        QTest::keyClicks(f->cxBrojBatch, QString::number(typed));
+        QTest::keyClick(f->cxBrojBatch, Qt::Key_Return);
+        f->btSnimiClick();
+        written = count(QString("select count(*) from MG_ZG where IDBLENDA = 1 and BROJ_BATCHA = %1 "
+                                "and ID not in (1, 9002)").arg(typed));
+        QCOMPARE(f->cdsBatch.hasChanges(), refused);
+    }
+    QCOMPARE(m_ui->texts("error"), refused ? QStringList{message} : QStringList{});
+    QCOMPARE(written, refused ? 0 : 1);
+    QCOMPARE(m_db->connection().isConnected() && !DM_OD->SC_OD.inTransaction(), true);
 }
 
 void TestBatch::numberingPerDesignation()
