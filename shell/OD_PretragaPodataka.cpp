@@ -1,5 +1,7 @@
 #include "OD_PretragaPodataka.h"
 
+#include "ScreenScaffold.h"
+
 #include "widgets/datagrid.h"
 
 #include <QCheckBox>
@@ -80,10 +82,8 @@ void TOD_Osnovna_pretrage::build(const std::vector<Shown> &shown, const QString 
     findRow->addWidget(new QLabel("Pronadji", find));
     cxPronadji = upperCaseEdit("cxPronadji", find);
     findRow->addWidget(cxPronadji, 1);
-    btPronadji = new QPushButton("Pronadji", find);
-    btPronadji->setObjectName("btPronadji");
-    btPronadji->setAutoDefault(false);
-    findRow->addWidget(btPronadji);
+    ScreenScaffold ui(this);
+    findRow->addWidget(ui.button(find, {&btPronadji, "btPronadji", "Pronadji"}));
     layout->addWidget(find);
 
     auto *filter = new QGroupBox("Filter", this);
@@ -100,9 +100,7 @@ void TOD_Osnovna_pretrage::build(const std::vector<Shown> &shown, const QString 
     edTekst = upperCaseEdit("edTekst", filter);
     edTekst->setText("UNESI PODATAK");
     filterRow->addWidget(edTekst, 1);
-    btTrazi = new QPushButton("...", filter);
-    btTrazi->setObjectName("btTrazi");
-    btTrazi->setAutoDefault(false);
+    ui.button(filter, {&btTrazi, "btTrazi", "..."});
     btTrazi->setFixedWidth(28);
     filterRow->addWidget(btTrazi);
     cxFilter = new QCheckBox(filter);
@@ -140,19 +138,11 @@ void TOD_Osnovna_pretrage::build(const std::vector<Shown> &shown, const QString 
     navRow->addStretch(1);
     layout->addWidget(nav);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btPotvrdi = new QPushButton("Potvrdi", this);
-    btPotvrdi->setObjectName("btPotvrdi");
-    btPotvrdi->setAutoDefault(false);
-    btOdustani = new QPushButton("Odustani", this);
-    btOdustani->setObjectName("btOdustani");
-    btOdustani->setAutoDefault(false);
-    buttons->addWidget(btPotvrdi);
-    buttons->addWidget(btOdustani);
-    layout->addLayout(buttons);
-    connect(btPotvrdi, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btOdustani, &QPushButton::clicked, this, &QDialog::reject);
+    QWidget *buttons = ui.buttonRow(layout, {
+        {&btPotvrdi,  "btPotvrdi",  "Potvrdi",  {}, [this] { accept(); }},
+        {&btOdustani, "btOdustani", "Odustani", {}, [this] { reject(); }},
+    }, ScreenScaffold::Spread);
+    static_cast<QBoxLayout *>(buttons->layout())->insertStretch(0, 1); // the buttons at the right
 
     // Columns: every listable field in field order, shown only when the caller named it.
     cbFilter->setEditText(filterText);

@@ -34,6 +34,8 @@ public:
     TOD_Osnovna_pretrage(QWidget *owner, const QString &first, const QString &second, const QString &third,
                          dataset::DataSet *source);
     ~TOD_Osnovna_pretrage() override;
+    // Esc is "Odustani", as closing the window is.
+    bool escCloses() const override { return true; }
 
     dataset::DataSet *dataSet() const { return m_ds; }
     // The fields the dialog shows, as the caller named them.

@@ -164,6 +164,7 @@ void TestLookup::pickListChoice_data()
     QTest::newRow("Potvrdi") << "potvrdi" << true;
     QTest::newRow("Odustani") << "odustani" << false;
     QTest::newRow("close box") << "close" << false;
+    QTest::newRow("Esc in the grid") << "esc" << false;
 }
 
 void TestLookup::pickListChoice()
@@ -189,6 +190,8 @@ void TestLookup::pickListChoice()
             dlg->btPotvrdi->click();
         } else if (how == "odustani") {
             dlg->btOdustani->click();
+        } else if (how == "esc") {
+            QTest::keyClick(view, Qt::Key_Escape);
         } else {
             dlg->close();
         }
