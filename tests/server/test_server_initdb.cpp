@@ -65,7 +65,13 @@ private:
 
 void TestServerInitdb::initTestCase()
 {
-    PrivateServer &srv = testsupport::runServer(); // fails with the reason when there is none
+    PrivateServer *server = nullptr;
+    try {
+        server = &testsupport::runServer();
+    } catch (const std::exception &e) {
+        QFAIL(e.what()); // the reason the run has no server
+    }
+    PrivateServer &srv = *server;
     m_sysdbaPasswordFile = m_dir.filePath("sysdba.pw");
     QFile f(m_sysdbaPasswordFile);
     QVERIFY(f.open(QIODevice::WriteOnly));

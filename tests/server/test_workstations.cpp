@@ -43,8 +43,11 @@ private:
 
 void TestWorkstations::initTestCase()
 {
-    // Fails with the reason when the run has no server.
-    testsupport::runServer();
+    try {
+        testsupport::runServer();
+    } catch (const std::exception &e) {
+        QFAIL(e.what()); // the reason the run has no server
+    }
 }
 
 std::vector<TestWorkstations::Station> TestWorkstations::startStations(
