@@ -133,7 +133,8 @@ void TestServerInitdb::plantSetUp()
             q.next();
             QFAIL("read OD_BLEND without a grant");
         } catch (const dbaccess::DbError &e) {
-            QVERIFY2(e.text().contains("no permission for SELECT access to TABLE OD_BLEND"), qPrintable(e.text()));
+            QVERIFY2(e.text().contains("no permission for SELECT access to TABLE OD_BLEND"),
+                qPrintable(e.text()));
         }
     }
     // The workstation's check with the plant account's own login, from its settings.
@@ -144,8 +145,9 @@ void TestServerInitdb::plantSetUp()
     const QString grantee = viaRole ? role : user.toLower(); // a plain name in any case
     r = tool({"--grant", grantee, "--user", "SYSDBA", "--password-file", m_sysdbaPasswordFile, address});
     QVERIFY2(r.code == 0, qPrintable(r.err));
-    QVERIFY2(r.out.startsWith(QString("Granted to %1 %2:").arg(viaRole ? "role" : "user", viaRole ? role : user)),
-        qPrintable(r.out));
+    const QString granted
+        = QString("Granted to %1 %2:").arg(viaRole ? "role" : "user", viaRole ? role : user);
+    QVERIFY2(r.out.startsWith(granted), qPrintable(r.out));
 
     {
         dbaccess::Connection plant;

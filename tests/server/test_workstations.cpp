@@ -34,7 +34,10 @@ private:
     static void readLines(Station &s);
     // Waits until the station printed `n` lines starting with `prefix`.
     static bool waitForLines(Station &s, const QString &prefix, int n, int msecs);
-    static bool waitForLine(Station &s, const QString &prefix, int msecs) { return waitForLines(s, prefix, 1, msecs); }
+    static bool waitForLine(Station &s, const QString &prefix, int msecs)
+    {
+        return waitForLines(s, prefix, 1, msecs);
+    }
     void verifyRows(TestDb &db, const std::vector<Station> &stations);
 
     int m_idBlend = 0;
@@ -150,9 +153,9 @@ void TestWorkstations::verifyRows(TestDb &db, const std::vector<Station> &statio
     for (int id : reported)
         QVERIFY2(inDatabase.contains(id), qPrintable(QString("saved batch %1 is missing").arg(id)));
 
-    const int all = db.scalar(QString("select count(*) from MG_ZG where IDBLENDA = %1").arg(m_idBlenda)).toInt();
-    const int distinct = db.scalar(
-        QString("select count(distinct BROJ_BATCHA) from MG_ZG where IDBLENDA = %1").arg(m_idBlenda)).toInt();
+    const QString of = QString(" from MG_ZG where IDBLENDA = %1").arg(m_idBlenda);
+    const int all = db.scalar("select count(*)" + of).toInt();
+    const int distinct = db.scalar("select count(distinct BROJ_BATCHA)" + of).toInt();
     QCOMPARE(distinct, all);
     const int lowest = db.scalar(QString("select min(BROJ_BATCHA) from MG_ZG where IDBLENDA = %1 and "
                                          "OPIS starting with 'ws'").arg(m_idBlenda)).toInt();
@@ -184,7 +187,8 @@ void TestWorkstations::distinctNumbers()
         QCOMPARE(s.lines.filter(QRegularExpression("^saved ")).size(), batches);
     }
     verifyRows(db, all);
-    QCOMPARE(db.scalar("select count(*) from MG_ZG where OPIS starting with 'ws'").toInt(), stations * batches);
+    QCOMPARE(db.scalar("select count(*) from MG_ZG where OPIS starting with 'ws'").toInt(),
+        stations * batches);
 }
 
 void TestWorkstations::killedWorkstationLeavesNoPartialRows()
@@ -208,7 +212,8 @@ void TestWorkstations::killedWorkstationLeavesNoPartialRows()
         Station &s = all[i];
         QVERIFY2(s.process->waitForFinished(120000), qPrintable(s.tag));
         readLines(s);
-        QVERIFY2(s.process->exitCode() == 0, qPrintable(QString::fromLocal8Bit(s.process->readAllStandardError())));
+        QVERIFY2(s.process->exitCode() == 0,
+            qPrintable(QString::fromLocal8Bit(s.process->readAllStandardError())));
         QCOMPARE(s.lines.filter(QRegularExpression("^saved ")).size(), 10);
     }
     // The held save never committed: exactly the three saves before it are there.

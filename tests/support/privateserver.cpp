@@ -52,7 +52,8 @@ QString installRoot()
     const QString given = qEnvironmentVariable("VESK_FIREBIRD_ROOT");
     if (!given.isEmpty())
         return given;
-    for (const QString &lib : QDir(QStringLiteral("/usr/lib")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QDir usrLib(QStringLiteral("/usr/lib"));
+    for (const QString &lib : usrLib.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString root = QStringLiteral("/usr/lib/%1/firebird/3.0").arg(lib);
         if (QFileInfo::exists(root + QStringLiteral("/plugins/libEngine12.so")))
             return root;
@@ -174,7 +175,8 @@ PrivateServer::~PrivateServer()
 QString PrivateServer::unavailableReason()
 {
     if (!QFileInfo(serverProgram()).isExecutable())
-        return QStringLiteral("the Firebird server program %1 is missing (Debian package firebird3.0-server)")
+        return QStringLiteral(
+            "the Firebird server program %1 is missing (Debian package firebird3.0-server)")
             .arg(serverProgram());
     if (installRoot().isEmpty())
         return QStringLiteral("the Firebird 3 installation (plugins/libEngine12.so) is not found");

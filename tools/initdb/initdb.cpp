@@ -140,7 +140,8 @@ SchemaObjects readSchema()
                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression space(QStringLiteral("\\s+"));
     static const QRegularExpression createSequence(
-        QStringLiteral("^create\\s+(?:sequence|generator)\\s+(\\w+)"), QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("^create\\s+(?:sequence|generator)\\s+(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
     for (const QString &file : schemaFiles(false)) {
         for (const QString &st : splitStatements(schemaText(file))) {
             const auto t = createTable.match(st);
@@ -532,7 +533,8 @@ QString quoted(const QString &identifier)
 QStringList workstationGrants(const QString &grantee, bool role)
 {
     const SchemaObjects s = readSchema();
-    const QString to = (role ? QStringLiteral(" to role ") : QStringLiteral(" to user ")) + quoted(grantName(grantee));
+    const QString to = (role ? QStringLiteral(" to role ") : QStringLiteral(" to user "))
+        + quoted(grantName(grantee));
     QStringList out;
     for (const QString &t : s.tables)
         out << QStringLiteral("grant select, insert, update, delete on table %1%2").arg(quoted(t), to);
@@ -563,12 +565,14 @@ QStringList grantWorkstationRights(const QString &path, const QString &grantee, 
     if (!role) {
         // Only an administrator sees the server's users; for anyone else the check is left out.
         try {
-            dbaccess::Query q(con, QStringLiteral("select count(*) from SEC$USERS where SEC$USER_NAME = :n"));
+            dbaccess::Query q(con,
+                QStringLiteral("select count(*) from SEC$USERS where SEC$USER_NAME = :n"));
             q.setParam(QStringLiteral("n"), name);
             q.open();
             if (q.next() && q.value(0).toInt() == 0)
-                notes << QStringLiteral("%1 is neither a role of this database nor a user of this server yet: "
-                                        "the rights take effect once the user is created").arg(name);
+                notes << QStringLiteral("%1 is neither a role of this database nor a user of this server "
+                                        "yet: the rights take effect once the user is created")
+                             .arg(name);
         } catch (const DbError &) {
         }
     }
@@ -578,14 +582,15 @@ QStringList grantWorkstationRights(const QString &path, const QString &grantee, 
             try {
                 con.execute(st);
             } catch (const DbError &e) {
-                throw DbError(QStringLiteral("%1\nin statement:\n%2").arg(e.text(), st), e.sqlState(), e.sqlCode());
+                throw DbError(QStringLiteral("%1\nin statement:\n%2").arg(e.text(), st), e.sqlState(),
+                    e.sqlCode());
             }
         }
         transaction.commit();
     }
     con.disconnect();
-    notes.prepend(QStringLiteral("Granted to %1 %2: select, insert, update, delete on %3 tables, execute on %4 "
-                                 "procedures, usage on %5 sequences")
+    notes.prepend(QStringLiteral("Granted to %1 %2: select, insert, update, delete on %3 tables, "
+                                 "execute on %4 procedures, usage on %5 sequences")
                       .arg(role ? QStringLiteral("role") : QStringLiteral("user"), name)
                       .arg(readSchema().tables.size())
                       .arg(readSchema().procedures.size())

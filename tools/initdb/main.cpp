@@ -13,7 +13,8 @@
 
 static const char *usage =
     "Usage: vesk-initdb [--demo] [LOGIN] PATH      create a new database (with the demo data)\n"
-    "       vesk-initdb --check [LOGIN] PATH       list what an existing database lacks or defines otherwise\n"
+    "       vesk-initdb --check [LOGIN] PATH       list what an existing database lacks or defines\n"
+    "                                              otherwise\n"
     "       vesk-initdb --grant USER_OR_ROLE [LOGIN] PATH\n"
     "                                              grant a workstation account the rights Vesk needs\n"
     "LOGIN: --connection NAME     the user, password and role of that named connection (PATH may then\n"
@@ -34,7 +35,9 @@ int bad(QTextStream &err, const QString &text)
 bool readPassword(const QString &file, QString *password)
 {
     QFile f;
-    const bool ok = file == "-" ? f.open(stdin, QIODevice::ReadOnly) : (f.setFileName(file), f.open(QIODevice::ReadOnly));
+    if (file != "-")
+        f.setFileName(file);
+    const bool ok = file == "-" ? f.open(stdin, QIODevice::ReadOnly) : f.open(QIODevice::ReadOnly);
     if (!ok)
         return false;
     *password = QString::fromUtf8(f.readLine()).remove('\n').remove('\r');
@@ -96,7 +99,8 @@ int main(int argc, char *argv[])
                 return bad(err, "--password-file needs a file name (- for standard input)");
         } else if (a == "--password") {
             // Others see a process's arguments: the password comes from a file or the environment.
-            return bad(err, "the password is not taken on the command line: use --password-file or ISC_PASSWORD");
+            return bad(err,
+                "the password is not taken on the command line: use --password-file or ISC_PASSWORD");
         } else if (a.startsWith('-') && a != "-") {
             return bad(err, "unknown option " + a);
         } else if (path.isEmpty()) {
