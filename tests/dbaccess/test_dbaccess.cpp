@@ -167,6 +167,7 @@ void TestDbAccess::nullParamAndCast()
     c.setParam("t", QString("a much longer text than ten"));
     try {
         c.open();
+        c.next(); // over TCP the server's refusal comes with the first fetch
         QFAIL("longer text accepted");
     } catch (const DbError &e) {
         QVERIFY2(e.text().contains("string right truncation"), qPrintable(e.text()));

@@ -26,6 +26,8 @@ private slots:
     void checkNamesDifferingColumns_data();
     void checkNamesDifferingColumns();
     void checkToolReportsDifferences();
+    void workstationGrants_data();
+    void workstationGrants();
 
 private:
     QTemporaryDir m_dir{testsupport::tmpDir() + "/initdb-XXXXXX"};
@@ -251,6 +253,39 @@ void TstInitdb::checkToolReportsDifferences()
     QCOMPARE(check(db.path(), &out), 1);
     QCOMPARE(out, QString("column MG_ZG.OPIS differs: varchar(250) in the database, "
                           "varchar(150) in the schema\n"));
+}
+
+void TstInitdb::workstationGrants_data()
+{
+    QTest::addColumn<QString>("grantee");
+    QTest::addColumn<bool>("role");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("plain user name, any case") << "vesk" << false << " to user \"VESK\"";
+    QTest::newRow("role") << "Vesk_WS" << true << " to role \"VESK_WS\"";
+    QTest::newRow("quoted name kept, quote doubled")
+        << "a\" to public; --" << false << " to user \"a\"\" to public; --\"";
+}
+
+void TstInitdb::workstationGrants()
+{
+    QFETCH(QString, grantee);
+    QFETCH(bool, role);
+    QFETCH(QString, to);
+    const QStringList grants = initdb::workstationGrants(grantee, role);
+    for (const QString &g : grants)
+        QVERIFY2(g.endsWith(to), qPrintable(g));
+    // Every table, procedure and sequence of the schema, once.
+    const QStringList req = initdb::requiredObjects();
+    const int tables = int(req.filter(QRegularExpression("^table ")).size());
+    const int procedures = int(req.filter(QRegularExpression("^procedure ")).size());
+    const QRegularExpression tableGrant("^grant select, insert, update, delete on table ");
+    QCOMPARE(int(grants.filter(tableGrant).size()), tables);
+    QCOMPARE(int(grants.filter(QRegularExpression("^grant execute on procedure ")).size()), procedures);
+    QCOMPARE(int(grants.filter(QRegularExpression("^grant usage on sequence ")).size()),
+        int(initdb::requiredSequences().size()));
+    QVERIFY(grants.contains("grant select, insert, update, delete on table \"MER_DEF_PORT\"" + to));
+    QVERIFY(grants.contains("grant usage on sequence \"GEN_MG_ZG_ID\"" + to));
+    QCOMPARE(grants.size(), tables + procedures + int(initdb::requiredSequences().size()));
 }
 
 QTEST_GUILESS_MAIN(TstInitdb)

@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "privateserver.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,17 +49,22 @@ QString templateDatabase()
     return path;
 }
 
-TestDb::TestDb(Kind kind)
+TestDb::TestDb(Kind kind, Place place)
     : m_dir(tmpDir() + "/db-XXXXXX")
 {
     if (!m_dir.isValid())
         throw std::runtime_error("cannot create a temporary directory");
+    m_onServer = place == Server || (place == Default && testsOnServer());
     m_path = m_dir.path() + "/test.fdb";
-    m_config.name = "T_QUOZ";
-    m_config.database = m_path;
-    m_config.userName = "SYSDBA";
-    m_config.password = "test";
-    m_config.serverCharSet = "UTF8";
+    if (m_onServer) {
+        m_config = runServer().config(m_path);
+    } else {
+        m_config.name = "T_QUOZ";
+        m_config.database = m_path;
+        m_config.userName = "SYSDBA";
+        m_config.password = "test";
+        m_config.serverCharSet = "UTF8";
+    }
     if (kind == Demo) {
         const QString tpl = templateDatabase();
         if (tpl.isEmpty() || !QFile::copy(tpl, m_path))

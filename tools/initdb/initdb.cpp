@@ -106,6 +106,7 @@ struct SchemaObjects
     std::vector<ColumnDef> columns; // in the order of the scripts
     QStringList tables;
     QStringList procedures;
+    QStringList sequences;
 };
 
 // The type part of a column definition: what stands before "not null", "default", constraints, ...
@@ -138,6 +139,9 @@ SchemaObjects readSchema()
     static const QRegularExpression notNull(QStringLiteral("\\b(not\\s+null|primary\\s+key)\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression space(QStringLiteral("\\s+"));
+    static const QRegularExpression createSequence(
+        QStringLiteral("^create\\s+(?:sequence|generator)\\s+(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
     for (const QString &file : schemaFiles(false)) {
         for (const QString &st : splitStatements(schemaText(file))) {
             const auto t = createTable.match(st);
@@ -189,6 +193,9 @@ SchemaObjects readSchema()
             const auto p = createProc.match(st);
             if (p.hasMatch())
                 out.procedures << p.captured(1).toUpper();
+            const auto g = createSequence.match(st);
+            if (g.hasMatch())
+                out.sequences << g.captured(1).toUpper();
         }
     }
     return out;
@@ -279,12 +286,14 @@ QString generatePassword(int length)
 
 namespace {
 
-dbaccess::ConnectionConfig configFor(const QString &path)
+dbaccess::ConnectionConfig configFor(const QString &path, const Login &login)
 {
     dbaccess::ConnectionConfig cfg;
     cfg.name = QStringLiteral("initdb");
     cfg.database = path;
-    cfg.userName = QStringLiteral("SYSDBA");
+    cfg.userName = login.user.isEmpty() ? QStringLiteral("SYSDBA") : login.user;
+    cfg.password = login.password;
+    cfg.roleName = login.role;
     return cfg;
 }
 
@@ -311,7 +320,7 @@ bool isLocalPath(const QString &path)
 
 } // namespace
 
-void createDatabase(const QString &path, bool demo, QString *adminPassword)
+void createDatabase(const QString &path, bool demo, QString *adminPassword, const Login &login)
 {
     if (path.isEmpty())
         throw DbError(QStringLiteral("No database path given"));
@@ -325,7 +334,7 @@ void createDatabase(const QString &path, bool demo, QString *adminPassword)
         statements << splitStatements(schemaText(file));
 
     dbaccess::Connection con;
-    con.createDatabase(configFor(path));
+    con.createDatabase(configFor(path, login));
     try {
         for (const QString &st : statements) {
             try {
@@ -410,7 +419,7 @@ QString databaseType(int fieldType, int subType, int precision, int scale, int l
 
 } // namespace
 
-QStringList checkDatabase(const QString &path)
+QStringList checkDatabase(const QString &path, const Login &login)
 {
     const SchemaObjects schema = readSchema();
     const QStringList required = requiredObjects();
@@ -418,7 +427,7 @@ QStringList checkDatabase(const QString &path)
         throw DbError(QStringLiteral("The database file does not exist: %1").arg(path));
 
     dbaccess::Connection con;
-    con.connect(configFor(path));
+    con.connect(configFor(path, login));
     QSet<QString> present;
     QHash<QString, ColumnDef> columns; // "T.C" -> as the database has it
     {
@@ -497,6 +506,96 @@ QStringList checkDatabase(const QString &path)
         problems << r;
     }
     return problems;
+}
+
+QStringList requiredSequences()
+{
+    return readSchema().sequences;
+}
+
+QString grantName(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    return plain.match(name).hasMatch() ? name.toUpper() : name;
+}
+
+namespace {
+
+QString quoted(const QString &identifier)
+{
+    QString q = identifier;
+    q.replace('"', QStringLiteral("\"\""));
+    return '"' + q + '"';
+}
+
+} // namespace
+
+QStringList workstationGrants(const QString &grantee, bool role)
+{
+    const SchemaObjects s = readSchema();
+    const QString to = (role ? QStringLiteral(" to role ") : QStringLiteral(" to user "))
+        + quoted(grantName(grantee));
+    QStringList out;
+    for (const QString &t : s.tables)
+        out << QStringLiteral("grant select, insert, update, delete on table %1%2").arg(quoted(t), to);
+    for (const QString &p : s.procedures)
+        out << QStringLiteral("grant execute on procedure %1%2").arg(quoted(p), to);
+    for (const QString &g : s.sequences)
+        out << QStringLiteral("grant usage on sequence %1%2").arg(quoted(g), to);
+    return out;
+}
+
+QStringList grantWorkstationRights(const QString &path, const QString &grantee, const Login &login)
+{
+    if (grantee.trimmed().isEmpty())
+        throw DbError(QStringLiteral("No user or role to grant to"));
+    if (isLocalPath(path) && !QFileInfo::exists(path))
+        throw DbError(QStringLiteral("The database file does not exist: %1").arg(path));
+    const QString name = grantName(grantee);
+    dbaccess::Connection con;
+    con.connect(configFor(path, login));
+    QStringList notes;
+    bool role = false;
+    {
+        dbaccess::Query q(con, QStringLiteral("select count(*) from RDB$ROLES where RDB$ROLE_NAME = :n"));
+        q.setParam(QStringLiteral("n"), name);
+        q.open();
+        role = q.next() && q.value(0).toInt() > 0;
+    }
+    if (!role) {
+        // Only an administrator sees the server's users; for anyone else the check is left out.
+        try {
+            dbaccess::Query q(con,
+                QStringLiteral("select count(*) from SEC$USERS where SEC$USER_NAME = :n"));
+            q.setParam(QStringLiteral("n"), name);
+            q.open();
+            if (q.next() && q.value(0).toInt() == 0)
+                notes << QStringLiteral("%1 is neither a role of this database nor a user of this server "
+                                        "yet: the rights take effect once the user is created")
+                             .arg(name);
+        } catch (const DbError &) {
+        }
+    }
+    {
+        dbaccess::Transaction transaction(con);
+        for (const QString &st : workstationGrants(name, role)) {
+            try {
+                con.execute(st);
+            } catch (const DbError &e) {
+                throw DbError(QStringLiteral("%1\nin statement:\n%2").arg(e.text(), st), e.sqlState(),
+                    e.sqlCode());
+            }
+        }
+        transaction.commit();
+    }
+    con.disconnect();
+    notes.prepend(QStringLiteral("Granted to %1 %2: select, insert, update, delete on %3 tables, "
+                                 "execute on %4 procedures, usage on %5 sequences")
+                      .arg(role ? QStringLiteral("role") : QStringLiteral("user"), name)
+                      .arg(readSchema().tables.size())
+                      .arg(readSchema().procedures.size())
+                      .arg(readSchema().sequences.size()));
+    return notes;
 }
 
 } // namespace initdb

@@ -40,16 +40,40 @@ QString canonicalType(const QString &sqlType);
 // Same type, size, precision and scale, and the same not-null; numeric and decimal count as one.
 bool sameDefinition(const ColumnDef &a, const ColumnDef &b);
 
+// Who the tool logs in as. An empty user is SYSDBA without a password: enough for a local file,
+// which the embedded engine opens without asking; a server wants a real account.
+struct Login
+{
+    QString user;
+    QString password;
+    QString role;
+};
+
 // Creates a new database at `path` (fails when the file exists) with the schema and, when `demo`,
 // the demo data. The demo administrator "admin" gets a generated password, written to
 // `<path>.admin` (mode 0600) and handed back through `adminPassword`. Throws dbaccess::DbError.
-void createDatabase(const QString &path, bool demo, QString *adminPassword = nullptr);
+void createDatabase(const QString &path, bool demo, QString *adminPassword = nullptr,
+    const Login &login = {});
 
 // Lines naming each table, column or procedure the database lacks ("column OD_LIST.NAZIV"), and each
 // column it defines otherwise than the schema, with both definitions ("column MG_ZG.OPIS differs:
 // varchar(250) in the database, varchar(150) in the schema"); empty when all is as needed. Only
 // reads. Throws dbaccess::DbError when it cannot attach.
-QStringList checkDatabase(const QString &path);
+QStringList checkDatabase(const QString &path, const Login &login = {});
+
+// The sequences (generators) of the schema scripts.
+QStringList requiredSequences();
+
+// A user or role name as Firebird keeps it: a plain name upper-cased, anything else as written.
+QString grantName(const QString &name);
+// The statements that give a workstation account `grantee` what the program and the scale library
+// need: select, insert, update and delete on every table of the schema, execute on every procedure,
+// usage on every sequence. `role` grants to the role of that name instead of a user.
+QStringList workstationGrants(const QString &grantee, bool role);
+// Runs workstationGrants() on the database in one transaction, to the role of that name when the
+// database has one, else to the user. Returns notes for the person running it (a grantee that is
+// neither a role of the database nor a user the server knows). Throws dbaccess::DbError.
+QStringList grantWorkstationRights(const QString &path, const QString &grantee, const Login &login = {});
 
 // A random password of `length` letters and digits from the system's random source.
 QString generatePassword(int length = 12);

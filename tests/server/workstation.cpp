@@ -1,0 +1,143 @@
+// A workstation for the server tests: one process that connects through dbaccess over TCP and
+// opens batches of one blend designation through the real batch save, one after another.
+//
+//   vesk-test-workstation CONNECTIONS_INI COUNT IDBLEND IDBLENDA TAG [--hold-at N]
+//
+// It prints "ready" once connected and starts when a line arrives on standard input, so that all
+// workstations of a test begin at once. After each save it prints "saved ID NUMBER". With
+// --hold-at N the save of batch N (0-based) stops inside its transaction, holding the numbering
+// lock, once it has taken its number: it prints "holding NUMBER" and waits to be killed.
+// Exit code 0 when every batch was saved; 1 with the reason on standard error otherwise.
+
+#include "Interaction.h"
+#include "OD_OtvaranjeBatcha.h"
+
+#include "dataset/dataset.h"
+#include "dataset/provider.h"
+#include "dbaccess/dbaccess.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QTextStream>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+// What a screen would show goes to standard error; no question is expected.
+class StderrInteraction : public Interaction
+{
+public:
+    void message(Icon, const QString &caption, const QString &text) override
+    {
+        last = text;
+        std::fprintf(stderr, "message: %s %s\n", qPrintable(caption), qPrintable(text));
+    }
+    bool question(const QString &, const QString &text) override
+    {
+        std::fprintf(stderr, "unexpected question: %s\n", qPrintable(text));
+        std::_Exit(3);
+    }
+    void popup(const QString &text, const QColor &) override { message(Icon::Information, {}, text); }
+    QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
+    void beep() override {}
+    int execModal(QDialog *) override { return QDialog::Rejected; }
+
+    QString last;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() != 5 && !(args.size() == 7 && args[5] == "--hold-at")) {
+        std::fprintf(stderr, "usage: vesk-test-workstation CONNECTIONS_INI COUNT IDBLEND IDBLENDA TAG "
+                             "[--hold-at N]\n");
+        return 2;
+    }
+    const int count = args[1].toInt();
+    const int idBlend = args[2].toInt();
+    const int idBlenda = args[3].toInt();
+    const QString tag = args[4];
+    const int holdAt = args.size() == 7 ? args[6].toInt() : -1;
+
+    StderrInteraction ui;
+    setInteraction(&ui);
+    try {
+        const auto cfg = dbaccess::ConnectionConfig::load("T_QUOZ", args[0]);
+        dbaccess::Connection con;
+        con.connect(cfg);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        std::string go;
+        std::getline(std::cin, go);
+
+        int current = 0;
+        setBatchNumberTakenHook([&](int number) {
+            if (current != holdAt)
+                return;
+            std::printf("holding %d\n", number);
+            std::fflush(stdout);
+            for (;;)
+                ::pause();
+        });
+        for (current = 0; current < count; ++current) {
+            dataset::DataSet ds(&con,
+                "select o.*, b.OPIS as BLEND from MG_ZG o inner join OD_BLEND b on o.IDBLEND = b.ID "
+                "where o.ID = :id");
+            ds.setKeyFields("ID");
+            ds.setTableName("MG_ZG");
+            ds.setParam("id", -1);
+            ds.open();
+            ds.field("BLEND").setWriteBack(false);
+            ds.append();
+            const int id = con.generateId("SP_GEN_MG_ZG_ID");
+            const QDateTime now = QDateTime::currentDateTime();
+            ds.field("ID").setValue(id);
+            ds.field("SIFRA_MAGACINA").setValue(10);
+            ds.field("SIFRA_DOKUMENTA").setValue(6001);
+            ds.field("SIFRA_KOMITENTA").setValue(0);
+            ds.field("SIFRA_RADNIKA").setValue(1);
+            ds.field("STATUS").setValue(10);
+            ds.field("AKTIVAN").setValue(1);
+            ds.field("KONTROLA_KOL").setValue(1);
+            ds.field("IDBLEND").setValue(idBlend);
+            ds.field("IDRECEPTURE").setValue(idBlend);
+            ds.field("IDBLENDA").setValue(idBlenda);
+            ds.field("BLEND").setValue(QString("recipe"));
+            ds.field("OPIS").setValue(QString("%1-%2").arg(tag).arg(current));
+            ds.field("VREME").setValue(now);
+            ds.field("DATUMDPO").setValue(now.date());
+            ds.field("UKUPNO_BALA_BATCH").setValue(40.0);
+            int shown = nextBatchNumber(con, idBlenda);
+            ds.field("BROJ_BATCHA").setValue(shown);
+            ds.post();
+            dataset::Provider dsp("MG_ZG");
+            int saved = 0;
+            // A refused save keeps its changes pending; the user presses "Snimi" again.
+            int refusals = 0;
+            while (SnimiBatch(con, dsp, ds, shown, &saved) != 0) {
+                if (++refusals == 50) {
+                    std::fprintf(stderr, "batch %d refused 50 times: %s\n", current, qPrintable(ui.last));
+                    return 1;
+                }
+            }
+            if (refusals)
+                std::fprintf(stderr, "batch %d saved after %d refusal(s)\n", current, refusals);
+            std::printf("saved %d %d\n", id, saved);
+            std::fflush(stdout);
+        }
+        con.disconnect();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(dbaccess::errorText(e)));
+        return 1;
+    }
+    return 0;
+}
