@@ -279,12 +279,23 @@ void TestLimits::lockWaitIsBounded()
         Transaction held(holder);
         Query q(holder, "update T set KOL = 1 where ID = 1");
         q.exec();
-        try {
-            update(2);
-            QFAIL("the update went through a row another transaction holds");
-        } catch (const DbError &e) {
-            QVERIFY2(e.isLockConflict(), qPrintable(e.sqlState() + " " + e.text()));
+        // The waiting statement on a thread of its own: should it wait without bound, the holder lets
+        // go after a generous deadline and the test fails instead of hanging.
+        auto waited = std::async(std::launch::async, [&]() -> QString {
+            try {
+                update(2);
+                return "saved";
+            } catch (const DbError &e) {
+                return e.isLockConflict() ? QString() : e.sqlState() + " " + e.text();
+            }
+        });
+        if (waited.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            held.rollback();
+            waited.wait();
+            QFAIL("the statement waited past any bound for a held row");
         }
+        const QString outcome = waited.get();
+        QVERIFY2(outcome.isEmpty(), qPrintable("not a lock conflict: " + outcome));
         QVERIFY(!waiter.inTransaction());
         held.commit();
     }
