@@ -58,8 +58,8 @@ static QByteArray tpb(Isolation iso, const ConnectionConfig &cfg)
 {
     const bool wait = cfg.waitOnLocks && cfg.lockTimeout > 0;
     return fbCall([&](Firebird::ThrowStatusWrapper *st) {
-        Firebird::IXpbBuilder *b = master()->getUtilInterface()->getXpbBuilder(st, Firebird::IXpbBuilder::TPB,
-                                                                                nullptr, 0);
+        Firebird::IUtil *util = master()->getUtilInterface();
+        Firebird::IXpbBuilder *b = util->getXpbBuilder(st, Firebird::IXpbBuilder::TPB, nullptr, 0);
         b->insertTag(st, isc_tpb_write);
         if (iso == Isolation::ReadCommitted) {
             b->insertTag(st, isc_tpb_read_committed);

@@ -38,7 +38,8 @@ public:
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         a.sin_port = 0;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(m_fd, 8) != 0)
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0
+            || ::listen(m_fd, 8) != 0)
             throw std::runtime_error("cannot listen on loopback");
         socklen_t len = sizeof a;
         ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len);
@@ -319,9 +320,9 @@ void TestLimits::longText_data()
     QTest::newRow("past the length field, untyped place")
         << "insert into T (ID, NAZIV) select 2, 'x' from RDB$DATABASE where :naziv is not null"
         << QString(70000, 'a') << "Tekst za parametar NAZIV je predugačak (najviše 65535 bajtova).";
-    QTest::newRow("longer than the column") << "insert into T (ID, NAZIV) values (2, :naziv)"
-                                            << QString(8001, 'a')
-                                            << "Tekst za parametar NAZIV je predugačak (najviše 8000 znakova).";
+    QTest::newRow("longer than the column")
+        << "insert into T (ID, NAZIV) values (2, :naziv)" << QString(8001, 'a')
+        << "Tekst za parametar NAZIV je predugačak (najviše 8000 znakova).";
     QTest::newRow("search longer than its cast")
         << "select count(*) from T where NAZIV containing cast(:opis as varchar(100))" << QString(101, 'x')
         << "Tekst za parametar OPIS je predugačak (najviše 100 znakova).";
