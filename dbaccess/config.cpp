@@ -35,6 +35,32 @@ static bool boolSetting(const QSettings &s, const char *key, bool def)
     return t == "true" || t == "1" || t == "yes";
 }
 
+static int secondsSetting(const QSettings &s, const char *key, int def, const QString &name,
+                          const QString &path)
+{
+    const QVariant v = s.value(key);
+    if (!v.isValid() || v.toString().trimmed().isEmpty())
+        return def;
+    bool ok = false;
+    const int n = v.toString().trimmed().toInt(&ok);
+    if (!ok || n < 0)
+        throw DbError(QString("Konekcija \"%1\": %2 mora biti broj sekundi (%3) u %4")
+                          .arg(name, QLatin1String(key), v.toString(), QDir::toNativeSeparators(path)));
+    return n;
+}
+
+static QString wireCryptSetting(const QSettings &s, const QString &name, const QString &path)
+{
+    const QString v = s.value("WireCrypt").toString().trimmed();
+    if (v.isEmpty())
+        return QStringLiteral("Required");
+    for (const char *known : {"Required", "Enabled", "Disabled"})
+        if (v.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+            return QLatin1String(known);
+    throw DbError(QString("Konekcija \"%1\": WireCrypt mora biti Required, Enabled ili Disabled (%2) u %3")
+                      .arg(name, v, QDir::toNativeSeparators(path)));
+}
+
 ConnectionConfig ConnectionConfig::load(const QString &name, const QString &file)
 {
     const QString path = file.isEmpty() ? settingsFilePath() : file;
@@ -62,6 +88,9 @@ ConnectionConfig ConnectionConfig::load(const QString &name, const QString &file
     c.waitOnLocks = boolSetting(s, "WaitOnLocks", true);
     c.commitRetain = boolSetting(s, "CommitRetain", false);
     c.serverCharSet = s.value("ServerCharSet", "UTF8").toString();
+    c.connectTimeout = secondsSetting(s, "ConnectTimeout", c.connectTimeout, name, path);
+    c.lockTimeout = secondsSetting(s, "LockTimeout", c.lockTimeout, name, path);
+    c.wireCrypt = wireCryptSetting(s, name, path);
     s.endGroup();
     if (c.database.isEmpty())
         throw DbError(QString("Konekcija \"%1\" nema podesenu bazu (Database) u %2")
@@ -102,6 +131,9 @@ void ConnectionConfig::save(const ConnectionConfig &cfg, const QString &file)
         s.setValue("WaitOnLocks", cfg.waitOnLocks ? "True" : "False");
         s.setValue("CommitRetain", cfg.commitRetain ? "True" : "False");
         s.setValue("ServerCharSet", cfg.serverCharSet);
+        s.setValue("ConnectTimeout", cfg.connectTimeout);
+        s.setValue("LockTimeout", cfg.lockTimeout);
+        s.setValue("WireCrypt", cfg.wireCrypt);
         s.endGroup();
         if (!cfg.serialPorts.isEmpty()) {
             s.beginGroup("SerialPorts");
@@ -120,6 +152,28 @@ QString ConnectionConfig::serialDevice(int port) const
     if (it != serialPorts.end() && !it.value().isEmpty())
         return it.value();
     return QString("/dev/ttyS%1").arg(port - 1);
+}
+
+QString ConnectionConfig::permissionProblem(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    if ((st.st_mode & (S_IRGRP | S_IROTH)) == 0)
+        return {};
+    // Only a file we can read can be judged; one we cannot read is no secret of ours.
+    QSettings s(path, QSettings::IniFormat);
+    bool password = false;
+    for (const QString &group : s.childGroups()) {
+        s.beginGroup(group);
+        password = password || !s.value("Password").toString().isEmpty();
+        s.endGroup();
+    }
+    if (!password)
+        return {};
+    return QString("Datoteka %1 sadrži lozinku za bazu, a mogu da je čitaju i drugi korisnici (prava %2). "
+                   "Ostavite je samo vlasniku: chmod 600 %1")
+        .arg(QDir::toNativeSeparators(path), QString::number(st.st_mode & 0777, 8).rightJustified(4, '0'));
 }
 
 } // namespace dbaccess

@@ -52,30 +52,46 @@ void ensureLockDirectory()
     qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
 }
 
-static QByteArray tpb(Isolation iso, bool wait)
+// Read committed = read_committed + rec_version, repeatable read = concurrency; with WaitOnLocks the
+// statement waits for a row another transaction holds, but never longer than LockTimeout.
+static QByteArray tpb(Isolation iso, const ConnectionConfig &cfg)
 {
-    QByteArray b;
-    b.append(char(isc_tpb_version3));
-    b.append(char(isc_tpb_write));
-    if (iso == Isolation::ReadCommitted) {
-        b.append(char(isc_tpb_read_committed));
-        b.append(char(isc_tpb_rec_version));
-    } else {
-        b.append(char(isc_tpb_concurrency));
-    }
-    b.append(char(wait ? isc_tpb_wait : isc_tpb_nowait));
-    return b;
+    const bool wait = cfg.waitOnLocks && cfg.lockTimeout > 0;
+    return fbCall([&](Firebird::ThrowStatusWrapper *st) {
+        Firebird::IUtil *util = master()->getUtilInterface();
+        Firebird::IXpbBuilder *b = util->getXpbBuilder(st, Firebird::IXpbBuilder::TPB, nullptr, 0);
+        b->insertTag(st, isc_tpb_write);
+        if (iso == Isolation::ReadCommitted) {
+            b->insertTag(st, isc_tpb_read_committed);
+            b->insertTag(st, isc_tpb_rec_version);
+        } else {
+            b->insertTag(st, isc_tpb_concurrency);
+        }
+        b->insertTag(st, wait ? isc_tpb_wait : isc_tpb_nowait);
+        if (wait)
+            b->insertInt(st, isc_tpb_lock_timeout, cfg.lockTimeout);
+        QByteArray out(reinterpret_cast<const char *>(b->getBuffer(st)), int(b->getBufferLength(st)));
+        b->dispose();
+        return out;
+    });
 }
 
 Firebird::ITransaction *ConnectionPrivate::begin(Isolation iso)
 {
     if (!att)
         throw DbError("Konekcija sa bazom nije otvorena.");
-    const QByteArray b = tpb(iso, cfg.waitOnLocks);
+    const QByteArray b = tpb(iso, cfg);
     return fbCall([&](Firebird::ThrowStatusWrapper *st) {
         return att->startTransaction(st, unsigned(b.size()), reinterpret_cast<const unsigned char *>(b.constData()));
     });
 }
+
+bool isLockConflict(const QString &sqlState, int sqlCode)
+{
+    return sqlState == QLatin1String("40001") || sqlCode == -913;
+}
+
+bool DbError::isLockConflict() const { return dbaccess::isLockConflict(m_sqlState, m_sqlCode); }
 
 Connection::Connection() : m_d(std::make_unique<ConnectionPrivate>()) {}
 
@@ -101,6 +117,12 @@ static QByteArray buildDpb(const ConnectionConfig &cfg, bool create, int pageSiz
         const QByteArray cs = cfg.serverCharSet.isEmpty() ? QByteArray("UTF8") : cfg.serverCharSet.toUtf8();
         b->insertString(st, isc_dpb_lc_ctype, cs.constData());
         b->insertInt(st, isc_dpb_sql_dialect, cfg.sqlDialect > 0 ? cfg.sqlDialect : 3);
+        if (cfg.connectTimeout > 0)
+            b->insertInt(st, isc_dpb_connect_timeout, cfg.connectTimeout);
+        // The client's own setting for this attachment only; an embedded file ignores it.
+        const QByteArray crypt = "WireCrypt = " + (cfg.wireCrypt.isEmpty() ? QByteArray("Required")
+                                                                             : cfg.wireCrypt.toLatin1());
+        b->insertString(st, isc_dpb_config, crypt.constData());
         if (create) {
             b->insertInt(st, isc_dpb_page_size, pageSize);
             b->insertString(st, isc_dpb_set_db_charset, cs.constData());
@@ -109,6 +131,19 @@ static QByteArray buildDpb(const ConnectionConfig &cfg, bool create, int pageSiz
         b->dispose();
         return out;
     });
+}
+
+// A server that cannot be reached (refused, silent past ConnectTimeout, name unknown) fails with the
+// network's SQLSTATE class 08; the user is told which server, and how long we waited, before the
+// client's own text.
+static DbError attachError(const DbError &e, const ConnectionConfig &cfg)
+{
+    if (!e.sqlState().startsWith(QLatin1String("08")))
+        return e;
+    QString text = QString("Server baze se ne javlja: veza sa %1 nije uspostavljena").arg(cfg.database);
+    if (cfg.connectTimeout > 0)
+        text += QString(" (čekano najviše %1 s)").arg(cfg.connectTimeout);
+    return DbError(text + ".\n\n" + e.text(), e.sqlState(), e.sqlCode());
 }
 
 void Connection::connect(const ConnectionConfig &cfg)
@@ -122,6 +157,9 @@ void Connection::connect(const ConnectionConfig &cfg)
             return prov->attachDatabase(st, cfg.database.toUtf8().constData(), unsigned(dpb.size()),
                                         reinterpret_cast<const unsigned char *>(dpb.constData()));
         });
+    } catch (const DbError &e) {
+        prov->release();
+        throw attachError(e, cfg);
     } catch (...) {
         prov->release();
         throw;
@@ -140,6 +178,9 @@ void Connection::createDatabase(const ConnectionConfig &cfg, int pageSize)
             return prov->createDatabase(st, cfg.database.toUtf8().constData(), unsigned(dpb.size()),
                                         reinterpret_cast<const unsigned char *>(dpb.constData()));
         });
+    } catch (const DbError &e) {
+        prov->release();
+        throw attachError(e, cfg);
     } catch (...) {
         prov->release();
         throw;

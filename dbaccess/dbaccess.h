@@ -35,12 +35,18 @@ public:
     QString text() const { return m_text; }
     QString sqlState() const { return m_sqlState; }
     int sqlCode() const { return m_sqlCode; }
+    // Another transaction holds the row (the lock wait ran out, a deadlock, an update conflict).
+    bool isLockConflict() const;
 
 private:
     QString m_text;
     QString m_sqlState;
     int m_sqlCode = 0;
 };
+
+// The server's answer when another transaction holds a row this one wants: SQLSTATE 40001
+// (lock conflict, lock time-out, deadlock, update conflict) or SQL code -913 (deadlock).
+bool isLockConflict(const QString &sqlState, int sqlCode);
 
 // What the user is shown of any error: a database error's own text, otherwise the exception's message.
 // The one place that turns an exception into text for a message.
@@ -167,6 +173,16 @@ struct ConnectionConfig
     bool waitOnLocks = true;
     bool commitRetain = false;
     QString serverCharSet = "UTF8";
+    // Seconds an attach may take before it fails: a server that accepts and never answers must not
+    // hold the workstation.
+    int connectTimeout = 10;
+    // Seconds a statement waits for a row another transaction holds, then fails with a lock
+    // conflict; 0 fails at once. Only with WaitOnLocks (without it nothing waits).
+    int lockTimeout = 10;
+    // Wire encryption asked of the server: "Required" (the default: user names, passwords and data
+    // never cross the network in clear), "Enabled" (encrypt when the server can) or "Disabled".
+    // Embedded databases ignore it.
+    QString wireCrypt = "Required";
     QHash<int, QString> serialPorts; // [SerialPorts] 1=/dev/ttyUSB0
 
     // The file searched: the user's config location, then the system one. VESK_CONNECTIONS overrides
@@ -178,6 +194,9 @@ struct ConnectionConfig
     static void save(const ConnectionConfig &cfg, const QString &file);
     // PORT number of a scale to a device path.
     QString serialDevice(int port) const;
+    // Empty when the settings file is safe; otherwise why not: it holds a password and users other
+    // than its owner may read it (group or others have read rights). Used at start and by the tools.
+    static QString permissionProblem(const QString &path);
 };
 
 enum class Isolation { ReadCommitted, RepeatableRead };

@@ -3,6 +3,7 @@
 #include <ibase.h>
 
 #include <cstring>
+#include <optional>
 
 using Firebird::IMessageMetadata;
 using Firebird::ThrowStatusWrapper;
@@ -86,6 +87,28 @@ constexpr qint64 kJulianOffset = 2400001; // Firebird dates count days from 17 N
 
 ISC_DATE fromQDate(const QDate &d) { return ISC_DATE(d.toJulianDay() - kJulianOffset); }
 ISC_TIME fromQTime(const QTime &t) { return ISC_TIME(t.msecsSinceStartOfDay()) * 10; }
+
+// The VARYING length field of a message holds two bytes: longer text cannot be sent at all.
+constexpr qsizetype kMaxTextParam = 65535;
+
+// Characters a text of the given length in bytes holds in this character set (bytes for
+// NONE and OCTETS, which the server compares byte by byte).
+qsizetype textLength(const QByteArray &utf8, unsigned charSet)
+{
+    if ((charSet & 0xFF) <= 1)
+        return utf8.size();
+    return QString::fromUtf8(utf8).toUcs4().size();
+}
+
+DbError textTooLong(const QString &param, qsizetype limit, bool chars)
+{
+    // 22001: string data, right truncation, as the server would say it.
+    return DbError(QString("Tekst za parametar %1 je predugačak (najviše %2 %3).")
+                       .arg(param)
+                       .arg(limit)
+                       .arg(chars ? QStringLiteral("znakova") : QStringLiteral("bajtova")),
+                   QStringLiteral("22001"));
+}
 
 bool isRawStatement(const QString &sql)
 {
@@ -346,6 +369,15 @@ struct QueryPrivate
                 case Type::Text:
                 default:
                     texts[i] = v.toString().toUtf8();
+                    if (texts[i].size() > kMaxTextParam) {
+                        // Never cut short or sent as a wrong length: refused, naming the parameter.
+                        b->release();
+                        const unsigned cs = inMeta->getCharSet(st, i);
+                        if (described == SQL_VARYING || described == SQL_TEXT)
+                            throw textTooLong(parsed.names[int(i)],
+                                              inMeta->getLength(st, i) / unsigned(bytesPerChar(cs)), true);
+                        throw textTooLong(parsed.names[int(i)], kMaxTextParam, false);
+                    }
                     b->setType(st, i, SQL_VARYING);
                     b->setLength(st, i, unsigned(std::max<qsizetype>(1, texts[i].size())));
                     b->setCharSet(st, i, 4);
@@ -434,6 +466,30 @@ struct QueryPrivate
                 }
             }
             return m;
+        });
+    }
+
+    // After the server refused a text as too long for its place: the parameter that does not fit
+    // and its length in characters, for a message that names it. Null when none is found.
+    std::optional<DbError> tooLongParam() const
+    {
+        if (!inMeta || raw)
+            return std::nullopt;
+        return fbCall([&](ThrowStatusWrapper *st) -> std::optional<DbError> {
+            const unsigned n = inMeta->getCount(st);
+            for (unsigned i = 0; i < n && int(i) < parsed.names.size(); ++i) {
+                const unsigned described = inMeta->getType(st, i) & ~1u;
+                if (described != SQL_VARYING && described != SQL_TEXT)
+                    continue;
+                const Value v = params.value(parsed.names[int(i)]);
+                if (v.type() != Type::Text)
+                    continue;
+                const unsigned cs = inMeta->getCharSet(st, i);
+                const qsizetype limit = inMeta->getLength(st, i) / unsigned(bytesPerChar(cs));
+                if (textLength(v.toString().toUtf8(), cs) > limit)
+                    return textTooLong(parsed.names[int(i)], limit, true);
+            }
+            return std::nullopt;
         });
     }
 
@@ -572,6 +628,17 @@ struct QueryPrivate
                 curTra = nullptr;
             }
             Q_UNUSED(wantCursor);
+        } catch (const DbError &e) {
+            if (in)
+                in->release();
+            closeCursor(false);
+            curTra = nullptr;
+            if (e.sqlState() == QLatin1String("22001") && e.sqlCode() != 0) { // the server's, not ours
+                // Which text did not fit, in our words, with the server's beside it.
+                if (const std::optional<DbError> ours = tooLongParam())
+                    throw DbError(ours->text() + "\n\n" + e.text(), e.sqlState(), e.sqlCode());
+            }
+            throw;
         } catch (...) {
             if (in)
                 in->release();

@@ -345,6 +345,11 @@ int runVesk()
             fmGlavna = nullptr;
             return 1;
         }
+        // A password others can read is said at every start; the program still runs.
+        const QString exposed
+            = dbaccess::ConnectionConfig::permissionProblem(dbaccess::ConnectionConfig::settingsFilePath());
+        if (!exposed.isEmpty())
+            interaction().warning(exposed);
         auto *login = new TfrmPassword;
         const bool cancelled = execModalAndFree(login) != QDialog::Accepted;
         if (cancelled) {

@@ -72,6 +72,14 @@ void takeError(SaveResult &r, const std::exception &e)
 }
 
 const QString kNotSaved = QStringLiteral("Dokument nije snimljen!! ");
+// Another workstation held a row past the lock timeout: nothing was written, the changes stay
+// pending, and the same save is worth trying again in a moment.
+const QString kLockConflict = QStringLiteral("Podatak trenutno menja drugi korisnik. Pokušajte ponovo.");
+
+bool lockConflict(const SaveResult &r)
+{
+    return dbaccess::isLockConflict(r.sqlState, r.sqlCode);
+}
 
 } // namespace
 
@@ -203,6 +211,8 @@ QString saveFailureText(const QString &message, const SaveResult &result)
 
 QString saveFailureMessage(const SaveResult &r)
 {
+    if (lockConflict(r))
+        return saveFailureText(kNotSaved + kLockConflict, r);
     if (r.stage == SaveResult::Stage::Apply && r.refused)
         return saveFailureText(
             kNotSaved + "Greska u snimanju!! Proverite da li ste definisali obavezna polja!!", r);
@@ -225,7 +235,9 @@ int SnimiZaglavljeIStavke(Provider &headerProvider, DataSet &header, Provider &i
     const SaveResult r = saveLists(DM_OD->SC_OD, {{headerProvider, header}, {itemsProvider, items}});
     if (r.saved || r.deferred)
         return 0;
-    if (r.stage == SaveResult::Stage::Apply && (r.list == 0 || r.list == 1)) {
+    if (lockConflict(r)) {
+        failed(saveFailureMessage(r));
+    } else if (r.stage == SaveResult::Stage::Apply && (r.list == 0 || r.list == 1)) {
         const bool zaglavlje = r.list == 0;
         const QString where = zaglavlje ? "Greska u zaglavlju dokumenta!!" : "Greska u stavkama dokumenta!!";
         const QString refused
@@ -247,7 +259,10 @@ int SnimiListe(const std::vector<std::pair<Provider *, DataSet *>> &lists)
     if (r.saved)
         return 0;
     // All or nothing: a transaction someone else holds open is not one this save may join.
-    failed(kNotSaved + (r.deferred ? QStringLiteral("Transakcija je vec otvorena.") : r.reason));
+    if (lockConflict(r))
+        failed(saveFailureMessage(r));
+    else
+        failed(kNotSaved + (r.deferred ? QStringLiteral("Transakcija je vec otvorena.") : r.reason));
     return 1;
 }
 

@@ -107,7 +107,9 @@ SaveResult saveLists(dbaccess::Connection &con, const std::vector<SaveList> &lis
 // exception, a row another user removed) would otherwise be lost.
 QString saveFailureText(const QString &message, const SaveResult &result);
 // What a failed save of one list shows: "Dokument nije snimljen!! " with the refusal of a row (and
-// the server's reason, as above) or with the error raised.
+// the server's reason, as above) or with the error raised. A row another user holds past the lock
+// timeout (any save routine, any stage) gives "Podatak trenutno menja drugi korisnik. Pokušajte
+// ponovo." with the server's reason; the changes stay pending for that next try.
 QString saveFailureMessage(const SaveResult &result);
 
 // Writes one list's cached changes in one repeatable-read transaction. 0 = saved, 1 = not saved
