@@ -253,6 +253,15 @@ void TstInitdb::checkToolReportsDifferences()
     QCOMPARE(check(db.path(), &out), 1);
     QCOMPARE(out, QString("column MG_ZG.OPIS differs: varchar(250) in the database, "
                           "varchar(150) in the schema\n"));
+    // A settings file holding a password that others may read is reported too.
+    QFile settings(same.connectionsFile());
+    qputenv("VESK_CONNECTIONS", settings.fileName().toLocal8Bit());
+    QVERIFY(settings.setPermissions(settings.permissions() | QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    QCOMPARE(check(same.path(), &out), 1);
+    QCOMPARE(out.trimmed(), dbaccess::ConnectionConfig::permissionProblem(settings.fileName()));
+    QVERIFY(!out.trimmed().isEmpty());
+    QVERIFY(settings.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QCOMPARE(check(same.path(), &out), 0);
 }
 
 void TstInitdb::workstationGrants_data()

@@ -5,6 +5,7 @@
 
 #include "dbaccess/dbaccess.h"
 
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
@@ -142,7 +143,13 @@ int main(int argc, char *argv[])
 
     try {
         if (check) {
-            const QStringList problems = initdb::checkDatabase(path, login);
+            QStringList problems = initdb::checkDatabase(path, login);
+            // A settings file that holds a password must not be readable by others.
+            const QString settings = dbaccess::ConnectionConfig::settingsFilePath();
+            const QString exposed = QFileInfo::exists(settings)
+                ? dbaccess::ConnectionConfig::permissionProblem(settings) : QString();
+            if (!exposed.isEmpty())
+                problems << exposed;
             for (const QString &m : problems)
                 out << m << "\n";
             out.flush();
