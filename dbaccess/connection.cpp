@@ -209,6 +209,75 @@ void Connection::disconnect()
     m_d->att = nullptr;
 }
 
+bool isConnectionLost(const DbError &e)
+{
+    if (e.sqlState().startsWith(QLatin1String("08")))
+        return true;
+    static const char *const texts[] = {"connection shutdown", "Error reading data from the connection",
+        "Error writing data to the connection", "connection lost", "Connection lost"};
+    for (const char *t : texts)
+        if (e.text().contains(QLatin1String(t), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+void ConnectionPrivate::ensureAttached()
+{
+    if (!lost)
+        return;
+    // What the old link held is released without asking the server.
+    releaseQueries();
+    if (tra) {
+        tra->release();
+        tra = nullptr;
+    }
+    if (att) {
+        try {
+            fbCall([&](Firebird::ThrowStatusWrapper *st) { att->detach(st); });
+        } catch (const DbError &) {
+            att->release();
+        }
+        att = nullptr;
+    }
+    const QByteArray dpb = buildDpb(cfg, false, 0);
+    Firebird::IProvider *prov = master()->getDispatcher();
+    try {
+        att = fbCall([&](Firebird::ThrowStatusWrapper *st) {
+            return prov->attachDatabase(st, cfg.database.toUtf8().constData(), unsigned(dpb.size()),
+                                        reinterpret_cast<const unsigned char *>(dpb.constData()));
+        });
+    } catch (const DbError &e) {
+        prov->release();
+        throw DbError(kConnectionLost + QStringLiteral("\n\n") + e.text(), e.sqlState(), e.sqlCode());
+    }
+    prov->release();
+    lost = false;
+    if (onReattached) {
+        try {
+            onReattached();
+        } catch (const DbError &) {
+            // The lists are read again at their next use; the action itself goes on.
+        }
+    }
+}
+
+void ConnectionPrivate::rethrow(const DbError &e)
+{
+    if (!isConnectionLost(e) || !att)
+        throw e;
+    lost = true;
+    if (tra) {
+        // The server has dropped it: nothing of it can be committed any more.
+        tra->release();
+        tra = nullptr;
+    }
+    if (e.text().startsWith(kConnectionLost))
+        throw e;
+    throw DbError(kConnectionLost + QStringLiteral("\n\n") + e.text(), e.sqlState(), e.sqlCode());
+}
+
+void Connection::setReattachHandler(std::function<void()> handler) { m_d->onReattached = std::move(handler); }
+
 bool Connection::isConnected() const { return m_d->att != nullptr; }
 const ConnectionConfig &Connection::config() const { return m_d->cfg; }
 
@@ -216,7 +285,12 @@ void Connection::startTransaction(Isolation iso)
 {
     if (m_d->tra)
         throw DbError("Transakcija je vec otvorena.");
-    m_d->tra = m_d->begin(iso);
+    m_d->ensureAttached();
+    try {
+        m_d->tra = m_d->begin(iso);
+    } catch (const DbError &e) {
+        m_d->rethrow(e);
+    }
     ++m_d->traSerial;
 }
 
@@ -227,7 +301,7 @@ void Connection::commit()
     Firebird::ITransaction *t = m_d->tra;
     try {
         fbCall([&](Firebird::ThrowStatusWrapper *st) { t->commit(st); });
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         // A refused commit leaves nothing pending: roll back and report.
         try {
             fbCall([&](Firebird::ThrowStatusWrapper *st) { t->rollback(st); });
@@ -235,10 +309,11 @@ void Connection::commit()
             t->release();
         }
         m_d->tra = nullptr;
-        throw;
+        m_d->rethrow(e);
     }
     m_d->tra = nullptr;
 }
+
 
 void Connection::rollback()
 {

@@ -21,6 +21,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -47,6 +48,14 @@ private:
 // The server's answer when another transaction holds a row this one wants: SQLSTATE 40001
 // (lock conflict, lock time-out, deadlock, update conflict) or SQL code -913 (deadlock).
 bool isLockConflict(const QString &sqlState, int sqlCode);
+
+// What the user is told when the database server cannot be reached any more; the server's own text
+// follows. The next action attaches again.
+inline const QString kConnectionLost
+    = QStringLiteral("Veza sa serverom baze je prekinuta. Pokušajte ponovo kada server bude dostupan.");
+// A failure that means the link to the server is gone (SQLSTATE class 08, or the client's texts for
+// a closed or broken connection).
+bool isConnectionLost(const DbError &e);
 
 // What the user is shown of any error: a database error's own text, otherwise the exception's message.
 // The one place that turns an exception into text for a message.
@@ -223,6 +232,8 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const;
+    // After the link to the server was lost and attached again (the shared lists re-read there).
+    void setReattachHandler(std::function<void()> handler);
 
     // Runs one statement without parameters (DDL included).
     void execute(const QString &sql);

@@ -5,6 +5,7 @@
 
 #include <firebird/Interface.h>
 
+#include <functional>
 #include <set>
 
 namespace dbaccess {
@@ -43,6 +44,16 @@ struct ConnectionPrivate
     Firebird::ITransaction *tra = nullptr; // explicit transaction, when one is open
     quint64 traSerial = 0;                 // counts explicit transactions, so a guard knows its own
     std::set<QueryPrivate *> queries;
+    // The server went away (restarted, network cut): the next action attaches again.
+    bool lost = false;
+    std::function<void()> onReattached;
+
+    // Before an action: attaches again when the link was lost (throws our message when the server is
+    // still away).
+    void ensureAttached();
+    // After a failed action: a lost link is noted (its transaction is gone with it) and the error
+    // comes back with our message in front of the server's text.
+    [[noreturn]] void rethrow(const DbError &e);
 
     Firebird::ITransaction *begin(Isolation iso);
     void releaseQueries();

@@ -710,9 +710,16 @@ void Query::clearParams()
 
 void Query::prepare()
 {
+    if (m_d->cd)
+        m_d->cd->ensureAttached();
     Firebird::ITransaction *tra = m_d->transaction();
     try {
         m_d->prepare(tra);
+    } catch (const DbError &e) {
+        m_d->finishAuto(false);
+        if (m_d->cd)
+            m_d->cd->rethrow(e);
+        throw;
     } catch (...) {
         m_d->finishAuto(false);
         throw;
@@ -721,7 +728,18 @@ void Query::prepare()
         m_d->finishAuto(true);
 }
 
-void Query::open() { m_d->run(true); }
+void Query::open()
+{
+    if (m_d->cd)
+        m_d->cd->ensureAttached();
+    try {
+        m_d->run(true);
+    } catch (const DbError &e) {
+        if (m_d->cd)
+            m_d->cd->rethrow(e);
+        throw;
+    }
+}
 
 bool Query::next()
 {
@@ -740,6 +758,8 @@ bool Query::next()
     } catch (const Firebird::FbException &e) {
         const DbError err = makeError(e.getStatus());
         m_d->closeCursor(false);
+        if (m_d->cd)
+            m_d->cd->rethrow(err);
         throw err;
     } catch (...) {
         m_d->closeCursor(false);
@@ -763,7 +783,15 @@ bool Query::isOpen() const { return m_d->rs != nullptr; }
 
 void Query::exec()
 {
-    m_d->run(false);
+    if (m_d->cd)
+        m_d->cd->ensureAttached();
+    try {
+        m_d->run(false);
+    } catch (const DbError &e) {
+        if (m_d->cd)
+            m_d->cd->rethrow(e);
+        throw;
+    }
     // A select run through exec() still reads like a cursor; rowsAffected stays 0.
 }
 

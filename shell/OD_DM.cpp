@@ -86,6 +86,14 @@ void TDM_OD::load() { load(dbaccess::ConnectionConfig::load("T_QUOZ")); }
 void TDM_OD::load(const dbaccess::ConnectionConfig &config)
 {
     SC_OD.connect(config);
+    // After the server came back, the shared lists are read again (those without unsaved changes);
+    // the screens' own lists keep what they hold.
+    SC_OD.setReattachHandler([this] {
+        for (dataset::DataSet *ds : {&cdsSystemOD, &cdsMagacin, &cdsLokacija, &cdsStatusBatcha, &cdsStatusBale,
+                                     &cdsPoreklo, &cdsStatusKutije, &cdsOznakaBlenda, &qAktivnaSorta, &cdsIntKlasa})
+            if (ds->isActive() && !ds->isEditing() && !ds->hasChanges())
+                ds->refresh();
+    });
     cdsSystemOD.open();
     cdsMagacin.open();
     cdsLokacija.open();

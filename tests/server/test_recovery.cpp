@@ -1,0 +1,119 @@
+// A workstation whose server goes away under an open screen: the next action says so, the screen keeps
+// what was typed, and once the server is back the same action works without restarting the program.
+
+#include "OD_DM.h"
+#include "OD_DmPretraga.h"
+#include "OD_OtvaranjeBatcha.h"
+#include "OD_glavna.h"
+#include "Od_funkcije.h"
+#include "privateserver.h"
+#include "scriptedinteraction.h"
+#include "testsupport.h"
+#include "widgets/dbeditors.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using testsupport::PrivateServer;
+
+class TestRecovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void serverRestartedUnderAnOpenScreen_data();
+    void serverRestartedUnderAnOpenScreen();
+};
+
+void TestRecovery::serverRestartedUnderAnOpenScreen_data()
+{
+    QTest::addColumn<bool>("crash"); // the server killed, else stopped and started again
+    QTest::newRow("restarted") << false;
+    QTest::newRow("killed and started") << true;
+}
+
+void TestRecovery::serverRestartedUnderAnOpenScreen()
+{
+    QFETCH(bool, crash);
+    QTemporaryDir dir(testsupport::tmpDir() + "/recovery-XXXXXX");
+    PrivateServer srv(dir.path());
+    try {
+        srv.start();
+    } catch (const std::exception &e) {
+        QFAIL(e.what()); // the reason this machine runs no server
+    }
+    const QString file = srv.dataDir() + "/demo.fdb";
+    QVERIFY(QFile::copy(testsupport::templateDatabase(), file));
+    const dbaccess::ConnectionConfig cfg = srv.config(file);
+
+    ScriptedInteraction ui;
+    Korisnik = new TKorisnik;
+    Korisnik->SifraRadnika = 1;
+    DM_OD = new TDM_OD;
+    DM_OD->load(cfg);
+    fmGlavna = new TfmGlavna;
+    OD_DM_Pretraga = new TOD_DM_Pretraga;
+    auto *f = createForm<TfmOtvaranjeBatcha>(fmGlavna);
+    f->PravoInsert = f->PravoUpdate = f->PravoDelete = true;
+    f->show();
+
+    // A new batch typed in full, not yet saved.
+    f->btNoviDocClick();
+    f->cxBlend->setText("SAP1001");
+    QTest::keyClick(f->cxBlend, Qt::Key_Return);
+    f->cxNapomena->setFocus();
+    QTest::keyClicks(f->cxNapomena, "Pre prekida");
+    QTest::keyClick(f->cxNapomena, Qt::Key_Return);
+    QVERIFY2(ui.calls().empty(), qPrintable(ui.texts().join("; ")));
+
+    // The server goes away: the save says so, nothing is lost, nothing is left open.
+    if (crash)
+        srv.kill();
+    else
+        srv.stop();
+    f->btSnimiClick();
+    QCOMPARE(ui.texts("error").size(), 1);
+    QVERIFY2(ui.texts("error").first().contains(dbaccess::kConnectionLost), qPrintable(ui.texts("error").first()));
+    QVERIFY(f->hasUnsavedChanges());
+    QCOMPARE(f->cdsBatch.field("OPIS").asString(), QString("Pre prekida"));
+    QVERIFY(!DM_OD->SC_OD.inTransaction());
+    // While it is away, every try says so again.
+    ui.clear();
+    f->btSnimiClick();
+    QCOMPARE(ui.texts("error").size(), 1);
+    QVERIFY(ui.texts("error").first().contains(dbaccess::kConnectionLost));
+
+    // Back again: the same button saves, the shared lists are read again.
+    srv.start();
+    ui.clear();
+    DM_OD->cdsSystemOD.close(); // a shared list left closed is opened by whoever needs it
+    DM_OD->cdsSystemOD.open();
+    f->btSnimiClick();
+    QVERIFY2(ui.texts("error").isEmpty(), qPrintable(ui.texts().join("; ")));
+    QVERIFY(!f->hasUnsavedChanges());
+    {
+        dbaccess::Connection check;
+        check.connect(cfg);
+        dbaccess::Query q(check, "select count(*) from MG_ZG where OPIS = 'Pre prekida'");
+        q.open();
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+    }
+
+    delete f;
+    delete OD_DM_Pretraga;
+    OD_DM_Pretraga = nullptr;
+    delete fmGlavna;
+    fmGlavna = nullptr;
+    delete DM_OD;
+    DM_OD = nullptr;
+    delete Korisnik;
+    Korisnik = nullptr;
+    srv.stop();
+}
+
+QTEST_MAIN(TestRecovery)
+#include "test_recovery.moc"
