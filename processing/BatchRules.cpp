@@ -3,6 +3,9 @@
 #include "Interaction.h"
 #include "OD_DM.h"
 
+#include <QRandomGenerator>
+#include <QThread>
+
 using dataset::DataSet;
 using dbaccess::Value;
 
@@ -252,6 +255,12 @@ int takeBatchNumber(dbaccess::Connection &con, DataSet &batch)
     return n;
 }
 
+QString numberingBusyText()
+{
+    return QString("Dokument nije snimljen!! Broj batch-a nije dodeljen: istovremeno snima previše "
+                   "korisnika iste oznake blenda. Pokušajte ponovo.");
+}
+
 QString numberExistsText(int number)
 {
     return QString("Broj batch-a %1 već postoji za ovu oznaku blenda.").arg(number);
@@ -320,9 +329,14 @@ int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, DataSet &
             return 0;
         if (r.saved)
             break;
-        if (retryNumberedSave(r, renumber, attempt))
-            continue; // the other saver has committed: take the number after its one
-        interaction().error(saveFailureMessage(r));
+        if (retryNumberedSave(r, renumber, attempt)) {
+            // The other saver has committed: take the number after its one. A short pause that grows
+            // and differs from saver to saver keeps many savers of one designation from meeting again.
+            QThread::msleep(1 + QRandomGenerator::global()->bounded(2 + 4 * attempt));
+            continue;
+        }
+        const bool limit = renumber && isUpdateConflict(r) && attempt + 1 >= kMaxNumberAttempts;
+        interaction().error(limit ? numberingBusyText() : saveFailureMessage(r));
         return 1;
     }
     if (savedNumber)

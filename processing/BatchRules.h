@@ -125,6 +125,8 @@ int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, dataset::
 // designation cannot both pass.
 void refuseTakenNumbers(dbaccess::Connection &con, dataset::DataSet &list);
 QString numberExistsText(int number);
+// What the user is told when the numbering gave up after kMaxNumberAttempts tries under contention.
+QString numberingBusyText();
 
 // What the user is told when the shown number was taken meanwhile; empty when it was kept.
 QString numberTakenMessage(int shown, int saved);
