@@ -16,7 +16,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libzint-dev libxlsxwriter-dev
   fonts-liberation fonts-dejavu-core
-  socat poppler-utils zbar-tools xvfb xdotool python3-openpyxl"
+  socat poppler-utils zbar-tools xvfb xdotool python3-openpyxl libqt6sql6-ibase"
 
 say() { printf '%s\n' "$*" >&2; }
 
