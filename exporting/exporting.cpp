@@ -44,8 +44,9 @@ QString oneLine(QString s)
     return s;
 }
 
-// Writes through a QSaveFile so a failed export leaves an existing file as it was.
-void writeText(const QString &path, const std::function<void(QTextStream &)> &body)
+// Writes through a QSaveFile so a failed or cancelled export leaves an existing file as it was. body
+// returns false when cancelled.
+bool writeText(const QString &path, const std::function<bool(QTextStream &)> &body)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
@@ -53,11 +54,15 @@ void writeText(const QString &path, const std::function<void(QTextStream &)> &bo
                               .arg(QDir::toNativeSeparators(path), f.errorString()));
     QTextStream out(&f);
     out.setEncoding(QStringConverter::Utf8);
-    body(out);
+    if (!body(out)) {
+        f.cancelWriting(); // the temporary beside the target goes with f
+        return false;
+    }
     out.flush();
     if (out.status() != QTextStream::Ok || !f.commit())
         throw ExportError(QStringLiteral("Ne mogu da upisem datoteku %1: %2")
                               .arg(QDir::toNativeSeparators(path), f.errorString()));
+    return true;
 }
 
 lxw_datetime toLxw(const QDateTime &dt)
@@ -88,7 +93,8 @@ lxw_error writeDate(lxw_worksheet *ws, lxw_row_t r, lxw_col_t c, qint64 day, int
 
 } // namespace
 
-void exportXlsx(const DataGrid &grid, const QString &path, const QString &sheetName)
+bool exportXlsx(const DataGrid &grid, const QString &path, const QString &sheetName,
+                dataset::Progress *progress)
 {
     const Table t = tableOf(grid);
     const DataSetModel *m = t.model;
@@ -175,7 +181,10 @@ void exportXlsx(const DataGrid &grid, const QString &path, const QString &sheetN
         check(worksheet_write_string(ws, 0, lxw_col_t(i), m->effectiveCaption(t.cols[i]).toUtf8().constData(),
                                      bold));
     lxw_row_t r = 1;
+    dataset::ProgressTicker tick(progress, qint64(t.rows.size()));
     for (int row : t.rows) {
+        if (!tick.next())
+            return false; // the part workbook is dropped on the way out
         for (size_t i = 0; i < t.cols.size(); ++i) {
             const lxw_col_t col = lxw_col_t(i);
             if (way[i] == CellWay::Text) {
@@ -248,14 +257,18 @@ void exportXlsx(const DataGrid &grid, const QString &path, const QString &sheetN
             ++r;
         }
     }
+    if (!tick.finish())
+        return false;
     book.finish(err);
+    return true;
 }
 
-void exportHtml(const DataGrid &grid, const QString &path, const QString &title)
+bool exportHtml(const DataGrid &grid, const QString &path, const QString &title,
+                dataset::Progress *progress)
 {
     const Table t = tableOf(grid);
     const DataSetModel *m = t.model;
-    writeText(path, [&](QTextStream &out) {
+    return writeText(path, [&](QTextStream &out) {
         out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>"
             << title.toHtmlEscaped() << "</title>\n"
             << "<style>table{border-collapse:collapse;font-family:sans-serif;font-size:10pt}"
@@ -267,7 +280,10 @@ void exportHtml(const DataGrid &grid, const QString &path, const QString &title)
         std::vector<bool> numeric;
         for (int c : t.cols)
             numeric.push_back(m->effectiveKind(c) == ColumnKind::Number);
+        dataset::ProgressTicker tick(progress, qint64(t.rows.size()));
         for (int row : t.rows) {
+            if (!tick.next())
+                return false;
             out << "<tr>";
             for (size_t i = 0; i < t.cols.size(); ++i)
                 out << (numeric[i] ? "<td class=\"n\">" : "<td>")
@@ -287,19 +303,23 @@ void exportHtml(const DataGrid &grid, const QString &path, const QString &title)
             out << "</tfoot>\n";
         }
         out << "</table>\n</body>\n</html>\n";
+        return tick.finish();
     });
 }
 
-void exportTxt(const DataGrid &grid, const QString &path)
+bool exportTxt(const DataGrid &grid, const QString &path, dataset::Progress *progress)
 {
     const Table t = tableOf(grid);
     const DataSetModel *m = t.model;
-    writeText(path, [&](QTextStream &out) {
+    return writeText(path, [&](QTextStream &out) {
         QStringList cells;
         for (int c : t.cols)
             cells << oneLine(m->effectiveCaption(c));
         out << cells.join('\t') << '\n';
+        dataset::ProgressTicker tick(progress, qint64(t.rows.size()));
         for (int row : t.rows) {
+            if (!tick.next())
+                return false;
             cells.clear();
             for (int c : t.cols)
                 cells << oneLine(m->displayText(row, c));
@@ -312,6 +332,7 @@ void exportTxt(const DataGrid &grid, const QString &path)
                     cells << oneLine(grid.footerText(m->columns()[size_t(c)].field, fr));
                 out << cells.join('\t') << '\n';
             }
+        return tick.finish();
     });
 }
 
@@ -366,25 +387,27 @@ QString withSuffix(const QString &path, Format f)
     return path;
 }
 
-bool exportGrid(const DataGrid &grid, Format f, const QString &title, const AskFileName &ask)
+bool exportTo(const DataGrid &grid, Format f, const QString &path, dataset::Progress *progress)
+{
+    switch (f) {
+    case Format::Xlsx:
+        return exportXlsx(grid, path, {}, progress);
+    case Format::Html:
+        return exportHtml(grid, path, grid.window() ? grid.window()->windowTitle() : QString(), progress);
+    case Format::Txt:
+        return exportTxt(grid, path, progress);
+    }
+    return false;
+}
+
+bool exportGrid(const DataGrid &grid, Format f, const QString &title, const AskFileName &ask,
+                dataset::Progress *progress)
 {
     const QString t = title.isEmpty() ? dialogTitle(f) : title;
     const QString chosen = ask ? ask(t, fileFilter(f), fileSuffix(f)) : QString();
     if (chosen.isEmpty())
         return false;
-    const QString path = withSuffix(chosen, f);
-    switch (f) {
-    case Format::Xlsx:
-        exportXlsx(grid, path);
-        break;
-    case Format::Html:
-        exportHtml(grid, path, grid.window() ? grid.window()->windowTitle() : QString());
-        break;
-    case Format::Txt:
-        exportTxt(grid, path);
-        break;
-    }
-    return true;
+    return exportTo(grid, f, withSuffix(chosen, f), progress);
 }
 
 } // namespace exporting

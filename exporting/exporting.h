@@ -10,6 +10,7 @@
 //       [&](const QString &title, const QString &filter, const QString &suffix) {
 //           return interaction.saveFileName(title, filter, suffix); });
 
+#include "dataset/progress.h"
 #include "widgets/datagrid.h"
 
 #include <QString>
@@ -32,10 +33,13 @@ private:
 };
 
 // Each throws ExportError when the file cannot be written; an existing file is replaced only once the
-// new one is complete.
-void exportXlsx(const widgets::DataGrid &grid, const QString &path, const QString &sheetName = {});
-void exportHtml(const widgets::DataGrid &grid, const QString &path, const QString &title = {});
-void exportTxt(const widgets::DataGrid &grid, const QString &path);
+// new one is complete. The rows written are reported to progress; when it asks to stop they return
+// false, and neither a new file nor a part of one is left (an existing file stays as it was).
+bool exportXlsx(const widgets::DataGrid &grid, const QString &path, const QString &sheetName = {},
+                dataset::Progress *progress = nullptr);
+bool exportHtml(const widgets::DataGrid &grid, const QString &path, const QString &title = {},
+                dataset::Progress *progress = nullptr);
+bool exportTxt(const widgets::DataGrid &grid, const QString &path, dataset::Progress *progress = nullptr);
 
 // The save dialog's title for a format: "Izvoz podataka u excel", "... u html format", "... u TXT format".
 QString dialogTitle(Format f);
@@ -47,9 +51,14 @@ using AskFileName = std::function<QString(const QString &title, const QString &f
                                           const QString &defaultSuffix)>;
 
 // The screens' export: ask with the title (dialogTitle(f) when empty), then write the grid. Returns
-// false when the dialog was cancelled (nothing is written). The file gets the format's extension when
-// the name has none (or has "xls" for a workbook). Throws ExportError on a write failure.
-bool exportGrid(const widgets::DataGrid &grid, Format f, const QString &title, const AskFileName &ask);
+// false when the dialog or the writing was cancelled (nothing is written). The file gets the format's
+// extension when the name has none (or has "xls" for a workbook). Throws ExportError on a write failure.
+bool exportGrid(const widgets::DataGrid &grid, Format f, const QString &title, const AskFileName &ask,
+                dataset::Progress *progress = nullptr);
+// Writes the grid to path in format f (the page's title is the grid's window title); false when
+// cancelled through progress.
+bool exportTo(const widgets::DataGrid &grid, Format f, const QString &path,
+              dataset::Progress *progress = nullptr);
 // The chosen name with the format's extension.
 QString withSuffix(const QString &path, Format f);
 

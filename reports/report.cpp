@@ -132,6 +132,7 @@ class Engine : public EvalContext
 public:
     explicit Engine(Report &r) : m_r(r), m_now(QDateTime::currentDateTime()) {}
     void run();
+    bool cancelled() const { return m_cancelled; }
 
     QVariant field(const QString &dataSet, const QString &field) override;
     QVariant variable(const QString &name) override;
@@ -182,6 +183,7 @@ private:
     // what the prepared report holds so far, against the limits; m_stop ends the preparing
     qint64 m_items = 0, m_chars = 0;
     bool m_stop = false;
+    bool m_cancelled = false;   // the user stopped the run: nothing prepared is kept
     QSet<QString> m_warned;
 };
 
@@ -213,6 +215,8 @@ void Engine::stop(const QString &why)
 
 bool Engine::stopped()
 {
+    if (m_cancelled)
+        return true;
     if (!m_stop && exhausted())
         stop(QStringLiteral("Previše izračunavanja (više od %1 koraka)").arg(stepLimit));
     return m_stop;
@@ -545,7 +549,10 @@ void Engine::runSection(const Section &s)
     std::vector<QString> prev(levels);
     std::vector<int> start(levels, 0);
     m_lineAll = 0;
+    dataset::ProgressTicker tick(m_r.m_progress, rows);
     for (int i = 0; i < rows; ++i) {
+        if (!tick.next())
+            m_cancelled = true;
         if (stopped())
             return;
         setRow(s.master, i);
@@ -593,6 +600,8 @@ void Engine::runSection(const Section &s)
     m_aggFrom = 0;
     m_aggTo = rows;
     printBand(s.footer);
+    if (!tick.finish())
+        m_cancelled = true;
 }
 
 void Engine::runPage(const ReportPage &page)
@@ -717,6 +726,13 @@ bool Report::prepare(QString *error)
     }
     Engine engine(*this);
     engine.run();
+    if (engine.cancelled()) {
+        m_prepared.clear();
+        m_preparedValid = false;
+        if (error)
+            *error = QStringLiteral("Štampa je prekinuta.");
+        return false;
+    }
     m_preparedValid = true;
     return true;
 }

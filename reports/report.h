@@ -13,6 +13,7 @@
 // default printer with a warning; the print dialog opens only when the report asks for it, from
 // print() and from the preview's Print button alike.
 
+#include "dataset/progress.h"
 #include "reports/datasource.h"
 
 #include <QColor>
@@ -181,7 +182,14 @@ public:
     void setPrinterName(const QString &name);
     QString printerName() const { return m_printerName; }
 
-    // Lays out the pages from the bound data. False (with a message) when nothing is loaded.
+    // Where preparing reports the rows it has laid out (each data band's rows in turn); nullptr:
+    // nobody. When it asks to stop, prepare() keeps no pages and returns false with "Štampa je
+    // prekinuta.", so exportPdf(), print() and showPreview() write, send and show nothing.
+    // The caller keeps ownership.
+    void setProgress(dataset::Progress *progress) { m_progress = progress; }
+
+    // Lays out the pages from the bound data. False (with a message) when nothing is loaded or the
+    // run was cancelled.
     bool prepare(QString *error = nullptr);
     const std::vector<PreparedPage> &preparedPages() const { return m_prepared; }
     int pageCount() const { return int(m_prepared.size()); }
@@ -232,6 +240,7 @@ private:
     int m_copies = 1;
     bool m_showPrintDialog = true;
     QString m_printerName;
+    dataset::Progress *m_progress = nullptr;
 };
 
 // Font family to draw a template's family with: the family itself when installed, otherwise a

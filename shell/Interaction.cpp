@@ -5,11 +5,60 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 
 namespace {
 Interaction *g_installed = nullptr;
 PopupFunction g_popup = nullptr;
+
+class Unwatched : public dataset::Progress
+{
+public:
+    bool step(qint64, qint64) override { return true; }
+};
+
+class ProgressWindow : public dataset::Progress
+{
+public:
+    explicit ProgressWindow(const QString &title)
+        : m_dialog(title, QStringLiteral("Prekini"), 0, kScale, QApplication::activeWindow())
+    {
+        m_dialog.setWindowTitle(QApplication::applicationDisplayName());
+        m_dialog.setWindowModality(Qt::ApplicationModal); // no screen changes under the work
+        m_dialog.setMinimumDuration(1000); // short work never flashes a window
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+        m_dialog.setValue(0);
+    }
+
+    bool step(qint64 done, qint64 total) override
+    {
+        const int value = total > 0 ? int(qBound(qint64(0), done * kScale / total, qint64(kScale))) : 0;
+        // Once shown, the modal dialog handles its events (the button, repaints) inside setValue(),
+        // but only when the value moves; a step that does not move it still lets the button work.
+        // Before it is shown nothing else runs, so the screen cannot change under the work.
+        if (value != m_dialog.value())
+            m_dialog.setValue(value);
+        else if (m_dialog.isVisible())
+            QCoreApplication::processEvents();
+        return !m_dialog.wasCanceled();
+    }
+
+private:
+    static constexpr int kScale = 1000; // per mille: counts beyond int fit as well
+    QProgressDialog m_dialog;
+};
 } // namespace
+
+std::unique_ptr<dataset::Progress> Interaction::progress(const QString &)
+{
+    return std::make_unique<Unwatched>();
+}
+
+std::unique_ptr<dataset::Progress> WidgetInteraction::progress(const QString &title)
+{
+    return std::make_unique<ProgressWindow>(title);
+}
 
 Interaction &interaction()
 {

@@ -2,8 +2,12 @@
 // The one door for dialogs: message boxes, pop-ups, questions, file dialogs, beeps and modal screens.
 // The program installs the real one; tests install a scripted one.
 
+#include "dataset/progress.h"
+
 #include <QColor>
 #include <QString>
+
+#include <memory>
 
 class QDialog;
 class QWidget;
@@ -26,6 +30,10 @@ public:
     virtual void beep() = 0;
     // Shows a screen modally and returns its result code.
     virtual int execModal(QDialog *dialog) = 0;
+    // Progress of long work (an export, a report run) under title, with a way to cancel it; shown
+    // while the returned object lives. Hand it to the lower layers as their dataset::Progress.
+    // This one only lets the work run; the real dialogs and the tests' script say more.
+    virtual std::unique_ptr<dataset::Progress> progress(const QString &title);
 
     void information(const QString &text, const QString &caption = QString()) { message(Icon::Information, caption, text); }
     void warning(const QString &text, const QString &caption = QString()) { message(Icon::Warning, caption, text); }
@@ -42,6 +50,9 @@ public:
     QString saveFileName(const QString &title, const QString &filter, const QString &defaultSuffix) override;
     void beep() override;
     int execModal(QDialog *dialog) override;
+    // A modal QProgressDialog that appears once the work has taken about a second, with a
+    // "Prekini" button.
+    std::unique_ptr<dataset::Progress> progress(const QString &title) override;
 };
 
 // Shows a modal screen through the door and frees it afterwards, whether or not the screen freed

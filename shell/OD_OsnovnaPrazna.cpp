@@ -93,17 +93,26 @@ bool TBaseScreen::ExportGrid(const widgets::DataGrid &grid, int format)
     if (!SaveDialog1.Execute())
         return false;
     const QString path = exporting::withSuffix(SaveDialog1.FileName, f);
+    // The progress window goes before any message comes.
+    std::unique_ptr<dataset::Progress> progress = interaction().progress(SaveDialog1.Title);
+    bool written = false;
     try {
         switch (f) {
-        case exporting::Format::Xlsx: exporting::exportXlsx(grid, path); break;
-        case exporting::Format::Html: exporting::exportHtml(grid, path, windowTitle()); break;
-        default: exporting::exportTxt(grid, path); break;
+        case exporting::Format::Xlsx: written = exporting::exportXlsx(grid, path, {}, progress.get()); break;
+        case exporting::Format::Html:
+            written = exporting::exportHtml(grid, path, windowTitle(), progress.get());
+            break;
+        default: written = exporting::exportTxt(grid, path, progress.get()); break;
         }
     } catch (const std::exception &e) {
+        progress.reset();
         interaction().error(dbaccess::errorText(e));
         return false;
     }
-    return true;
+    progress.reset();
+    if (!written)
+        interaction().information(QStringLiteral("Izvoz je prekinut."));
+    return written;
 }
 
 void TBaseScreen::closeEvent(QCloseEvent *e)

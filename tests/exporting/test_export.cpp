@@ -45,6 +45,8 @@ private slots:
     void exportPattern_data();
     void exportPattern();
     void writeFailure();
+    void cancelLeavesNoFile_data();
+    void cancelLeavesNoFile();
 
 private:
     QJsonArray readWorkbook(const QString &path);
@@ -70,6 +72,12 @@ void TestExport::initTestCase()
                "'2024-03-01 14:30:15', 'x')");
     m_db->exec("insert into T_IZV values (2, 'Čačak', 10.25, 3, 'S2', '2024-12-31', null, 'y')");
     m_db->exec("insert into T_IZV values (3, null, null, 2, 'S1', null, '2025-01-02 06:00:00', 'z')");
+    // Enough rows for an export to report its progress a few times.
+    m_db->exec("create table T_VELIKA (ID integer not null primary key, NAZIV varchar(20), DATUM date)");
+    m_db->exec("execute block as declare i integer = 1; begin "
+               "while (i <= 2500) do begin "
+               "insert into T_VELIKA values (:i, 'red ' || :i, dateadd(:i day to date '2024-01-01')); "
+               "i = i + 1; end end");
 }
 
 void TestExport::init()
@@ -268,6 +276,85 @@ void TestExport::writeFailure()
     // (root writes into a read-only directory anyway; then there is no failure to look at)
     if (refused)
         QCOMPARE(readText(path), QString("staro"));
+}
+
+namespace {
+// Records the steps of an export and asks to stop at the chosen one (1-based; 0: never).
+struct StopAt : dataset::Progress
+{
+    explicit StopAt(int stopAt) : at(stopAt) {}
+    bool step(qint64 done, qint64 total) override
+    {
+        steps.emplace_back(done, total);
+        return at == 0 || int(steps.size()) < at;
+    }
+    int at;
+    std::vector<std::pair<qint64, qint64>> steps;
+};
+} // namespace
+
+void TestExport::cancelLeavesNoFile_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("xlsx") << int(Format::Xlsx);
+    QTest::newRow("html") << int(Format::Html);
+    QTest::newRow("txt") << int(Format::Txt);
+}
+
+// Stopped among the rows: no file, and none of the part written so far; an earlier file of that name
+// stays as it was. Not stopped: every row is in the file.
+void TestExport::cancelLeavesNoFile()
+{
+    QFETCH(int, format);
+    const auto f = Format(format);
+    dataset::DataSet big(&m_db->connection(), "select * from T_VELIKA order by ID");
+    big.open();
+    DataGrid grid(&big, "cxGrid1");
+    grid.addColumn("ID", "Id");
+    grid.addColumn("NAZIV", "Naziv");
+    grid.addColumn("DATUM", "Datum");
+    const QString fresh = m_dir->filePath("nova." + exporting::fileSuffix(f));
+    const QString earlier = m_dir->filePath("stara." + exporting::fileSuffix(f));
+    {
+        QFile old(earlier);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("staro");
+    }
+    for (const QString &path : {fresh, earlier}) {
+        StopAt stop(2);
+        QVERIFY(!exporting::exportTo(grid, f, path, &stop));
+        QCOMPARE(stop.steps.size(), size_t(2));
+        QVERIFY(stop.steps.back().first > 0 && stop.steps.back().first < 2500); // among the rows
+        QCOMPARE(stop.steps.back().second, qint64(2500));
+    }
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"stara." + exporting::fileSuffix(f)});
+    QCOMPARE(readText(earlier), QString("staro"));
+
+    StopAt watch(0);
+    QVERIFY(exporting::exportTo(grid, f, earlier, &watch));
+    QCOMPARE(watch.steps.front(), std::make_pair(qint64(0), qint64(2500)));
+    QCOMPARE(watch.steps.back(), std::make_pair(qint64(2500), qint64(2500)));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"stara." + exporting::fileSuffix(f)});
+    QString last;
+    int dataRows = 0;
+    if (f == Format::Xlsx) {
+        const QJsonArray rows = readWorkbook(earlier);
+        dataRows = int(rows.size()) - 1;
+        last = rows.isEmpty() ? QString() : cellValue(rows, int(rows.size()) - 1, 1);
+    } else {
+        const QString text = readText(earlier);
+        if (f == Format::Txt) {
+            const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+            dataRows = int(lines.size()) - 1;
+            last = lines.last().section('\t', 1, 1);
+        } else {
+            dataRows = int(text.count("<tr>")) - 1;
+            QVERIFY(text.endsWith("</html>\n"));
+            last = text.section("<td>", -2, -2).section("</td>", 0, 0);
+        }
+    }
+    QCOMPARE(dataRows, 2500);
+    QCOMPARE(last, QString("red 2500"));
 }
 
 QTEST_MAIN(TestExport)

@@ -208,6 +208,8 @@ private slots:
     void noPrinterInstalled();
     void titleBeforePageHeader_data();
     void titleBeforePageHeader();
+    void cancelledRunWritesNothing_data();
+    void cancelledRunWritesNothing();
     void commandLineTool();
 };
 
@@ -844,6 +846,79 @@ void TestReports::commandLineTool()
     QVERIFY(code != 0);
     QVERIFY(!QFile::exists(pdf + "3"));
 #endif
+}
+
+namespace {
+// Records the steps of a run and asks to stop at the chosen one (1-based; 0: never).
+struct StopAt : dataset::Progress
+{
+    explicit StopAt(int stopAt) : at(stopAt) {}
+    bool step(qint64 done, qint64 total) override
+    {
+        steps.emplace_back(done, total);
+        return at == 0 || int(steps.size()) < at;
+    }
+    int at;
+    std::vector<std::pair<qint64, qint64>> steps;
+};
+} // namespace
+
+// A run the user stops writes no PDF and sends nothing to a printer; an earlier file of that name
+// stays as it was. Not stopped, the same report comes out whole.
+void TestReports::cancelledRunWritesNothing_data()
+{
+    QTest::addColumn<bool>("printer");
+    QTest::newRow("PDF file") << false;
+    QTest::newRow("printer") << true;
+}
+
+void TestReports::cancelledRunWritesNothing()
+{
+    QFETCH(bool, printer);
+    const QByteArray xml = R"(<TfrxReport PrintOptions.Printer="Default">
+  <TfrxReportPage Name="P" PaperWidth="100" PaperHeight="100" LeftMargin="5" TopMargin="5" BottomMargin="5">
+    <TfrxMasterData Name="MD" Top="0" Height="20" Width="300" RowCount="2500">
+      <TfrxMemoView Name="R" Left="0" Top="0" Width="300" Height="20" Text="Red [Line#]"/>
+    </TfrxMasterData>
+  </TfrxReportPage>
+</TfrxReport>)";
+    QTemporaryDir dir;
+    PlantPrinters printers(dir.path());
+    Report r;
+    QString err;
+    QVERIFY2(r.loadFromData(xml, dir.path(), &err), qPrintable(err));
+    r.setShowPrintDialog(false);
+    const QString pdf = dir.filePath(QStringLiteral("redovi.pdf"));
+    {
+        QFile old(pdf);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("staro");
+    }
+    StopAt stop(2);
+    r.setProgress(&stop);
+    QVERIFY(!(printer ? r.print(&err) : r.exportPdf(pdf, &err)));
+    QCOMPARE(err, QStringLiteral("Štampa je prekinuta."));
+    QCOMPARE(stop.steps.size(), size_t(2));
+    QCOMPARE(stop.steps.back().second, qint64(2500));
+    QVERIFY(stop.steps.back().first < 2500);   // stopped among the rows, not after them
+    QCOMPARE(r.pageCount(), 0);
+    QVERIFY(printers.chosen.isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("redovi.pdf")});
+    QFile old(pdf);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("staro"));
+    old.close();
+
+    StopAt watch(0);
+    r.setProgress(&watch);
+    err.clear();
+    QVERIFY2(printer ? r.print(&err) : r.exportPdf(pdf, &err), qPrintable(err));
+    r.setProgress(nullptr);
+    QCOMPARE(watch.steps.front(), std::make_pair(qint64(0), qint64(2500)));
+    QCOMPARE(watch.steps.back(), std::make_pair(qint64(2500), qint64(2500)));
+    const QString text = pdfText(printer ? printers.files.first() : pdf).simplified();
+    QVERIFY2(text.startsWith(QLatin1String("Red 1 Red 2 ")), qPrintable(text.left(80)));
+    QVERIFY2(text.endsWith(QLatin1String("Red 2499 Red 2500")), qPrintable(text.right(80)));
 }
 
 QTEST_MAIN(TestReports)

@@ -7,6 +7,7 @@
 #include "programfixture.h"
 #include "scriptedinteraction.h"
 #include "testsupport.h"
+#include "exporting/exporting.h"
 #include "widgets/datagrid.h"
 
 #include <QAction>
@@ -62,6 +63,8 @@ private slots:
     void deleteWithoutRight();
     void refreshOnlyWithoutChanges();
     void exportEntries();
+    void exportCancelled_data();
+    void exportCancelled();
 
 private:
     std::unique_ptr<testsupport::ProgramFixture> m_fx;
@@ -368,6 +371,66 @@ void TestBaseScreens::exportEntries()
     QVERIFY(page.contains("O&#39;Brien") || page.contains("O'Brien"));
     QVERIFY(page.contains("XABY"));
     QCOMPARE(m_ui->texts("error"), QStringList{});
+}
+
+void TestBaseScreens::exportCancelled_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("xlsx") << "ExportExcel" << "xlsx";
+    QTest::newRow("html") << "ExportHtml" << "html";
+    QTest::newRow("txt (no menu entry here)") << "" << "txt";
+}
+
+// Prekini in the progress window: the earlier file stays, nothing else is written, the user hears
+// only that the export was stopped. The next export goes through and replaces the file.
+void TestBaseScreens::exportCancelled()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, suffix);
+    m_db->exec("execute block as declare i integer = 10; begin while (i < 2510) do begin "
+               "insert into SETUP_T values (:i, 'RED', 1, 1); i = i + 1; end end");
+    ProbeSetup s;
+    s.FormCreate();
+    const auto exportNow = [&] {
+        if (action.isEmpty())
+            s.ExportGrid(*s.cxGrid, int(exporting::Format::Txt));
+        else
+            s.findChild<QAction *>(action)->trigger();
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("setup." + suffix);
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("staro");
+    }
+    m_ui->answerFile(path);
+    m_ui->cancelProgressAt(2);
+    exportNow();
+    QCOMPARE(m_ui->progressRuns().size(), size_t(1));
+    const ScriptedInteraction::ProgressRun &run = m_ui->progressRuns().back();
+    QVERIFY(run.cancelled);
+    QVERIFY(!run.open);
+    QCOMPARE(run.steps.size(), size_t(2));
+    QCOMPARE(run.steps.back().second, qint64(2504));
+    QCOMPARE(m_ui->texts("information"), QStringList{"Izvoz je prekinut."});
+    QCOMPARE(m_ui->texts("error"), QStringList{});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"setup." + suffix});
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("staro"));
+    old.close();
+
+    m_ui->clear();
+    m_ui->answerFile(path);
+    exportNow();
+    QCOMPARE(m_ui->progressRuns().size(), size_t(2));
+    QCOMPARE(m_ui->progressRuns().back().steps.back(), std::make_pair(qint64(2504), qint64(2504)));
+    QCOMPARE(m_ui->texts("information"), QStringList{});
+    QCOMPARE(m_ui->texts("error"), QStringList{});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"setup." + suffix});
+    QVERIFY(QFileInfo(path).size() > 2504 * 4);
 }
 
 QTEST_MAIN(TestBaseScreens)

@@ -45,6 +45,43 @@ QString ScriptedInteraction::saveFileName(const QString &title, const QString &,
     return f;
 }
 
+namespace {
+class ScriptedProgress : public dataset::Progress
+{
+public:
+    ScriptedProgress(std::vector<ScriptedInteraction::ProgressRun> &runs, size_t run, int cancelAt)
+        : m_runs(runs), m_run(run), m_cancelAt(cancelAt)
+    {
+    }
+    ~ScriptedProgress() override { m_runs[m_run].open = false; }
+
+    bool step(qint64 done, qint64 total) override
+    {
+        ScriptedInteraction::ProgressRun &r = m_runs[m_run];
+        r.steps.emplace_back(done, total);
+        if (m_cancelAt > 0 && int(r.steps.size()) >= m_cancelAt)
+            r.cancelled = true;
+        return !r.cancelled;
+    }
+
+private:
+    std::vector<ScriptedInteraction::ProgressRun> &m_runs;
+    size_t m_run;
+    int m_cancelAt;
+};
+} // namespace
+
+std::unique_ptr<dataset::Progress> ScriptedInteraction::progress(const QString &title)
+{
+    int cancelAt = 0;
+    if (!m_cancelAt.empty()) {
+        cancelAt = m_cancelAt.front();
+        m_cancelAt.pop_front();
+    }
+    m_progress.push_back({title, {}, false, true});
+    return std::make_unique<ScriptedProgress>(m_progress, m_progress.size() - 1, cancelAt);
+}
+
 void ScriptedInteraction::beep() { m_calls.push_back({"beep", {}, {}, {}}); }
 
 int ScriptedInteraction::execModal(QDialog *dialog)
