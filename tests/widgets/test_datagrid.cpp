@@ -620,7 +620,8 @@ void TestDataGrid::bigListShowsFirstRowsAtOnce()
     q.open();
     int r = 0;
     while (q.next()) {
-        if (ds.value(r, 0).toInt() != q.value(0).toInt() || ds.value(r, 1).toString() != q.value(1).toString())
+        if (ds.value(r, 0).toInt() != q.value(0).toInt()
+            || ds.value(r, 1).toString() != q.value(1).toString())
             QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(r)));
         ++r;
     }
