@@ -2,6 +2,9 @@
 
 #include "coercion_p.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <algorithm>
 
 namespace dataset {
@@ -618,6 +621,12 @@ void DataSet::createDataSet()
         d->afterOpen(*this);
 }
 
+// Fetching in slices: each event-loop turn reads for about kSliceMs, in steps of kSliceStep rows, so
+// input and painting keep their pace. A turn costs the view a little (the new rows announced, a
+// repaint), so slices are not made smaller than the eye needs.
+static const int kSliceMs = 15;
+static const int kSliceStep = 512;
+
 void DataSet::open()
 {
     DataSetPrivate *d = m_d.get();
@@ -625,14 +634,28 @@ void DataSet::open()
         return;
     if (!d->con)
         throw DataSetError(QStringLiteral("Skup podataka nema vezu sa bazom"));
-    dbaccess::Query q(*d->con, d->sql);
-    for (const QString &name : q.paramNames())
-        q.setParam(name, d->params.value(name));
-    q.open();
-    loadFrom(q);
+    auto q = std::make_unique<dbaccess::Query>(*d->con, d->sql);
+    for (const QString &name : q->paramNames())
+        q->setParam(name, d->params.value(name));
+    q->open();
+    if (d->fetchFirst <= 0 || d->con->inTransaction()) {
+        loadFrom(*q);
+        return;
+    }
+    // The first rows now, the rest from the event loop: the cursor stays open on its own
+    // auto-commit transaction until the last slice (or close()).
+    d->pending = std::move(q);
+    try {
+        loadFrom(*d->pending, d->fetchFirst);
+    } catch (...) {
+        d->pending.reset();
+        throw;
+    }
 }
 
-void DataSet::loadFrom(dbaccess::Query &q)
+void DataSet::loadFrom(dbaccess::Query &q) { loadFrom(q, -1); }
+
+void DataSet::loadFrom(dbaccess::Query &q, int limit)
 {
     DataSetPrivate *d = m_d.get();
     if (d->active)
@@ -642,17 +665,8 @@ void DataSet::loadFrom(dbaccess::Query &q)
     d->meta.clear();
     d->log.clear();
     d->liveChanges = 0;
-    const int n = d->dataCount;
-    std::vector<Value> row;
-    while (q.next()) {
-        q.fetchRow(row);
-        d->store.appendRow(row.data(), n);
-        d->meta.push_back(RecMeta{d->nextId++, -1});
-    }
-    if (d->hasCalc)
-        for (int i = 0; i < d->rowCount(); ++i)
-            d->calcStored(i);
-    ++d->version;
+    if (d->readRows(q, limit, false))
+        d->pending.reset();
     d->active = true;
     d->state = State::Browse;
     try {
@@ -665,6 +679,15 @@ void DataSet::loadFrom(dbaccess::Query &q)
     d->cur = d->visibleCount() > 0 ? 0 : -1;
     d->bof = true;
     d->eof = d->cur < 0;
+    if (d->pending) {
+        if (!d->sliceTimer) {
+            d->sliceTimer = new QTimer(this);
+            d->sliceTimer->setSingleShot(true);
+            d->sliceTimer->setInterval(0);
+            connect(d->sliceTimer, &QTimer::timeout, this, [d] { d->fetchSlice(); });
+        }
+        d->sliceTimer->start();
+    }
     if (d->signalsOn()) {
         emit activeChanged(true);
         emit stateChanged(State::Browse);
@@ -676,9 +699,95 @@ void DataSet::loadFrom(dbaccess::Query &q)
     d->scrolled();
 }
 
+bool DataSetPrivate::readRows(dbaccess::Query &src, int limit, bool live)
+{
+    const int n = dataCount;
+    const int from = rowCount();
+    std::vector<Value> row;
+    bool done = false;
+    for (int k = 0; limit < 0 || k < limit; ++k) {
+        if (!src.next()) {
+            done = true;
+            break;
+        }
+        src.fetchRow(row);
+        store.appendRow(row.data(), n);
+        meta.push_back(RecMeta{nextId++, -1});
+    }
+    for (int i = from; i < rowCount(); ++i) {
+        if (hasCalc)
+            calcStored(i);
+        if (live && useView && acceptsStored(i))
+            view.push_back(i);
+    }
+    ++version;
+    return done;
+}
+
+void DataSetPrivate::fetchSlice()
+{
+    if (!pending || !active)
+        return;
+    const int before = visibleCount();
+    QString failure;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        while (pending && !clock.hasExpired(kSliceMs))
+            if (readRows(*pending, kSliceStep, true))
+                pending.reset();
+    } catch (const std::exception &e) {
+        pending.reset();
+        failure = dbaccess::errorText(e);
+    }
+    if (visibleCount() > before && signalsOn())
+        emit q->rowsFetched(before, visibleCount() - 1);
+    if (pending)
+        sliceTimer->start();
+    else if (!failure.isEmpty())
+        emit q->fetchFailed(failure);
+    else
+        emit q->fetchFinished();
+}
+
+void DataSetPrivate::fetchRest()
+{
+    if (!pending)
+        return;
+    sliceTimer->stop();
+    // Taken first: a handler of the signals below may ask for the whole list again.
+    std::unique_ptr<dbaccess::Query> cursor = std::move(pending);
+    const int before = visibleCount();
+    auto announce = [&] {
+        if (visibleCount() > before && signalsOn())
+            emit q->rowsFetched(before, visibleCount() - 1);
+    };
+    try {
+        readRows(*cursor, -1, true);
+    } catch (...) {
+        announce();
+        throw;
+    }
+    announce();
+    emit q->fetchFinished();
+}
+
+void DataSetPrivate::stopFetch()
+{
+    if (sliceTimer)
+        sliceTimer->stop();
+    pending.reset();
+}
+
+void DataSet::setFetchInSlices(int firstRows) { m_d->fetchFirst = std::max(0, firstRows); }
+int DataSet::fetchInSlices() const { return m_d->fetchFirst; }
+bool DataSet::isFetching() const { return m_d->pending != nullptr; }
+void DataSet::fetchAll() { m_d->fetchRest(); }
+
 void DataSet::close()
 {
     DataSetPrivate *d = m_d.get();
+    d->stopFetch();
     if (!d->active && d->state == State::Inactive)
         return;
     d->active = false;
@@ -730,6 +839,7 @@ void DataSet::refresh()
             throw;
         }
         d->afterScroll = std::move(scroll);
+        d->fetchRest();
         bool found = false;
         if (!key.empty()) {
             for (int r = 0; r < d->visibleCount() && !found; ++r) {
@@ -818,6 +928,7 @@ void DataSet::first()
 void DataSet::last()
 {
     checkActive(m_d.get());
+    m_d->fetchRest();
     checkBrowseMode();
     m_d->setCurrent(m_d->visibleCount() - 1);
     m_d->eof = true;
@@ -830,6 +941,8 @@ void DataSet::next()
     checkActive(m_d.get());
     checkBrowseMode();
     DataSetPrivate *d = m_d.get();
+    if (d->cur == d->visibleCount() - 1)
+        d->fetchRest();
     if (d->cur >= 0 && d->cur < d->visibleCount() - 1) {
         d->setCurrent(d->cur + 1);
         d->bof = d->eof = false;
@@ -878,6 +991,7 @@ bool DataSet::locate(const QString &fields, const std::vector<Value> &values, bo
         idx.push_back(field(n.trimmed()).index());
     checkBrowseMode();
     DataSetPrivate *d = m_d.get();
+    d->fetchRest();
     for (int r = 0; r < d->visibleCount(); ++r) {
         const int s = d->storageOf(r);
         bool eq = true;
@@ -899,9 +1013,10 @@ bool DataSet::locate(const QString &fields, const std::vector<Value> &values, bo
 Value DataSet::lookup(const QString &keyFields, const std::vector<Value> &values,
                       const QString &resultField) const
 {
-    const DataSetPrivate *d = m_d.get();
-    if (!d->active)
+    if (!m_d->active)
         return Value();
+    m_d->fetchRest();
+    const DataSetPrivate *d = m_d.get();
     const QStringList names = keyFields.split(';', Qt::SkipEmptyParts);
     const int res = fieldIndex(resultField);
     if (res < 0 || names.size() != int(values.size()))
@@ -1005,6 +1120,7 @@ void DataSet::edit()
         return;
     if (d->cur < 0)
         throw DataSetError(QStringLiteral("Nema zapisa za izmenu"));
+    d->fetchRest();
     if (d->beforeEdit)
         d->beforeEdit(*this);
     d->store.readRow(d->storageOf(d->cur), d->buffer);
@@ -1016,6 +1132,7 @@ static void startInsert(DataSet *ds, DataSetPrivate *d, bool atEnd)
 {
     checkActive(d);
     ds->checkBrowseMode();
+    d->fetchRest(); // a new row goes among the rows of the whole list, not before rows still to come
     int pos;
     if (atEnd || d->cur < 0)
         pos = d->rowCount();
@@ -1132,6 +1249,7 @@ void DataSet::deleteRecord()
         cancel();
         return;
     }
+    d->fetchRest();
     if (d->state == State::Edit)
         cancel();
     if (d->cur < 0)
@@ -1325,6 +1443,7 @@ void DataSet::setFilter(const QString &expr)
         if (!expr.trimmed().isEmpty())
             compiled = compileFilter(expr, d->fields, d->filterCI); // throws, leaving the old filter
         checkBrowseMode();
+        d->fetchRest();
         d->filterText = expr;
         d->filterExpr = std::move(compiled);
         if (d->filtered) {
@@ -1356,6 +1475,7 @@ void DataSet::setFiltered(bool on)
         d->filtered = on;
         return;
     }
+    d->fetchRest();
     if (on && !d->filterExpr && !d->filterText.trimmed().isEmpty())
         d->compileFilterNow();
     checkBrowseMode();
@@ -1386,6 +1506,7 @@ void DataSet::setFilterFunction(std::function<bool(DataSet &)> accept)
     d->filterFn = std::move(accept);
     if (d->active && d->filtered) {
         checkBrowseMode();
+        d->fetchRest();
         d->rebuildView();
         d->cur = d->visibleCount() > 0 ? 0 : -1;
         d->bof = true;

@@ -212,6 +212,21 @@ public:
     // Loads the rows of a query opened elsewhere (used by tests and bulk readers); takes its columns.
     void loadFrom(dbaccess::Query &q);
 
+    // Big lists shown in a grid: with firstRows > 0, open() reads only the first rows and returns; the
+    // cursor stays open and the rest arrive from the event loop a slice at a time (rowsFetched, then
+    // fetchFinished), so the window shows the first screen at once and stays responsive. 0, the
+    // default, reads every row in open(). While rows are still to come, recordCount() and value() see
+    // the rows read so far; these calls read the rest first and so answer over the whole list: last(),
+    // next() on the last row read, locate(), lookup(), refresh(), edit(), append(), insert(),
+    // deleteRecord(), setFilter(), setFiltered(), setFilterFunction(), setFilterCaseInsensitive().
+    // close() drops the cursor. Opened inside the connection's explicit transaction, open() reads every
+    // row (a commit would end the cursor). Only the grid's model follows the slices: lists feeding lookup
+    // combos, charts or pivots keep the default.
+    void setFetchInSlices(int firstRows);
+    int fetchInSlices() const;
+    bool isFetching() const;   // rows are still to come
+    void fetchAll();           // reads the rest now; throws DbError
+
     // --- fields ---
     int fieldCount() const;
     const FieldDef &fieldDef(int index) const;
@@ -322,8 +337,14 @@ signals:
     void stateChanged(dataset::State state);
     void fieldChanged(const QString &name);
     void activeChanged(bool active);
+    // Fetching in slices: visible rows first..last were appended at the end.
+    void rowsFetched(int first, int last);
+    void fetchFinished();                    // every row is in
+    // A slice read from the event loop failed (the rows read so far stay; the list is incomplete).
+    void fetchFailed(const QString &text);
 
 private:
+    void loadFrom(dbaccess::Query &q, int limit);
     Field declareField(const FieldDef &f);
     friend class Field;
     friend class Provider;

@@ -6,6 +6,10 @@
 
 #include <QRegularExpression>
 
+#include <memory>
+
+class QTimer;
+
 namespace dataset {
 
 using dbaccess::Type;
@@ -92,6 +96,11 @@ struct DataSetPrivate
     FieldHandler onFieldChange;
     int disabled = 0;
 
+    // Fetching in slices: the cursor of the rows still to come, read from the event loop.
+    int fetchFirst = 0;
+    std::unique_ptr<dbaccess::Query> pending;
+    QTimer *sliceTimer = nullptr;
+
     int rowCount() const { return int(meta.size()); }
     int visibleCount() const { return useView ? int(view.size()) : rowCount(); }
     int storageOf(int row) const { return useView ? view[size_t(row)] : row; }
@@ -114,6 +123,12 @@ struct DataSetPrivate
     void setCurrent(int row);
     void scrolled();
     void compileFilterNow();
+    // Appends up to `limit` rows of src (all when negative); true when the cursor ran dry. With `live`
+    // the rows join the filtered view as they come.
+    bool readRows(dbaccess::Query &src, int limit, bool live);
+    void fetchSlice();
+    void fetchRest();
+    void stopFetch();
 
     bool signalsOn() const { return disabled == 0; }
 };

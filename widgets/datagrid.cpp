@@ -114,6 +114,7 @@ DataGrid::DataGrid(DataSet *ds, const QString &objectName, QWidget *parent)
         scheduleSummaries();
     });
     connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { scheduleSummaries(); });
+    connect(ds, &DataSet::fetchFinished, this, [this] { scheduleSummaries(); });
     connect(m_model, &DataSetModel::dataError, this, [](const QString &t) { reportError(t); });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &DataGrid::onCurrentChanged);
@@ -433,7 +434,9 @@ int DataGrid::footerRowCount() const
 
 void DataGrid::scheduleSummaries()
 {
-    if (m_footerItems.empty() || m_summaryPending)
+    // A list still arriving in slices is summed once, when its last row is in: a sum per slice
+    // would read the rows so far again at every slice.
+    if (m_footerItems.empty() || m_summaryPending || m_ds->isFetching())
         return;
     m_summaryPending = true;
     // Many row changes in one go (a batch of edits) give one recomputation.

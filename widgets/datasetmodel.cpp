@@ -43,6 +43,7 @@ DataSetModel::DataSetModel(DataSet *ds, QObject *parent) : QAbstractTableModel(p
 {
     connect(ds, &DataSet::rowsReset, this, &DataSetModel::onReset);
     connect(ds, &DataSet::rowInserted, this, &DataSetModel::onRowInserted);
+    connect(ds, &DataSet::rowsFetched, this, &DataSetModel::onRowsFetched);
     connect(ds, &DataSet::rowRemoved, this, &DataSetModel::onRowRemoved);
     connect(ds, &DataSet::rowChanged, this, &DataSetModel::onRowChanged);
     resolveColumns();
@@ -710,6 +711,17 @@ void DataSetModel::onRowInserted(int row)
         return;
     }
     beginInsertRows({}, row, row);
+    endInsertRows();
+}
+
+// A slice of a list fetched in slices: one insertion for the whole slice.
+void DataSetModel::onRowsFetched(int first, int last)
+{
+    if (m_mapped) {
+        onReset();
+        return;
+    }
+    beginInsertRows({}, first, last);
     endInsertRows();
 }
 

@@ -147,6 +147,7 @@ private:
 
     void onReset();
     void onRowInserted(int row);
+    void onRowsFetched(int first, int last);
     void onRowRemoved(int row);
     void onRowChanged(int row);
     void resolveColumns();

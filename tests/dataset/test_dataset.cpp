@@ -676,6 +676,173 @@ private slots:
         QCOMPARE(serverIds(), QList<int>({1, 2, 4}));
     }
 
+    // --- fetching in slices ---
+private:
+    // A list of kBig rows whose first kFirst come in open(); the rest from the event loop.
+    static constexpr int kBig = 20000;
+    static constexpr int kFirst = 100;
+    void makeBig()
+    {
+        if (m_db->scalar("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'T_BIG'").toInt())
+            return;
+        m_db->exec("create table T_BIG (ID integer not null primary key, NAZIV varchar(20))");
+        m_db->exec(QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
+                                  "insert into T_BIG values (:i, 'red ' || :i); i = i + 1; end end")
+                       .arg(kBig));
+    }
+    std::unique_ptr<DataSet> bigInSlices(dbaccess::Connection &c)
+    {
+        auto ds = std::make_unique<DataSet>(&c, "select ID, NAZIV from T_BIG order by ID");
+        ds->setKeyFields("ID");
+        ds->setFetchInSlices(kFirst);
+        ds->open();
+        return ds;
+    }
+
+private slots:
+    // Each call that needs every row reads the rest first and answers over the whole list; the
+    // rows it read are announced, so a view following rowsFetched ends with every row.
+    void wholeListCallsReadTheRest_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("count"); // visible rows afterwards
+        QTest::addColumn<int>("current");
+        QTest::newRow("last") << "last" << kBig << kBig - 1;
+        QTest::newRow("locate") << "locate" << kBig << kBig - 3;
+        QTest::newRow("lookup") << "lookup" << kBig << 0;
+        QTest::newRow("filter") << "filter" << 10 << 0;
+        QTest::newRow("next past the rows read") << "next" << kBig << kFirst;
+        QTest::newRow("append") << "append" << kBig + 1 << kBig;
+        QTest::newRow("edit") << "edit" << kBig << 0;
+        QTest::newRow("refresh") << "refresh" << kBig << 0;
+        QTest::newRow("fetchAll") << "fetchAll" << kBig << 0;
+    }
+    void wholeListCallsReadTheRest()
+    {
+        QFETCH(QString, call);
+        QFETCH(int, count);
+        QFETCH(int, current);
+        makeBig();
+        auto ds = bigInSlices(con());
+        QSignalSpy fetched(ds.get(), &DataSet::rowsFetched);
+        QSignalSpy finished(ds.get(), &DataSet::fetchFinished);
+        QVERIFY(ds->isFetching());
+        QCOMPARE(ds->recordCount(), kFirst);
+        int announced = ds->recordCount();
+        connect(ds.get(), &DataSet::rowsFetched, this, [&](int first, int last) {
+            QCOMPARE(first, announced);
+            announced = last + 1;
+        });
+        if (call == "last") {
+            ds->last();
+        } else if (call == "locate") {
+            QVERIFY(ds->locate("ID", kBig - 3));
+        } else if (call == "lookup") {
+            QCOMPARE(ds->lookup("ID", {Value(kBig - 2)}, "NAZIV").toString(),
+                     QStringLiteral("red %1").arg(kBig - 2));
+        } else if (call == "filter") {
+            ds->setFilter(QStringLiteral("ID >= %1").arg(kBig - 10));
+            ds->setFiltered(true);
+            QCOMPARE(ds->field("ID").asInt(), kBig - 10);
+        } else if (call == "next") {
+            ds->moveTo(kFirst - 1);
+            ds->next();
+            QVERIFY(!ds->eof());
+            QCOMPARE(ds->field("ID").asInt(), kFirst);
+        } else if (call == "append") {
+            ds->append();
+            ds->field("ID").setValue(kBig);
+            ds->field("NAZIV").setValue("novi");
+            ds->post();
+        } else if (call == "edit") {
+            ds->edit();
+            ds->field("NAZIV").setValue("izmenjen");
+            ds->post();
+            QCOMPARE(ds->changeCount(), 1);
+        } else if (call == "refresh") {
+            ds->refresh();
+        } else {
+            ds->fetchAll();
+        }
+        QVERIFY(!ds->isFetching());
+        QCOMPARE(ds->recordCount(), count);
+        QCOMPARE(ds->currentRow(), current);
+        QCOMPARE(finished.count(), 1);
+        if (call != "filter" && call != "refresh") // those rebuild the view with rowsReset
+            QCOMPARE(announced, call == "append" ? kBig : count);
+        // Nothing more arrives from the event loop.
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(ds->recordCount(), count);
+    }
+
+    // Left alone, the rows arrive in slices from the event loop, equal to the bare fetch.
+    void slicesArriveFromTheEventLoop()
+    {
+        makeBig();
+        auto ds = bigInSlices(con());
+        QSignalSpy finished(ds.get(), &DataSet::fetchFinished);
+        int slices = 0;
+        connect(ds.get(), &DataSet::rowsFetched, this, [&] { ++slices; });
+        QCOMPARE(ds->recordCount(), kFirst);
+        QVERIFY(finished.wait(60000));
+        QVERIFY(slices >= 1);
+        QCOMPARE(ds->recordCount(), kBig);
+        dbaccess::Query q(con(), "select ID, NAZIV from T_BIG order by ID");
+        q.open();
+        int r = 0;
+        while (q.next()) {
+            QCOMPARE(ds->value(r, "ID").toInt(), q.value(0).toInt());
+            QCOMPARE(ds->value(r, "NAZIV").toString(), q.value(1).toString());
+            ++r;
+        }
+        QCOMPARE(r, kBig);
+    }
+
+    // The open cursor ends cleanly however the list goes away while rows are still to come.
+    void cursorEndsCleanly_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close") << "close";
+        QTest::newRow("dataset destroyed") << "destroy";
+        QTest::newRow("disconnect") << "disconnect";
+        QTest::newRow("connection destroyed") << "connection destroyed";
+    }
+    void cursorEndsCleanly()
+    {
+        QFETCH(QString, how);
+        makeBig();
+        auto c = std::make_unique<dbaccess::Connection>();
+        c->connect(m_db->config());
+        auto ds = bigInSlices(*c);
+        QVERIFY(ds->isFetching());
+        if (how == "close") {
+            ds->close();
+            QVERIFY(!ds->isFetching());
+            QCOMPARE(ds->recordCount(), 0);
+            ds->setFetchInSlices(0);
+            ds->open();
+            QCOMPARE(ds->recordCount(), kBig);
+        } else if (how == "destroy") {
+            ds.reset();
+        } else if (how == "disconnect") {
+            c->disconnect();
+        } else {
+            c.reset();
+        }
+        if (ds)
+            QTRY_VERIFY_WITH_TIMEOUT(!ds->isFetching(), 60000);
+        ds.reset();
+        c.reset();
+        // The database takes a new connection and the list reads whole.
+        dbaccess::Connection again;
+        again.connect(m_db->config());
+        DataSet whole(&again, "select ID from T_BIG");
+        whole.open();
+        QCOMPARE(whole.recordCount(), kBig);
+    }
+
     void keyChangeUsesTheOldKeyAndThePrimaryKeyIsFound()
     {
         DataSet ds(&con(), "select * from T_ITEM order by ID"); // no key fields set

@@ -51,6 +51,7 @@ private slots:
     void multiSelectCopyDelete();
     void grouping();
     void filterRowAndColours();
+    void bigListShowsFirstRowsAtOnce();
 
     void boundEditors();
     void lookupComboAndCheckBox();
@@ -573,6 +574,73 @@ void TestDataGrid::filterRowAndColours()
     });
     QCOMPARE(cell(*g, 1, "TEZINA").data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 221, 255));
     QVERIFY(!cell(*g, 0, "TEZINA").data(Qt::BackgroundRole).isValid());
+}
+
+// A list of 10^5 rows opened in slices: the grid shows a full first screen while most rows are still
+// to come, grows as they arrive, and ends with the rows of the bare fetch.
+void TestDataGrid::bigListShowsFirstRowsAtOnce()
+{
+    const int kRows = 100000;
+    m_db->exec("create table T_VELIKA (ID integer not null primary key, NAZIV varchar(20))");
+    m_db->exec(QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
+                              "insert into T_VELIKA values (:i, 'bala ' || :i); i = i + 1; end end")
+                   .arg(kRows));
+    const QString sql = QStringLiteral("select ID, NAZIV from T_VELIKA order by ID");
+    dataset::DataSet ds(&m_db->connection(), sql);
+    ds.setFetchInSlices(500);
+    DataGrid g(&ds, "cxVelika");
+    g.addColumn("ID", "Id");
+    g.addColumn("NAZIV", "Naziv", 120);
+    g.addFooterSummary("ID", SummaryKind::Count, "Bala:#");
+    g.resize(500, 400);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QSignalSpy finished(&ds, &dataset::DataSet::fetchFinished);
+    ds.open();
+
+    QVERIFY(ds.isFetching());
+    QVERIFY(ds.recordCount() < kRows);
+    QCOMPARE(g.model()->rowCount(), ds.recordCount());
+    QVERIFY(!g.isEmptyTextShown());
+    QTableView *v = g.view();
+    v->viewport()->repaint();
+    const int top = v->rowAt(0);
+    const int bottom = v->rowAt(v->viewport()->height() - 1);
+    QCOMPARE(top, 0);
+    QVERIFY2(bottom > 5, qPrintable(QString::number(bottom))); // a screenful, not a row or two
+    for (int r = top; r <= bottom; ++r)
+        QCOMPARE(g.model()->index(r, 1).data().toString(), QStringLiteral("bala %1").arg(r));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!ds.isFetching(), 120000);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(ds.recordCount(), kRows);
+    QCOMPARE(g.model()->rowCount(), kRows);
+    QTRY_COMPARE(g.footerText("ID"), QStringLiteral("Bala:%1").arg(kRows));
+    dbaccess::Query q(m_db->connection(), sql);
+    q.open();
+    int r = 0;
+    while (q.next()) {
+        if (ds.value(r, 0).toInt() != q.value(0).toInt()
+            || ds.value(r, 1).toString() != q.value(1).toString())
+            QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(r)));
+        ++r;
+    }
+    QCOMPARE(r, kRows);
+    // The view itself grew (its row header counts what the model announced) and the last rows are
+    // on screen when the user scrolls there.
+    QCOMPARE(v->verticalHeader()->count(), kRows);
+    v->scrollToBottom();
+    v->viewport()->repaint();
+    QCOMPARE(v->indexAt(QPoint(5, v->viewport()->height() - 2)).row(), kRows - 1);
+
+    // Reopened, a whole-list call early gives the whole answer, and the grid has every row.
+    ds.close();
+    ds.open();
+    QVERIFY(ds.isFetching());
+    ds.last();
+    QCOMPARE(ds.currentRow(), kRows - 1);
+    QCOMPARE(g.model()->rowCount(), kRows);
+    QCOMPARE(v->currentIndex().row(), kRows - 1);
 }
 
 void TestDataGrid::boundEditors()
