@@ -331,6 +331,10 @@ void TstPondix::firstCallKeepsTheRuleInAnyLocale()
     env.insert("LC_ALL", locale);
     env.insert("LANG", locale);
     env.remove("LC_NUMERIC");
+    // Under the sanitizer build the leak checker's own tracer can crash at this short child's exit
+    // (it reports "Tracer caught signal 11", not a leak); the child's leaks are not what it checks.
+    if (env.contains("ASAN_OPTIONS"))
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
