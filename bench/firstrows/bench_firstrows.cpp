@@ -6,6 +6,7 @@
 //    and the longest time the event loop went without a turn meanwhile.
 
 #include "testsupport.h"
+#include "../benchrows.h"
 
 #include "widgets/datagrid.h"
 
@@ -103,13 +104,7 @@ int main(int argc, char **argv)
     if (app.arguments().contains("--small"))
         kRows /= 10;
     testsupport::TestDb db(testsupport::TestDb::Empty);
-    db.exec("create table BENCH_ROWS (ID integer not null primary key, NAZIV varchar(20), "
-            "VREDNOST double precision, VREME timestamp)");
-    db.exec(QStringLiteral(
-        "execute block as declare i integer = 0; begin "
-        "while (i < %1) do begin "
-        "insert into BENCH_ROWS values (:i, 'naziv ' || :i, :i * 1.5, "
-        "dateadd(:i second to timestamp '2024-01-01 00:00:00')); i = i + 1; end end").arg(kRows));
+    bench::createBenchRows(db.connection(), kRows);
 
     dbaccess::Connection con;
     con.connect(db.config());

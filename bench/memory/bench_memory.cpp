@@ -3,6 +3,7 @@
 // Heap in use is read from malloc's own counters before and after each fill.
 #include "dataset/dataset.h"
 #include "testsupport.h"
+#include "../benchrows.h"
 
 #include <QCoreApplication>
 
@@ -35,13 +36,7 @@ int main(int argc, char **argv)
         qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
     testsupport::TestDb db(testsupport::TestDb::Empty);
-    db.exec("create table BENCH_ROWS (ID integer not null primary key, NAZIV varchar(20), "
-            "VREDNOST double precision, VREME timestamp)");
-    db.exec(QStringLiteral(
-        "execute block as declare i integer = 0; begin "
-        "while (i < %1) do begin "
-        "insert into BENCH_ROWS values (:i, 'naziv ' || :i, :i * 1.5, "
-        "dateadd(:i second to timestamp '2024-01-01 00:00:00')); i = i + 1; end end").arg(kRows));
+    bench::createBenchRows(db.connection(), kRows);
 
     dbaccess::Connection con;
     con.connect(db.config());

@@ -3,6 +3,7 @@
 #include "dataset/dataset.h"
 #include "privateserver.h"
 #include "testsupport.h"
+#include "../benchrows.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -53,13 +54,7 @@ int main(int argc, char **argv)
     const dbaccess::ConnectionConfig cfg = srv.config(file);
     dbaccess::Connection con;
     con.createDatabase(cfg);
-    con.execute("create table BENCH_ROWS (ID integer not null primary key, NAZIV varchar(20), "
-                "VREDNOST double precision, VREME timestamp)");
-    con.execute(QStringLiteral(
-        "execute block as declare i integer = 0; begin "
-        "while (i < %1) do begin "
-        "insert into BENCH_ROWS values (:i, 'naziv ' || :i, :i * 1.5, "
-        "dateadd(:i second to timestamp '2024-01-01 00:00:00')); i = i + 1; end end").arg(kRows));
+    bench::createBenchRows(con, kRows);
 
     auto bare = [&] {
         dbaccess::Query q(con, kSelect);
