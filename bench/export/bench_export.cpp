@@ -1,6 +1,7 @@
 // A grid's spreadsheet export against libxlsxwriter writing the same cells from native arrays
 // (UTF-8 texts, doubles and date structs prepared beforehand), 10^5 rows x 15 columns.
 #include "testsupport.h"
+#include "../benchrows.h"
 
 #include "exporting/exporting.h"
 #include "widgets/datagrid.h"
@@ -120,18 +121,7 @@ int main(int argc, char **argv)
         kRows /= 10;
 
     testsupport::TestDb db(testsupport::TestDb::Empty);
-    db.exec("create table B_WIDE (ID integer not null primary key, T1 varchar(20), T2 varchar(20), "
-            "T3 varchar(20), T4 varchar(20), N1 numeric(15,2), N2 numeric(15,2), N3 numeric(15,3), "
-            "N4 double precision, I1 integer, I2 integer, D1 date, D2 date, S1 timestamp, S2 timestamp)");
-    db.exec(QStringLiteral("execute block as declare i integer = 0; begin "
-                           "while (i < %1) do begin "
-                           "insert into B_WIDE values (:i, 'bala ' || :i, 'klasa ' || mod(:i, 40), "
-                           "'Kooperant ' || mod(:i, 977), 'poreklo', :i * 1.25, mod(:i, 1000) * 0.01, "
-                           ":i * 0.001, :i / 7.0, mod(:i, 17), :i * 3, "
-                           "dateadd(mod(:i, 3000) day to date '2020-01-01'), date '2024-05-06', "
-                           "dateadd(:i second to timestamp '2024-01-01 00:00:00'), "
-                           "timestamp '2024-06-01 08:00:00'); i = i + 1; end end")
-                .arg(kRows));
+    bench::createWideRows(db.connection(), kRows);
 
     dataset::DataSet wide(&db.connection(), "select * from B_WIDE order by ID");
     wide.open();
