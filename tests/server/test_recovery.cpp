@@ -2,11 +2,11 @@
 // what was typed, and once the server is back the same action works without restarting the program.
 
 #include "OD_DM.h"
-#include "OD_DmPretraga.h"
 #include "OD_OtvaranjeBatcha.h"
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
 #include "privateserver.h"
+#include "programfixture.h"
 #include "scriptedinteraction.h"
 #include "testsupport.h"
 #include "widgets/dbeditors.h"
@@ -50,12 +50,10 @@ void TestRecovery::serverRestartedUnderAnOpenScreen()
     const dbaccess::ConnectionConfig cfg = srv.config(file);
 
     ScriptedInteraction ui;
-    Korisnik = new TKorisnik;
-    Korisnik->SifraRadnika = 1;
-    DM_OD = new TDM_OD;
-    DM_OD->load(cfg);
-    fmGlavna = new TfmGlavna;
-    OD_DM_Pretraga = new TOD_DM_Pretraga;
+    auto o = testsupport::ProgramFixture::dataModuleOnly();
+    o.attachTo = cfg;
+    o.mainWindow = true;
+    testsupport::ProgramFixture fx(o);
     auto *f = createForm<TfmOtvaranjeBatcha>(fmGlavna);
     f->PravoInsert = f->PravoUpdate = f->PravoDelete = true;
     f->show();
@@ -104,15 +102,6 @@ void TestRecovery::serverRestartedUnderAnOpenScreen()
     }
 
     delete f;
-    delete OD_DM_Pretraga;
-    OD_DM_Pretraga = nullptr;
-    delete fmGlavna;
-    fmGlavna = nullptr;
-    delete DM_OD;
-    DM_OD = nullptr;
-    delete Korisnik;
-    Korisnik = nullptr;
-    srv.stop();
 }
 
 QTEST_MAIN(TestRecovery)

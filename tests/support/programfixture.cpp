@@ -17,10 +17,11 @@ ProgramFixture::ProgramFixture()
 }
 
 ProgramFixture::ProgramFixture(Options o)
-    : m_db(std::make_unique<TestDb>(o.database))
+    : m_db(o.attachTo ? nullptr : std::make_unique<TestDb>(o.database))
     , m_options(o)
 {
-    if (o.prepare)
+    const dbaccess::ConnectionConfig config = o.attachTo ? *o.attachTo : m_db->config();
+    if (o.prepare && m_db)
         o.prepare(*m_db);
     Korisnik = new TKorisnik;
     Korisnik->SifraRadnika = 1;
@@ -28,10 +29,10 @@ ProgramFixture::ProgramFixture(Options o)
         fmGlavna = new TfmGlavna;
     DM_OD = new TDM_OD;
     if (o.sharedLists)
-        DM_OD->load(m_db->config());
+        DM_OD->load(config);
     else
-        DM_OD->SC_OD.connect(m_db->config());
-    if (o.login) {
+        DM_OD->SC_OD.connect(config);
+    if (o.login && m_db) { // the administrator's row of the fixture's own copy
         DM_OD->cdsRadnik.setParam("USERNAME", QString("admin"));
         DM_OD->cdsRadnik.setParam("LOZINKA", m_db->scalar("select LOZINKA from TBLRADNICI where SIFRA_RADNIKA = 1"));
         DM_OD->cdsRadnik.open();

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ScriptedInteraction;
 
@@ -26,6 +27,9 @@ public:
         bool login = true;        // open the administrator's worker row and the role list
         bool programForms = true; // the hidden base forms, pick list and pop-ups (else the lookup module)
         bool showMain = true;     // fmGlavna shown (its show handler opens the role list)
+        // Another database to attach to instead of a copy of its own (a server the test runs itself);
+        // db() is then not available.
+        std::optional<dbaccess::ConnectionConfig> attachTo;
     };
     // Just the data module on a database: no window, no login, no forms.
     static Options dataModuleOnly(TestDb::Kind kind = TestDb::Demo)
