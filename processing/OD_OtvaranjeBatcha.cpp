@@ -5,6 +5,8 @@
 #include "OD_DM.h"
 #include "OD_DmPretraga.h"
 #include "OD_PromenaStatusaBatcha.h"
+#include "OD_ReklasiraneBale.h"
+#include "OD_VakumiraneBale.h"
 #include "OD_glavna.h"
 #include "ScreenScaffold.h"
 #include "widgets/datagrid.h"
@@ -316,4 +318,8 @@ void registerProcessingScreens()
         "TfmOtvaranjeBatcha", [](TfmGlavna *owner) { return createForm<TfmOtvaranjeBatcha>(owner); });
     registerScreen("TfmPromenaStatusaBatcha",
         [](TfmGlavna *owner) { return createForm<TfmPromenaStatusaBatcha>(owner); });
+    registerScreen(
+        "TfrmVakumiraneBale", [](TfmGlavna *owner) { return createForm<TfrmVakumiraneBale>(owner); });
+    registerScreen(
+        "TfrmReklasiraneBale", [](TfmGlavna *owner) { return createForm<TfrmReklasiraneBale>(owner); });
 }

@@ -1,0 +1,270 @@
+#include "BaleRules.h"
+
+#include "Interaction.h"
+#include "OD_DM.h"
+
+using dataset::Change;
+using dataset::DataSet;
+using dataset::Provider;
+using dataset::UpdateKind;
+using dbaccess::Value;
+
+// --- vacuuming ---
+
+void defineVacuumRows(DataSet &rows, dbaccess::Connection *con)
+{
+    rows.setConnection(con);
+    rows.setSql("select * from OD_VAKUMIRANJE where ID = :id");
+    rows.setKeyFields("ID");
+    rows.setTableName("OD_VAKUMIRANJE");
+    rows.setParam("id", -1);
+}
+
+std::optional<int> parseBaleNumber(const QString &text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return n;
+}
+
+QString invalidBaleNumberText(const QString &text)
+{
+    return "'" + text + "' nije ispravan ceo broj.";
+}
+
+int inProductionCount(dbaccess::Connection &con, int barkod, int status)
+{
+    dbaccess::Query q(con,
+        "select count(*) from MG_STAV s inner join MG_ZG z on z.ID = s.IDZG "
+        "where z.SIFRA_DOKUMENTA = :doc and z.SIFRA_MAGACINA = :mg and s.BARKOD = :barkod "
+        "and s.DELETED <> 1 and s.STATUS = :status");
+    q.setParam("doc", SifraDokumentaBatcha);
+    q.setParam("mg", SifraMagacinaObrade);
+    // The items keep the barcode as text.
+    q.setParam("barkod", QString::number(barkod));
+    q.setParam("status", status);
+    q.open();
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+VacuumScan checkVacuumScan(dbaccess::Connection &con, const DataSet &rows, int barkod, const QString &boxText)
+{
+    VacuumScan r;
+    if (inProductionCount(con, barkod) > 0) {
+        r.outcome = VacuumScan::InProduction;
+        r.message = "Bala sa barkodom: " + boxText + " je usla u proizvodnju!!";
+        r.colour = kNoticeColour;
+        return r;
+    }
+    // Only the rows of the open screen count: a bale vacuumed before may be sent again.
+    if (rows.isActive()) {
+        const int col = const_cast<DataSet &>(rows).fieldIndex("BRBARKODA");
+        for (int i = 0; i < rows.recordCount(); ++i) {
+            const Value v = rows.value(i, col);
+            if (!v.isNull() && v.toInt() == barkod) {
+                r.outcome = VacuumScan::AlreadyOpen;
+                r.message = "BALA " + boxText + " SE VEC NALAZI NA VAKUMIRANJU!! ";
+                r.colour = kRefusalColour;
+                return r;
+            }
+        }
+    }
+    dbaccess::Query q(con,
+        "select m.BRBARKODA, s.OZNAKA as INT_KLASA from TBALA_MG m "
+        "inner join TSISTEMMAGACIN s on s.MAGACINID = m.KLASAID "
+        "where m.BRBARKODA = :barkod and m.OBRISANO = 0");
+    q.setParam("barkod", barkod);
+    q.open();
+    if (!q.next()) {
+        r.outcome = VacuumScan::NotFound;
+        r.message = "NE POSTOJI BALA " + boxText + "!! ";
+        r.colour = kRefusalColour;
+        r.clearBox = false;
+        return r;
+    }
+    r.brBarkoda = q.value("BRBARKODA");
+    r.intKlasa = q.value("INT_KLASA");
+    q.close();
+    return r;
+}
+
+void appendVacuumRow(DataSet &rows, dbaccess::Connection &con, const VacuumScan &bale, const QDateTime &now,
+                     int sifraRadnika)
+{
+    const int id = con.generateId("SP_GEN_OD_VAKUMIRANJE_ID");
+    rows.append();
+    try {
+        rows.field("ID").setValue(id);
+        rows.field("SIFRA_RADNIKA").setValue(sifraRadnika);
+        rows.field("VREME").setValue(now);
+        rows.field("TEZINA").setValue(0.0);
+        rows.field("DELETED").setValue(Value::smallInt(0));
+        rows.field("STATUS").setValue(Value::smallInt(0));
+        rows.field("BRBARKODA").setValue(bale.brBarkoda);
+        rows.field("INT_KLASA").setValue(bale.intKlasa);
+        rows.post();
+    } catch (...) {
+        rows.cancel();
+        throw;
+    }
+}
+
+bool rereadCurrentRow(DataSet &rows, dbaccess::Connection &con)
+{
+    if (!rows.isActive() || rows.currentRow() < 0 || rows.isEditing() || rows.hasChanges())
+        return false;
+    dbaccess::Query q(con, "select * from OD_VAKUMIRANJE where ID = :id");
+    q.setParam("id", rows.field("ID").value());
+    q.open();
+    if (!q.next())
+        return false;
+    std::vector<std::pair<int, Value>> changed;
+    for (int c = 0; c < q.columnCount(); ++c) {
+        const int f = rows.fieldIndex(q.columns()[size_t(c)].name);
+        if (f < 0)
+            continue;
+        const Value stored = q.value(c);
+        if (rows.value(rows.currentRow(), f) != stored)
+            changed.emplace_back(f, stored);
+    }
+    q.close();
+    if (changed.empty())
+        return false;
+    // The stored values become the row's own: nothing else is pending (checked above), so merging
+    // the change log keeps nothing from being written later.
+    rows.edit();
+    for (const auto &[f, v] : changed)
+        rows.field(f).setValue(v);
+    rows.post();
+    rows.mergeChangeLog();
+    return true;
+}
+
+void defineVacuumList(DataSet &list, dbaccess::Connection *con)
+{
+    list.setConnection(con);
+    list.setSql("select * from OD_VAKUMIRANJE where VREME >= :od and VREME < :do_sledeci order by VREME");
+    list.setKeyFields("ID");
+    list.setTableName("OD_VAKUMIRANJE");
+}
+
+void loadVacuumList(DataSet &list, const QDate &od, const QDate &doDatuma)
+{
+    list.close();
+    list.setParam("od", QDateTime(od, QTime(0, 0)));
+    // Up to the end of the last day: the whole day counts.
+    list.setParam("do_sledeci", QDateTime(doDatuma.addDays(1), QTime(0, 0)));
+    list.open();
+}
+
+// --- reclassification ---
+
+void defineReclassRows(DataSet &rows, dbaccess::Connection *con)
+{
+    rows.setConnection(con);
+    rows.setSql("select * from TBALA_REKLAS where ID = :id");
+    rows.setKeyFields("ID");
+    rows.setTableName("TBALA_REKLAS");
+    rows.setParam("id", -1);
+}
+
+void defineClassList(DataSet &classes, dbaccess::Connection *con)
+{
+    classes.setConnection(con);
+    classes.setSql("select MAGACINID, OZNAKA from TSISTEMMAGACIN where SORTAID = :idsorte order by OZNAKA");
+    classes.setKeyFields("MAGACINID");
+    classes.setParam("idsorte", -1);
+}
+
+void loadClassList(DataSet &classes, const Value &sortaId)
+{
+    classes.close();
+    classes.setParam("idsorte", sortaId.isNull() ? Value(-1) : sortaId);
+    classes.open();
+}
+
+std::optional<ReclassBale> findReclassBale(dbaccess::Connection &con, const QString &barkod)
+{
+    // Deleted bales count too; of several rows with the barcode the first one is the bale.
+    dbaccess::Query q(con,
+        "select m.ID, m.BARKOD, m.KLASAID, m.SORTAID from TBALA_MG m "
+        "where m.BARKOD = cast(:barkod as varchar(100)) order by m.ID");
+    q.setParam("barkod", barkod);
+    q.open();
+    if (!q.next())
+        return std::nullopt;
+    ReclassBale b{q.value("ID"), q.value("BARKOD"), q.value("KLASAID"), q.value("SORTAID")};
+    q.close();
+    return b;
+}
+
+QString reclassNotFoundText(const QString &boxText)
+{
+    return "Ne postoji bala sa barkodom: " + boxText + " !!";
+}
+
+void appendReclassRow(DataSet &rows, dbaccess::Connection &con, const ReclassBale &bale, const QDateTime &now,
+                      int sifraRadnika)
+{
+    // The table has no generator of its own: it shares the bales' one.
+    const int id = con.generateId("SP_GEN_TBALA_MG_ID");
+    rows.append();
+    try {
+        rows.field("ID").setValue(id);
+        rows.field("BARKOD").setValue(bale.barkod);
+        rows.field("KLASAID_OLD").setValue(bale.klasaId);
+        rows.field("VREME").setValue(now);
+        rows.field("IDBALAMG").setValue(bale.id);
+        rows.field("SIFRA_RADNIKA").setValue(sifraRadnika);
+        rows.post();
+    } catch (...) {
+        rows.cancel();
+        throw;
+    }
+}
+
+void installReclassUpdate(Provider &provider, dbaccess::Connection &con)
+{
+    // The provider writes the rows in the order they entered the change log, which is the order they
+    // were added (a later edit keeps a row's place): the bale takes the class of its last row.
+    provider.setBeforeUpdateRecord([&con](const Change &c) {
+        if (c.kind == UpdateKind::Insert) {
+            dbaccess::Query q(con, "update TBALA_MG set KLASAID = :klasa where BARKOD = :barkod");
+            q.setParam("klasa", c.newValue("KLASAID_NEW"));
+            q.setParam("barkod", c.newValue("BARKOD"));
+            q.exec();
+        }
+        return Provider::Action::Apply;
+    });
+}
+
+std::optional<QString> rowWithoutNewClass(const DataSet &rows)
+{
+    if (!rows.isActive())
+        return std::nullopt;
+    for (const Change &c : rows.changes())
+        if (c.kind != UpdateKind::Delete && c.newValue("KLASAID_NEW").isNull())
+            return c.newValue("BARKOD").toString();
+    return std::nullopt;
+}
+
+QString missingNewClassText(const QString &barkod)
+{
+    return "Bala " + barkod + " nema izabranu novu int.klasu!! Izaberite novu int.klasu pa snimite ponovo.";
+}
+
+void defineReclassList(DataSet &list, dbaccess::Connection *con)
+{
+    list.setConnection(con);
+    list.setSql(
+        "select r.BARKOD, r.KLASAID_OLD, r.KLASAID_NEW, r.VREME, m1.OZNAKA as KLASA_OLD, "
+        "m2.OZNAKA as KLASA_NEW, b.KOOPERANTID, b.VLAGA, b.PRASINA, k.KOMITENT "
+        "from TBALA_REKLAS r "
+        "inner join TSISTEMMAGACIN m1 on m1.MAGACINID = r.KLASAID_OLD "
+        "inner join TSISTEMMAGACIN m2 on m2.MAGACINID = r.KLASAID_NEW "
+        "inner join TBALA_MG b on b.BARKOD = r.BARKOD and b.OBRISANO = 0 "
+        "inner join TBLKOMITENTI k on k.SIFRA_KOMITENTA = b.KOOPERANTID "
+        "order by k.KOMITENT");
+}
