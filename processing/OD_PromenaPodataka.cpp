@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -70,6 +71,7 @@ TfmPromenaPodataka::TfmPromenaPodataka(QWidget *owner)
     main->addWidget(cxGrid2, 1);
 
     ui.enterOrder({{cxBarCode, [this] { cxBarCodeKeyPress(); }}});
+    cxBarCode->installEventFilter(this);
     addOwnKey(QKeySequence(Qt::Key_Escape));
 
     try {
@@ -112,6 +114,18 @@ void TfmPromenaPodataka::keyPressEvent(QKeyEvent *e)
         return;
     }
     TfmOsnovna_prazna::keyPressEvent(e);
+}
+
+bool TfmPromenaPodataka::eventFilter(QObject *watched, QEvent *e)
+{
+    // The box keeps the last scanned text; back in the box (from the grid), the next scan replaces it
+    // instead of being added to it.
+    if (watched == cxBarCode && e->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, cxBarCode, [box = cxBarCode] {
+            if (box->hasFocus())
+                box->selectAll();
+        });
+    return TfmOsnovna_prazna::eventFilter(watched, e);
 }
 
 void TfmPromenaPodataka::cxBarCodeKeyPress()
