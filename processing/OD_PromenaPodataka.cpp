@@ -139,7 +139,8 @@ void TfmPromenaPodataka::cxBarCodeKeyPress()
             return;
         }
         try {
-            appendReclassRow(cdsReklas, *m_con, *bale, processingNow(), Korisnik ? Korisnik->SifraRadnika : 0);
+            const int radnik = Korisnik ? Korisnik->SifraRadnika : 0;
+            appendReclassRow(cdsReklas, *m_con, *bale, processingNow(), radnik);
         } catch (const std::exception &e) {
             interaction().information("Nemogu da otvorim novi zapis!! " + dbaccess::errorText(e));
             return;

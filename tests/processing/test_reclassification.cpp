@@ -36,7 +36,8 @@ namespace {
 // L12 and M31), the first of them 97002; RK003: a deleted bale. Growers 2 and 1 (names from the demo).
 const char *kBale[] = {
     "insert into TBALA_MG (ID, BARKOD, BRBARKODA, SORTAID, KLASAID, OBRISANO, KOOPERANTID, VLAGA, PRASINA, "
-    "PRIMESE, NETOMASA, DATUM_PRIJEMA) values (97001, 'RK001', 1, 1, 1, 0, 2, 15.5, 2, 0, 41.5, '2026-03-02')",
+    "PRIMESE, NETOMASA, DATUM_PRIJEMA) "
+    "values (97001, 'RK001', 1, 1, 1, 0, 2, 15.5, 2, 0, 41.5, '2026-03-02')",
     "insert into TBALA_MG (ID, BARKOD, BRBARKODA, SORTAID, KLASAID, OBRISANO, KOOPERANTID, VLAGA, PRASINA, "
     "PRIMESE, NETOMASA, DATUM_PRIJEMA) values (97002, 'RK002', 2, 1, 2, 0, 1, 16, 1, 1, 38, '2026-03-03')",
     "insert into TBALA_MG (ID, BARKOD, BRBARKODA, SORTAID, KLASAID, OBRISANO, KOOPERANTID) values "
@@ -228,10 +229,12 @@ void TestReclassification::save()
         QCOMPARE(this->klasa(id), klasa);
     QStringList rows;
     dbaccess::Query q(m_fx->db().connection(),
-        "select BARKOD, KLASAID_OLD, KLASAID_NEW, IDBALAMG, SIFRA_RADNIKA, VREME from TBALA_REKLAS order by ID");
+        "select BARKOD, KLASAID_OLD, KLASAID_NEW, IDBALAMG, SIFRA_RADNIKA, VREME from TBALA_REKLAS "
+        "order by ID");
     q.open();
     while (q.next()) {
-        rows << QString("%1 %2>%3 %4").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+        rows << QString("%1 %2>%3 %4").arg(q.value(0).toString(), q.value(1).toString(),
+                                           q.value(2).toString(),
                                            q.value(3).toString());
         QCOMPARE(q.value(4).toInt(), Korisnik->SifraRadnika);
         QCOMPARE(q.value(5).toDateTime(), kNow);
@@ -350,7 +353,8 @@ void TestReclassification::label()
     QVERIFY(noDialog);
     QCOMPARE(m_ui->texts("information"), QStringList());
     const QStringList codes = decode(pdf);
-    QVERIFY2(!codes.isEmpty() && QSet<QString>(codes.begin(), codes.end()) == QSet<QString>{barkod}, qPrintable(codes.join(",")));
+    const QSet<QString> read(codes.begin(), codes.end());
+    QVERIFY2(!codes.isEmpty() && read == QSet<QString>{barkod}, qPrintable(codes.join(",")));
     const QString text = pdfText(pdf);
     QVERIFY2(text.contains(barkod == "RK001" ? "L11" : "L12"), qPrintable(text));
     QVERIFY2(!text.contains("X21"), qPrintable(text));
@@ -399,12 +403,14 @@ void TestReclassification::listOfLiveBalesAndExport()
     QTest::mouseClick(l->btnPregled, Qt::LeftButton);
     QTRY_VERIFY(!l->cdsPregled.isFetching());
     // Live bales only (RK003 is deleted), ordered by grower name; RK002's two rows both join.
-    const QString first = m_fx->db().scalar("select min(KOMITENT) from TBLKOMITENTI where SIFRA_KOMITENTA in (1, 2)")
+    const QString first
+        = m_fx->db().scalar("select min(KOMITENT) from TBLKOMITENTI where SIFRA_KOMITENTA in (1, 2)")
                               .toString();
     QStringList rows;
     for (int r = 0; r < l->cdsPregled.recordCount(); ++r)
-        rows << l->cdsPregled.value(r, "BARKOD").toString() + " " + l->cdsPregled.value(r, "KLASA_OLD").toString()
-                    + ">" + l->cdsPregled.value(r, "KLASA_NEW").toString();
+        rows << l->cdsPregled.value(r, "BARKOD").toString() + " "
+                    + l->cdsPregled.value(r, "KLASA_OLD").toString() + ">"
+                    + l->cdsPregled.value(r, "KLASA_NEW").toString();
     QCOMPARE(rows.size(), 4);
     QCOMPARE(l->cdsPregled.value(0, "KOMITENT").toString(), first);
     QStringList sorted = rows;

@@ -44,7 +44,8 @@ const char *kBale[] = {
     "(95004, '910004', 910004, 1, 4, 0, 1)",
     "insert into TBALA_MG (ID, BARKOD, BRBARKODA, SORTAID, KLASAID, OBRISANO, KOOPERANTID) values "
     "(95005, '910005', 910005, 1, 5, 0, 1)",
-    "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, STATUS) values (95001, 0, 6001, 10, 20)",
+    "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, STATUS) "
+    "values (95001, 0, 6001, 10, 20)",
     "insert into MG_STAV (ID, IDZG, BARKOD, STATUS, DELETED) values (95001, 95001, '910002', 40, 0)",
     "insert into MG_STAV (ID, IDZG, BARKOD, STATUS, DELETED) values (95002, 95001, '910004', 4, 0)",
     "insert into MG_STAV (ID, IDZG, BARKOD, STATUS, DELETED) values (95003, 95001, '910005', 40, 1)",
@@ -195,7 +196,8 @@ void TestVacuuming::scan()
         QCOMPARE(m_ui->texts("popup"), QStringList());
         QCOMPARE(shown, 1);
         QCOMPARE(count(rows), 1);
-        QCOMPARE(count(QString("select count(*) from OD_VAKUMIRANJE where BRBARKODA = %1 and INT_KLASA = '%2' "
+        QCOMPARE(count(QString("select count(*) from OD_VAKUMIRANJE "
+                               "where BRBARKODA = %1 and INT_KLASA = '%2' "
                                "and TEZINA = 0 and DELETED = 0 and STATUS = 0 and SIFRA_RADNIKA = %3 "
                                "and VREME = '2026-03-12 09:30:15'")
                            .arg(typed, klasa)
