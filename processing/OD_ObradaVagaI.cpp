@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -766,12 +767,29 @@ void TODObradaVagaI::ZatvoriFormuExecute()
         close();
 }
 
+void TODObradaVagaI::closeEvent(QCloseEvent *e)
+{
+    // Closing the frame of the minimised screen ends here without done(): ask as done() does.
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (!m_closeConfirmed && !isVisible() && sub && sub->isVisible()) {
+        if (!kKraj.ask()) {
+            e->ignore();
+            sub->showMinimized();
+            return;
+        }
+        m_closeConfirmed = true;
+    }
+    TfmOsnovnaPrazna::closeEvent(e);
+}
+
 void TODObradaVagaI::done(int r)
 {
-    if (!m_closeConfirmed && isVisible()) {
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    // A minimised child is hidden inside its frame and still asks.
+    if (!m_closeConfirmed && (isVisible() || (sub && sub->isVisible()))) {
         if (!kKraj.ask()) {
             // No keeps the screen, out of the way.
-            if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            if (sub)
                 sub->showMinimized();
             else
                 showMinimized();
