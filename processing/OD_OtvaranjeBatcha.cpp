@@ -4,6 +4,7 @@
 #include "Interaction.h"
 #include "OD_DM.h"
 #include "OD_DmPretraga.h"
+#include "OD_ObradaVagaI.h"
 #include "OD_PromenaStatusaBatcha.h"
 #include "OD_ReklasiraneBale.h"
 #include "OD_VakumiraneBale.h"
@@ -316,6 +317,7 @@ void registerProcessingScreens()
 {
     registerScreen(
         "TfmOtvaranjeBatcha", [](TfmGlavna *owner) { return createForm<TfmOtvaranjeBatcha>(owner); });
+    registerScreen("TODObradaVagaI", [](TfmGlavna *owner) { return createForm<TODObradaVagaI>(owner); });
     registerScreen("TfmPromenaStatusaBatcha",
         [](TfmGlavna *owner) { return createForm<TfmPromenaStatusaBatcha>(owner); });
     registerScreen(

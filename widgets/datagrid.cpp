@@ -540,6 +540,12 @@ void DataGrid::setCellColor(DataSetModel::ColorFn fn)
     m_view->viewport()->update();
 }
 
+void DataGrid::setCellTextColor(DataSetModel::ColorFn fn)
+{
+    m_model->setCellTextColor(std::move(fn));
+    m_view->viewport()->update();
+}
+
 void DataGrid::setMultiSelect(bool on)
 {
     m_view->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);

@@ -113,6 +113,7 @@ public:
 
     // --- colours, selection, clipboard ---
     void setCellColor(DataSetModel::ColorFn fn);
+    void setCellTextColor(DataSetModel::ColorFn fn);
     void setMultiSelect(bool on);
     // The selected rows (the current one when none is selected) as tab-separated shown texts.
     QString selectedText(bool withCaptions = false) const;

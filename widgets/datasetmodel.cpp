@@ -586,6 +586,13 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
                 return QBrush(color);
         }
         return {};
+    case Qt::ForegroundRole:
+        if (m_cellTextColor) {
+            const QColor color = m_cellTextColor(row, c.field);
+            if (color.isValid())
+                return QBrush(color);
+        }
+        return {};
     default:
         return {};
     }

@@ -99,6 +99,8 @@ public:
     // Cell and row colours chosen by the screen (row is the DataSet row).
     using ColorFn = std::function<QColor(int row, const QString &field)>;
     void setCellColor(ColorFn fn) { m_cellColor = std::move(fn); }
+    // The text colour of data cells (an invalid colour keeps the view's).
+    void setCellTextColor(ColorFn fn) { m_cellTextColor = std::move(fn); }
 
     // Row mapping.
     RowKind rowKind(int viewRow) const;
@@ -167,6 +169,7 @@ private:
     QStringList m_groupFields;
     QHash<int, QString> m_filters;
     ColorFn m_cellColor;
+    ColorFn m_cellTextColor;
     std::vector<SummaryItem> m_groupSummaries;
 
     bool m_mapped = false;

@@ -1,6 +1,7 @@
 // The program as the user meets it: menu entries opened through their real handlers and closed
 // through the screens' real exec(), keys sent into the focused widgets, errors escaping a handler.
 #include "OD_DM.h"
+#include "OD_ObradaVagaI.h"
 #include "OD_OtvaranjeBatcha.h"
 #include "OD_PromenaStatusaBatcha.h"
 #include "OD_RecepturaBlenda.h"
@@ -247,9 +248,17 @@ void TestProgram::screenKeysWinMenuKeysElsewhere()
     QTest::keyClick(focused(), Qt::Key_F2);
     QVERIFY(s->cds.state() == dataset::State::Insert);
     s->cds.cancel();
-    // F4 is not the screen's: the menu's RS1 entry answers.
+    // F4 is not the screen's: the menu's RS1 entry answers and opens its screen.
     QTest::keyClick(focused(), Qt::Key_F4);
-    QCOMPARE(m_ui->texts("information"), QStringList{kScreenNotBuilt});
+    QPointer<QMdiSubWindow> rs1;
+    for (QMdiSubWindow *w : fmGlavna->mdiArea()->subWindowList())
+        if (qobject_cast<TODObradaVagaI *>(w->widget()))
+            rs1 = w;
+    QVERIFY(rs1);
+    QVERIFY(m_ui->texts("information").isEmpty());
+    m_ui->answerYes(); // "Kraj "
+    rs1->close();
+    QTRY_VERIFY(!rs1);
 
     // With the screen gone, F5 is the menu's again.
     m_ui->clear();
@@ -288,7 +297,7 @@ void TestProgram::enterPressesTheFocusedButton()
 
 void TestProgram::unbuiltEntrySaysSo()
 {
-    fmGlavna->action("UlazUProizvodnjuClick")->trigger();
+    fmGlavna->action("Obrada_TPClick")->trigger();
     QCOMPARE(m_ui->texts("information"), QStringList{kScreenNotBuilt});
     QVERIFY(fmGlavna->mdiArea()->subWindowList().isEmpty());
 }

@@ -1,0 +1,527 @@
+#include "IntakeRules.h"
+
+#include "Interaction.h"
+#include "OD_DM.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+using dataset::DataSet;
+using dbaccess::Query;
+using dbaccess::Value;
+
+namespace {
+
+double roundTo(double v, int decimals)
+{
+    const double f = std::pow(10.0, decimals);
+    return std::round(v * f) / f;
+}
+
+QString number(const Value &v)
+{
+    return v.isNull() ? QStringLiteral("0") : QString::number(v.toDouble());
+}
+
+const QString kNovaLinija = QStringLiteral("\n");
+
+} // namespace
+
+IntakeParams intakeParams(DataSet &systemOd)
+{
+    IntakeParams p;
+    if (!systemOd.isActive() || systemOd.isEmpty())
+        return p;
+    p.externalWeights = systemOd.field("EXT_MR_TEZINE").asInt() == 1;
+    p.kontBlProiz = systemOd.field("KONT_BL_PROIZ").asDouble();
+    return p;
+}
+
+QString completeText(const IntakeBatch &b) { return "Batch " + b.brojBatchaText() + " je zavrsen !! "; }
+QString notCompleteText(const QString &brojBatcha) { return "Batch " + brojBatcha + " NIJE zavrsen !! "; }
+QString noBatchText() { return QStringLiteral("Niste otvorili aktivan batch!! Kliknite dvaput na BATCH!!"); }
+
+// --- the lists ---
+
+void defineRs1Batches(DataSet &list, dbaccess::Connection *con)
+{
+    list.setConnection(con);
+    list.setSql("select z.*, b.OPIS as OPIS_BLENDA, b.BROJ_BLENDA, b.NAPOMENA, b.BROJ_BL_KOOPERANTA, "
+                "b.UKUPNO_BALA, b.VAZI_OD, b.IDGRUPE, b.FQI_MIN, b.FQI_MAX, b.GRUPA_FQI, "
+                "s.OPIS as OPIS_STATUSA, s.NOVO_STANJE "
+                "from MG_ZG z inner join OD_BLEND b on b.ID = z.IDBLEND "
+                "inner join OD_OBRADA_STATUS s on s.ID = z.STATUS "
+                "where z.SIFRA_MAGACINA = :mg and z.SIFRA_DOKUMENTA = :doc and s.TIP = :tip "
+                "and s.RAD_MESTO = :rad_mesto order by z.BROJ_BATCHA desc, z.ID desc");
+    list.setKeyFields("ID");
+    list.setTableName("MG_ZG");
+    list.setParam("tip", kTipStatusaBatcha);
+    list.setParam("rad_mesto", kRadnoMestoRS1);
+    list.setParam("mg", SifraMagacinaObrade);
+    list.setParam("doc", SifraDokumentaBatcha);
+}
+
+void defineOpenedBatch(DataSet &batch, dbaccess::Connection *con)
+{
+    batch.setConnection(con);
+    batch.setSql("select z.*, b.BERBA, b.DATUM as DATUM_BLENDA, b.NAPOMENA, b.OPIS as OPIS_BLENDA, "
+                 "b.GRUPA_FQI, b.BROJ_BL_KOOPERANTA "
+                 "from MG_ZG z inner join OD_BLEND b on b.ID = z.IDBLEND where z.ID = :id");
+    batch.setKeyFields("ID");
+    batch.setTableName("MG_ZG");
+    batch.setParam("id", -1);
+}
+
+void defineIntakeItems(DataSet &items, dbaccess::Connection *con)
+{
+    items.setConnection(con);
+    items.setSql("select * from MG_STAV where IDZG = :id order by ID desc");
+    items.setKeyFields("ID");
+    items.setTableName("MG_STAV");
+    items.setParam("id", -1);
+}
+
+void defineStatistics(DataSet &stat, dbaccess::Connection *con)
+{
+    stat.setConnection(con);
+    stat.setSql("select * from OD_STATISTIKA_OBRADE(:idzg, :blend, :batch)");
+}
+
+void defineBalesPerGrower(DataSet &list, dbaccess::Connection *con)
+{
+    list.setConnection(con);
+    list.setSql("select b.KOOPERANTID, k.KOMITENT, sum(s.IZLAZ_KOL) as BROJ_BALA "
+                "from MG_STAV s inner join TBALA_MG b on b.ID = s.IDBALAMG and b.OBRISANO = 0 "
+                "left join TBLKOMITENTI k on k.SIFRA_KOMITENTA = b.KOOPERANTID "
+                "where s.IDZG = :id group by b.KOOPERANTID, k.KOMITENT "
+                "order by 3 desc, 1, 2");
+    list.setParam("id", -1);
+}
+
+void defineBalesPerGroup(DataSet &list, dbaccess::Connection *con)
+{
+    list.setConnection(con);
+    list.setSql("select s.GRUPA_FQI, sum(s.IZLAZ_KOL) as BROJ_BALA from MG_STAV s "
+                "where s.IDZG = :id group by s.GRUPA_FQI order by 1");
+    list.setParam("id", -1);
+}
+
+void defineIntakeOverview(DataSet &list, dbaccess::Connection *con)
+{
+    list.setConnection(con);
+    list.setSql("select z.*, r.RADNIK, b.OPIS as BLEND, s.OPIS as OPIS_STATUSA from MG_ZG z "
+                "left join TBLRADNICI r on r.SIFRA_RADNIKA = z.SIFRA_RADNIKA "
+                "left join OD_BLEND b on b.ID = z.IDBLEND "
+                "left join OD_OBRADA_STATUS s on s.ID = z.STATUS "
+                "where z.DATUMDPO between :od_datuma and :do_datuma and z.SIFRA_DOKUMENTA = :doc "
+                "and z.SIFRA_MAGACINA = :mg order by z.BROJ desc, z.ID desc");
+    list.setKeyFields("ID");
+}
+
+void defineOverviewItems(DataSet &list, dbaccess::Connection *con)
+{
+    list.setConnection(con);
+    list.setSql("select s.*, p.OPIS as POREKLO, ps.PODSORTA from MG_STAV s "
+                "left join TSISTEM_POREKLO p on p.ID = s.IDPOREKLA "
+                "left join TSISTEMPODSORTA ps on ps.PODSORTAID = s.PODSORTAID "
+                "where s.IDZG = :ID order by s.ID desc");
+    list.setKeyFields("ID");
+    list.setParam("ID", -1);
+}
+
+IntakeBatch intakeBatch(DataSet &z)
+{
+    IntakeBatch b;
+    b.id = z.field("ID").value();
+    b.brojBatcha = z.field("BROJ_BATCHA").value();
+    b.batchNo = z.field("BATCH_NO").value();
+    b.idBlend = z.field("IDBLEND").value();
+    b.sifraMagacina = z.field("SIFRA_MAGACINA").value();
+    b.kontrolaKol = z.field("KONTROLA_KOL").asInt() == 1;
+    b.provPorekla = z.field("PROV_POREKLA").asInt() == 1;
+    b.brojKooperGrupe = z.field("BROJ_KOOPER_GRUPE").asDouble();
+    b.brojBalaGrupe = z.field("BROJ_BALA_GRUPE").asDouble();
+    b.grupaFqi = z.field("GRUPA_FQI").asString().trimmed();
+    b.brojBlKooperanta = z.field("BROJ_BL_KOOPERANTA").asDouble();
+    return b;
+}
+
+void loadStatistics(DataSet &stat, const IntakeBatch &b)
+{
+    stat.close();
+    stat.setParam("idzg", b.id);
+    stat.setParam("blend", b.idBlend);
+    stat.setParam("batch", b.brojBatchaText());
+    stat.open();
+}
+
+// --- the checks ---
+
+struct IntakeRules::Statements
+{
+    explicit Statements(dbaccess::Connection &con)
+        : bale(con,
+              "select b.ID, b.BALAID, b.BRBARKODA, b.BRUTOMASA, b.NETOMASA, b.KLASA as KLASAID, b.SORTAID, "
+              "b.PODSORTAID, b.KOOPERANTID, b.BLOKADA, m.OZNAKA as INT_KLASA, m.INSERCIJAID, "
+              "c.OZNAKA as EXT_KLASA, p.POREKLOID, g.FQI_INDEX, i.OZNAKA as GRUPA_FQI, "
+              "i.ID as IDBALAINDEX, count(*) as IMA_BALE "
+              "from TBALA_MG b "
+              "inner join TSISTEMMAGACIN m on m.MAGACINID = b.KLASAID "
+              "inner join TSISTEMKLASACENA c on c.KLASACENAID = b.KLASA "
+              "inner join TSISTEMPODSORTA p on p.PODSORTAID = b.PODSORTAID "
+              "left join TBLKOM_GRUPE_INSERCIJE g on g.SIFRA_KOMITENTA = b.KOOPERANTID "
+              "and g.INSERCIJAID = m.INSERCIJAID "
+              "left join TBALA_INDEX i on i.ID = g.IDBALAINDEX "
+              "where b.BARKOD = :barkod and b.OBRISANO = 0 "
+              "group by b.ID, b.BALAID, b.BRBARKODA, b.BRUTOMASA, b.NETOMASA, b.KLASA, b.SORTAID, "
+              "b.PODSORTAID, b.KOOPERANTID, b.BLOKADA, m.OZNAKA, m.INSERCIJAID, c.OZNAKA, p.POREKLOID, "
+              "g.FQI_INDEX, i.OZNAKA, i.ID")
+        , gradeOrigin(con,
+              "select BROJ_BALA, KOM_BALA, BROJ_BALA - KOM_BALA as RAZLIKA "
+              "from OD_STATISTIKA_OBRADE(:idzg, :blend, :batch) where GRADE = :grade and IDPOREKLA = :poreklo")
+        , grade(con,
+              "select BROJ_BALA, KOM_BALA, BROJ_BALA - KOM_BALA as RAZLIKA "
+              "from OD_STATISTIKA_OBRADE(:idzg, :blend, :batch) where GRADE = :grade")
+        , production(con,
+              "select count(*) from MG_STAV s inner join MG_ZG z on z.ID = s.IDZG "
+              "where s.BARKOD = :barkod and s.DELETED <> 1 and s.STATUS = :status "
+              "and z.SIFRA_DOKUMENTA = :doc and z.SIFRA_MAGACINA = :mg")
+        , grower(con,
+              "select sum(s.IZLAZ_KOL) from MG_STAV s "
+              "inner join TBALA_MG b on b.ID = s.IDBALAMG and b.OBRISANO = 0 "
+              "where s.IDZG = :idzg and b.KOOPERANTID = :kooperant")
+        , group(con, "select sum(IZLAZ_KOL) from MG_STAV where IDZG = :idzg and GRUPA_FQI = :grupa")
+        , counter(con, "select BROJAC from OD_BROJAC_BALE(:komitent)")
+        , vacuum(con,
+              "select first 1 TEZINA, count(*) as NA_VAKUMIRANJU from OD_VAKUMIRANJE "
+              "where BRBARKODA = :brbarkoda and STATUS = 0 and DELETED = 0 group by TEZINA")
+    {
+    }
+
+    Query bale, gradeOrigin, grade, production, grower, group, counter, vacuum;
+};
+
+IntakeRules::IntakeRules(dbaccess::Connection &con)
+    : m_con(con), m_q(std::make_unique<Statements>(con))
+{
+}
+
+IntakeRules::~IntakeRules() = default;
+
+namespace {
+// The first value of a one-row query; null when it gave no row.
+Value firstValue(Query &q)
+{
+    q.open();
+    const Value v = q.next() ? q.value(0) : Value();
+    q.close();
+    return v;
+}
+} // namespace
+
+std::optional<ScannedBale> IntakeRules::findBale(const QString &barkod)
+{
+    Query &q = m_q->bale;
+    q.setParam("barkod", barkod);
+    q.open();
+    if (!q.next() || q.value("IMA_BALE").toInt() == 0) {
+        q.close();
+        return std::nullopt;
+    }
+    ScannedBale b;
+    b.id = q.value("ID");
+    b.balaId = q.value("BALAID");
+    b.brBarkoda = q.value("BRBARKODA");
+    b.brutoMasa = q.value("BRUTOMASA");
+    b.netoMasa = q.value("NETOMASA");
+    b.klasaId = q.value("KLASAID");
+    b.sortaId = q.value("SORTAID");
+    b.podsortaId = q.value("PODSORTAID");
+    b.kooperantId = q.value("KOOPERANTID");
+    b.blokada = q.value("BLOKADA").toInt() == 1;
+    b.intKlasa = q.value("INT_KLASA");
+    b.insercijaId = q.value("INSERCIJAID");
+    b.extKlasa = q.value("EXT_KLASA");
+    b.porekloId = q.value("POREKLOID");
+    b.fqiIndex = q.value("FQI_INDEX");
+    b.grupaFqi = q.value("GRUPA_FQI");
+    b.idBalaIndex = q.value("IDBALAINDEX");
+    q.close();
+    if (DM_OD && DM_OD->cdsPoreklo.isActive() && !b.porekloId.isNull())
+        b.poreklo = DM_OD->cdsPoreklo.lookup("ID", {Value(b.porekloId.toInt())}, "OPIS").toString();
+    return b;
+}
+
+std::optional<IntakeMessage> IntakeRules::gradeCheck(const QString &barkod, const IntakeBatch &b,
+                                                     const ScannedBale &bale)
+{
+    const QString k = bale.intKlasa.toString();
+    Query &q = b.provPorekla ? m_q->gradeOrigin : m_q->grade;
+    q.setParam("idzg", b.id);
+    q.setParam("blend", b.idBlend);
+    q.setParam("batch", b.brojBatchaText());
+    q.setParam("grade", k);
+    if (b.provPorekla)
+        q.setParam("poreklo", bale.porekloId);
+    q.open();
+    const bool found = q.next();
+    const double brojBala = found ? q.value("BROJ_BALA").toDouble() : 0;
+    const double komBala = found ? q.value("KOM_BALA").toDouble() : 0;
+    q.close();
+    if (!found) {
+        QString text = "Bala sa barkodom: " + barkod + " ne pripada AKTIVNOM BATCH-u!! " + kNovaLinija
+                       + "Interna klasa bale je: " + k;
+        if (b.provPorekla)
+            text += "," + kNovaLinija + "poreklo: " + bale.poreklo;
+        return IntakeMessage{text, kNoticeColour};
+    }
+    if (komBala >= brojBala) {
+        QString text = "PREKORACENJE BROJA BALA ZA KLASU: " + k;
+        if (b.provPorekla)
+            text += ", " + kNovaLinija + "poreklo: " + bale.poreklo;
+        return IntakeMessage{text, kRefusalColour};
+    }
+    return std::nullopt;
+}
+
+bool IntakeRules::inProduction(const QString &barkod)
+{
+    Query &q = m_q->production;
+    q.setParam("barkod", barkod);
+    q.setParam("status", kStatusStavkeUProizvodnji);
+    q.setParam("doc", SifraDokumentaBatcha);
+    q.setParam("mg", SifraMagacinaObrade);
+    return firstValue(q).toInt() > 0;
+}
+
+double IntakeRules::growerBales(const IntakeBatch &b, const Value &kooperantId)
+{
+    Query &q = m_q->grower;
+    q.setParam("idzg", b.id);
+    q.setParam("kooperant", kooperantId);
+    return firstValue(q).toDouble();
+}
+
+double IntakeRules::groupBales(const IntakeBatch &b, const Value &grupaFqi)
+{
+    Query &q = m_q->group;
+    q.setParam("idzg", b.id);
+    q.setParam("grupa", grupaFqi);
+    return firstValue(q).toDouble();
+}
+
+std::optional<IntakeMessage> IntakeRules::inspection(const ScannedBale &bale, double kontBlProiz)
+{
+    // No inspection interval, no inspection (and no count).
+    if (!(kontBlProiz > 0))
+        return std::nullopt;
+    Query &q = m_q->counter;
+    q.setParam("komitent", bale.kooperantId);
+    const Value brojac = firstValue(q); // the cursor's close commits the count
+    if (brojac.isNull() || std::fmod(brojac.toDouble(), kontBlProiz) != 0)
+        return std::nullopt;
+    return IntakeMessage{"NTRM kontrola bala po KOOPERANTU!!" + kNovaLinija + kNovaLinija + "Ovo je : "
+                             + brojac.toString() + " bala od istog proizvodjaca!!",
+        kRefusalColour, true};
+}
+
+PendingVacuum IntakeRules::pendingVacuum(const ScannedBale &bale)
+{
+    // The vacuuming screen records a bale by its barcode number.
+    PendingVacuum v;
+    if (bale.brBarkoda.isNull())
+        return v;
+    Query &q = m_q->vacuum;
+    q.setParam("brbarkoda", bale.brBarkoda);
+    q.open();
+    if (q.next()) {
+        v.tezina = q.value("TEZINA");
+        v.naVakumiranju = q.value("NA_VAKUMIRANJU").toInt();
+    }
+    q.close();
+    return v;
+}
+
+IntakeVerdict IntakeRules::check(const QString &barkod, const IntakeBatch *batch, bool completeMark,
+                                 const IntakeParams &params)
+{
+    IntakeVerdict v;
+    auto refuse = [&v](const QString &text, const QColor &colour) {
+        v.refusal = IntakeMessage{text, colour};
+        return v;
+    };
+    if (batch && batch->kontrolaKol && completeMark)
+        return refuse(completeText(*batch), kRefusalColour);
+    if (!batch)
+        return refuse(noBatchText(), kNoticeColour);
+    const std::optional<ScannedBale> found = findBale(barkod);
+    if (found && found->blokada)
+        return refuse("Bala sa barkodom: " + barkod + " JE BLOKIRANA!!", kRefusalColour);
+    if (!found)
+        return refuse("Ne postoji bala sa barkodom: " + barkod, kNoticeColour);
+    v.bale = *found;
+    const ScannedBale &bale = v.bale;
+    if (batch->kontrolaKol) {
+        if ((v.refusal = gradeCheck(barkod, *batch, bale)))
+            return v;
+        if (inProduction(barkod))
+            return refuse("Bala sa barkodom: " + barkod + " je usla u proizvodnju!!", kNoticeColour);
+        const double n = growerBales(*batch, bale.kooperantId);
+        const QString grupa = bale.grupaFqi.toString().trimmed();
+        const bool ofTheGroup = !batch->grupaFqi.isEmpty() && grupa == batch->grupaFqi;
+        const QString drugiKooperant = kNovaLinija + "Uzmite balu od drugog KOOPERANTA!! ";
+        if (ofTheGroup && batch->brojKooperGrupe > 0 && n >= batch->brojKooperGrupe)
+            return refuse("Broj BALA po KOOPERANTU ZA GRUPU " + grupa + " je dostignut!!" + drugiKooperant,
+                kRefusalColour);
+        if (batch->brojBlKooperanta > 0 && n >= batch->brojBlKooperanta)
+            return refuse("Broj BALA po KOOPERANTU je dostignut!!" + drugiKooperant, kRefusalColour);
+        if (ofTheGroup && batch->brojBalaGrupe > 0 && groupBales(*batch, bale.grupaFqi) >= batch->brojBalaGrupe)
+            return refuse("Broj BALA za GRUPU je dostignut!!" + kNovaLinija + "Uzmite balu iz druge grupe!! ",
+                kRefusalColour);
+        if ((v.refusal = inspection(bale, params.kontBlProiz)))
+            return v;
+    }
+    v.vacuum = pendingVacuum(bale);
+    return v;
+}
+
+// --- the item ---
+
+void setIntakeItemDefaults(DataSet &item, dbaccess::Connection &con, const IntakeBatch &b, const QDateTime &now,
+                           const QTime &dayStart)
+{
+    item.field("ID").setValue(con.generateId("SP_GEN_MG_STAV_ID"));
+    item.field("IDZG").setValue(b.id);
+    item.field("IZLAZ_KOL_ALT").setValue(dbaccess::Decimal::fromDouble(0, 4));
+    item.field("IZLAZ_KOL").setValue(dbaccess::Decimal::fromDouble(1, 4));
+    item.field("ULAZ_KOL_ALT").setValue(dbaccess::Decimal::fromDouble(0, 4));
+    item.field("ULAZ_KOL").setValue(dbaccess::Decimal::fromDouble(0, 4));
+    item.field("VREME").setValue(now);
+    item.field("STATUS").setValue(Value::smallInt(kStatusStavkeUProizvodnji));
+    item.field("DELETED").setValue(Value::smallInt(0));
+    item.field("MAGACIN_STAV").setValue(b.sifraMagacina);
+    item.field("DATUM_OBRADE").setValue(workingDay(now, dayStart));
+}
+
+void fillIntakeItem(DataSet &item, const IntakeBatch &b, const QString &barkod, const ScannedBale &bale,
+                    double w, const PendingVacuum &vacuum)
+{
+    item.field("BARKOD").setValue(barkod);
+    item.field("IDBALAMG").setValue(bale.id);
+    item.field("BALAID").setValue(bale.balaId);
+    item.field("KOD").setValue(bale.intKlasa);
+    item.field("KLASAID").setValue(bale.klasaId);
+    item.field("BATCH_NO").setValue(b.batchNo);
+    item.field("PODSORTAID").setValue(bale.podsortaId);
+    item.field("IDPOREKLA").setValue(bale.porekloId);
+    item.field("KOOPERANTID").setValue(bale.kooperantId);
+    item.field("FQI_INDEX").setValue(bale.fqiIndex);
+    item.field("NETOMASA").setValue(bale.netoMasa.isNull() ? Value() : Value(bale.netoMasa.toDouble()));
+    item.field("IDBALAINDEX").setValue(bale.idBalaIndex);
+    item.field("GRUPA_FQI").setValue(bale.grupaFqi);
+    const double weight = vacuum.naVakumiranju < 1 ? w : vacuum.tezina.toDouble();
+    item.field("IZLAZ_KOL_ALT").setValue(dbaccess::Decimal::fromDouble(weight, 4));
+    if (bale.netoMasa.isNull() || bale.fqiIndex.isNull())
+        item.field("FQI_KOEF").clear();
+    else
+        item.field("FQI_KOEF").setValue(roundTo(bale.netoMasa.toDouble() * bale.fqiIndex.toDouble(), 4));
+}
+
+// --- the batch ---
+
+std::optional<double> qualityIndex(const QVariant &sumFqiKoef, const QVariant &sumNetoMasa)
+{
+    if (!sumFqiKoef.isValid() || !sumNetoMasa.isValid() || !(sumNetoMasa.toDouble() > 0))
+        return std::nullopt;
+    return roundTo(sumFqiKoef.toDouble() / sumNetoMasa.toDouble(), 2);
+}
+
+std::optional<double> batchQualityIndex(DataSet &items)
+{
+    if (!items.isActive() || items.isEmpty())
+        return std::nullopt;
+    const int koef = items.fieldIndex("FQI_KOEF");
+    const int neto = items.fieldIndex("NETOMASA");
+    double sumKoef = 0;
+    double sumNeto = 0;
+    for (int r = 0; r < items.recordCount(); ++r) {
+        sumKoef += items.value(r, koef).toDouble();
+        sumNeto += items.value(r, neto).toDouble();
+    }
+    return qualityIndex(sumKoef, sumNeto);
+}
+
+QString qualityIndexText(double fqi)
+{
+    return "FQI: " + QLocale(QLocale::English).toString(fqi, 'f', 2);
+}
+
+std::optional<bool> batchComplete(DataSet &stat)
+{
+    if (!stat.isActive() || stat.isEmpty())
+        return std::nullopt;
+    qint64 planned = 0;
+    qint64 received = 0;
+    for (int r = 0; r < stat.recordCount(); ++r) {
+        planned += qint64(stat.value(r, "BROJ_BALA").toDouble());
+        received += qint64(stat.value(r, "KOM_BALA").toDouble());
+    }
+    return received >= planned;
+}
+
+bool gradeFull(DataSet &stat, int row)
+{
+    return stat.value(row, "KOM_BALA").toString() == stat.value(row, "BROJ_BALA").toString();
+}
+
+bool growerFull(DataSet &growers, int row, double brojBlKooperanta)
+{
+    return brojBlKooperanta > 0 && growers.value(row, "BROJ_BALA").toDouble() >= brojBlKooperanta;
+}
+
+std::optional<QString> qualityBoundsRefusal(DataSet &list)
+{
+    const double fqi = list.field("FQI_INDEX").asDouble();
+    const Value min = list.field("FQI_MIN").value();
+    const Value max = list.field("FQI_MAX").value();
+    if (fqi > max.toDouble() || fqi < min.toDouble())
+        return "Ukupan FQI index je van dozvoljenog opsega!! od: " + number(min) + " do " + number(max);
+    return std::nullopt;
+}
+
+void moveToNextStatus(DataSet &list, const QDateTime &now, const QTime &dayStart)
+{
+    const Value next = list.field("NOVO_STANJE").value();
+    list.edit();
+    list.field("STATUS").setValue(next.isNull() ? Value() : Value(next.toInt()));
+    stampActivation(list, now, dayStart);
+}
+
+int copyAsNewBatch(DataSet &n, DataSet &source, dbaccess::Connection &con, const QDateTime &now, int sifraRadnika)
+{
+    static const char *const copied[] = {"BATCH_NO", "IDBLEND", "SIFRA_RADNIKA", "BROJ_BATCHA", "VREME",
+        "AKTIVAN", "SIFRA_KOMITENTA", "SIFRA_DOKUMENTA", "SIFRA_MAGACINA", "DATUMDPO", "BID", "BROJ",
+        "SIFRA_MAGACINA_U", "UKUPNO_BALA_BATCH", "BR_BALA_KOOPER", "PROV_POREKLA", "BROJ_KOOPER_GRUPE",
+        "BROJ_BALA_GRUPE", "DATUM_OBRADE", "IDRECEPTURE", "IDBLENDA", "KONTROLA_KOL"};
+    n.field("ID").setValue(con.generateId("SP_GEN_MG_ZG_ID"));
+    for (const char *f : copied)
+        n.field(f).setValue(source.field(f).value());
+    n.field("STATUS").setValue(kStatusOtvoren);
+    n.field("DATUMDPO").setValue(now.date());
+    n.field("VREME").setValue(now);
+    n.field("AKTIVAN").setValue(Value::smallInt(0));
+    n.field("SIFRA_RADNIKA").setValue(sifraRadnika);
+    const int number = nextBatchNumber(con, source.field("IDBLENDA").value());
+    n.field("BROJ_BATCHA").setValue(number);
+    return number;
+}
+
+void setVacuumingFlag(dbaccess::Connection &con, int status)
+{
+    dbaccess::Transaction t(con);
+    Query q(con, "update OD_STATUS_MERENJA set VAKUMIRANJE = :status");
+    q.setParam("status", Value::smallInt(status));
+    q.exec();
+    t.commit();
+}
