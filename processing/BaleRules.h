@@ -6,6 +6,7 @@
 // list of reclassified bales). Everything here takes the connection and the lists; nothing builds a
 // widget.
 
+#include "BatchRules.h"
 #include "dataset/dataset.h"
 #include "dataset/provider.h"
 
@@ -15,9 +16,6 @@
 #include <QString>
 
 #include <optional>
-
-// The status of a batch item that RS1 has taken into production.
-inline constexpr int kStatusStavkeUProizvodnji = 40;
 
 // --- vacuuming ---
 

@@ -20,6 +20,8 @@
 inline constexpr int kStatusZavrsen = 0;  // finished: gone from the status screen
 inline constexpr int kStatusOtvoren = 10; // a new batch
 inline constexpr int kStatusPunjenje = 20; // being fed: stamps the activation
+// The status of a batch item that RS1 has taken into production.
+inline constexpr int kStatusStavkeUProizvodnji = 40;
 
 // --- clock and working day ---
 

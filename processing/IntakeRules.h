@@ -12,8 +12,6 @@
 #include <memory>
 #include <optional>
 
-// Status of a batch item taken into production.
-inline constexpr int kStatusStavkeUProizvodnji = 40;
 // The RS1 work place and the batch statuses' type, for the list of batches of this screen.
 inline constexpr int kRadnoMestoRS1 = 1;
 inline constexpr int kTipStatusaBatcha = 1;

@@ -1,7 +1,7 @@
 // The program as the user meets it: menu entries opened through their real handlers and closed
 // through the screens' real exec(), keys sent into the focused widgets, errors escaping a handler.
 #include "OD_DM.h"
-#include "OD_ObradaVagaI.h"
+#include "OD_ObradaDuvanaVaga1.h"
 #include "OD_OtvaranjeBatcha.h"
 #include "OD_PromenaStatusaBatcha.h"
 #include "OD_RecepturaBlenda.h"

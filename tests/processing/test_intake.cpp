@@ -4,9 +4,9 @@
 // only batch of the RS1 work place. Demo bale 1 is L11 of origin 1, bale 5 M31 (not in the recipe),
 // bale 500 is blocked.
 #include "OD_DM.h"
-#include "OD_ObradaVagaI.h"
+#include "OD_ObradaDuvanaVaga1.h"
 #include "OD_OtvaranjeBatcha.h"
-#include "OD_Vakumiranje.h"
+#include "OD_vakumiranje.h"
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
 #include "programfixture.h"

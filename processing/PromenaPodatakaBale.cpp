@@ -1,4 +1,4 @@
-#include "OD_PromenaPodataka.h"
+#include "PromenaPodatakaBale.h"
 
 #include "BatchRules.h"
 #include "Confirmation.h"

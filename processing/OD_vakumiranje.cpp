@@ -1,4 +1,4 @@
-#include "OD_Vakumiranje.h"
+#include "OD_vakumiranje.h"
 
 #include "BatchRules.h"
 #include "Confirmation.h"

@@ -1,12 +1,14 @@
-#include "OD_ReklasiraneBale.h"
+#include "OD_vakumirane_bale.h"
 
 #include "BaleRules.h"
+#include "BatchRules.h"
 #include "GridMenu.h"
 #include "Interaction.h"
 #include "OD_DM.h"
 #include "ScreenScaffold.h"
 #include "widgets/datagrid.h"
 
+#include <QDateEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -16,37 +18,36 @@ namespace {
 constexpr int kFirstRows = 200;
 } // namespace
 
-TfrmReklasiraneBale::TfrmReklasiraneBale(QWidget *owner)
+TfrmVakumiraneBale::TfrmVakumiraneBale(QWidget *owner)
     : TfmOsnovna_prazna(owner)
 {
-    setObjectName("frmReklasiraneBale");
-    setWindowTitle("Reklasirane bale");
+    setObjectName("frmVakumiraneBale");
+    setWindowTitle("Vakumirane bale");
     cdsPregled.setObjectName("cdsPregled");
-    defineReclassList(cdsPregled, &DM_OD->SC_OD);
+    defineVacuumList(cdsPregled, &DM_OD->SC_OD);
     cdsPregled.setFetchInSlices(kFirstRows);
 
     ScreenScaffold ui(this);
     auto *main = new QVBoxLayout(this);
     pcGlavni = ui.tabs(main, "pcGlavni", {{&tsPregled, "tsPregled", "     Pregled      "}});
     auto *page = new QVBoxLayout(tsPregled);
-    ui.buttonRow(page, {
-        {&btnPregled, "btnPregled", "Pregled", {}, [this] { btnPregledClick(); }},
-        // The list has no print of its own.
-        {&btnStampa, "btnStampa", "Štampaj", {}, {}, ScreenButton::Disabled},
-    });
+    period = ui.periodFilter(page, {"cxOdDatuma", "cxDoDatuma", "btnPregled"},
+                             [this](const QDate &, const QDate &) { btnPregledClick(); });
+    cxOdDatuma = period->odEditor();
+    cxDoDatuma = period->doEditor();
+    btnPregled = period->pregled();
 
     grdPregled = new widgets::DataGrid(&cdsPregled, "grdPregled", tsPregled);
-    grdPregled->addColumn("KOOPERANTID", "Sifra kooperanta");
-    grdPregled->addColumn("KOMITENT", "Kooperant");
-    grdPregled->addColumn("BARKOD", "Barkod");
-    grdPregled->addColumn("KLASA_OLD", "Stara interna klasa");
-    grdPregled->addColumn("KLASA_NEW", "Nova interna klasa");
-    grdPregled->addColumn("VLAGA", "Vlaga %");
-    grdPregled->addColumn("PRASINA", "Prasina %");
-    grdPregled->addColumn("VREME", "Vreme reklasa");
+    grdPregled->addColumn("BRBARKODA", "Barkod");
+    grdPregled->addColumn("INT_KLASA", "Interna klasa");
+    grdPregled->addColumn("TEZINA", "Izmerena tezina");
+    grdPregled->addColumn("VREME", "Vreme slanja na vakumiranje");
+    grdPregled->setColumnFormat("TEZINA", "0.00");
     grdPregled->setColumnFormat("VREME", "dd.mm.yyyy hh:nn:ss");
-    grdPregled->addFooterSummary("BARKOD", widgets::SummaryKind::Count, "0");
-    grdPregled->addGroupSummary("BARKOD", widgets::SummaryKind::Count, "0");
+    grdPregled->addFooterSummary("BRBARKODA", widgets::SummaryKind::Count, "0");
+    grdPregled->addFooterSummary("TEZINA", widgets::SummaryKind::Sum, "0.00");
+    grdPregled->addGroupSummary("BRBARKODA", widgets::SummaryKind::Count, "0");
+    grdPregled->addGroupSummary("TEZINA", widgets::SummaryKind::Sum, "0.00");
     grdPregled->setReadOnly(true);
     grdPregled->setEmptyText("<Nema podataka>");
     page->addWidget(grdPregled, 1);
@@ -58,23 +59,27 @@ TfrmReklasiraneBale::TfrmReklasiraneBale(QWidget *owner)
     pmExport->on("Excel1", [this] { Excel1Click(); });
 }
 
-TfrmReklasiraneBale::~TfrmReklasiraneBale()
+TfrmVakumiraneBale::~TfrmVakumiraneBale()
 {
     // The grid goes while the list it shows is still there.
     delete pcGlavni;
 }
 
-void TfrmReklasiraneBale::btnPregledClick()
+void TfrmVakumiraneBale::FormCreate()
+{
+    period->setMonthOf(processingNow().date());
+}
+
+void TfrmVakumiraneBale::btnPregledClick()
 {
     try {
-        cdsPregled.close();
-        cdsPregled.open();
+        loadVacuumList(cdsPregled, period->od(), period->doDatuma());
     } catch (const std::exception &e) {
         interaction().information("Greska!! " + dbaccess::errorText(e));
     }
 }
 
-void TfrmReklasiraneBale::Excel1Click()
+void TfrmVakumiraneBale::Excel1Click()
 {
     // Only the list in view is written.
     if (pcGlavni->currentWidget() == tsPregled)

@@ -1,10 +1,10 @@
-#include "OD_ObradaVagaI.h"
+#include "OD_ObradaDuvanaVaga1.h"
 
 #include "Confirmation.h"
 #include "Interaction.h"
 #include "OD_DM.h"
-#include "OD_PromenaPodataka.h"
-#include "OD_Vakumiranje.h"
+#include "PromenaPodatakaBale.h"
+#include "OD_vakumiranje.h"
 #include "ScreenScaffold.h"
 #include "fmMessageRed.h"
 #include "widgets/datagrid.h"
