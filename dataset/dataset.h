@@ -224,6 +224,8 @@ public:
     // row (a commit would end the cursor). Only the grid's model follows the slices: lists feeding lookup
     // combos, charts or pivots keep the default.
     void setFetchInSlices(int firstRows);
+    // The first rows a screen's grid list asks for: more than any grid shows at once.
+    static constexpr int kGridFirstRows = 200;
     int fetchInSlices() const;
     bool isFetching() const;   // rows are still to come
     void fetchAll();           // reads the rest now; throws DbError
