@@ -140,6 +140,7 @@ void TOD_DefinisanjeReceptureBlenda::defineData()
         "select b.*, r.RADNIK from OD_BLEND b inner join TBLRADNICI r on r.SIFRA_RADNIKA = b.SIFRA_RADNIKA "
         "where b.DATUM between :od_datum and :do_datum order by b.ID");
     cdsZaglavlje.setKeyFields("ID");
+    cdsZaglavlje.setFetchInSlices(DataSet::kGridFirstRows); // a long period gives a long list
     cdsZaglavlje.setAfterScroll([this](DataSet &) { cdsZaglavljeAfterScroll(); });
 
     def(cdsStavke, "cdsStavke", "select * from OD_BLEND_STAVKE where IDBLENDA=:idb order by RB, ID");

@@ -639,23 +639,23 @@ void DataSet::open()
         q->setParam(name, d->params.value(name));
     q->open();
     if (d->fetchFirst <= 0 || d->con->inTransaction()) {
-        loadFrom(*q);
+        loadFrom(*q, -1, true);
         return;
     }
     // The first rows now, the rest from the event loop: the cursor stays open on its own
     // auto-commit transaction until the last slice (or close()).
     d->pending = std::move(q);
     try {
-        loadFrom(*d->pending, d->fetchFirst);
+        loadFrom(*d->pending, d->fetchFirst, false);
     } catch (...) {
         d->pending.reset();
         throw;
     }
 }
 
-void DataSet::loadFrom(dbaccess::Query &q) { loadFrom(q, -1); }
+void DataSet::loadFrom(dbaccess::Query &q) { loadFrom(q, -1, false); }
 
-void DataSet::loadFrom(dbaccess::Query &q, int limit)
+void DataSet::loadFrom(dbaccess::Query &q, int limit, bool watch)
 {
     DataSetPrivate *d = m_d.get();
     if (d->active)
@@ -665,8 +665,11 @@ void DataSet::loadFrom(dbaccess::Query &q, int limit)
     d->meta.clear();
     d->log.clear();
     d->liveChanges = 0;
-    if (d->readRows(q, limit, false))
+    if (d->readRows(q, limit, false, watch))
         d->pending.reset();
+    // Stopped by the user: what was read is shown, and the list says it is cut short.
+    if (d->cancelAsked)
+        d->markCutShort();
     d->active = true;
     d->state = State::Browse;
     try {
@@ -697,15 +700,24 @@ void DataSet::loadFrom(dbaccess::Query &q, int limit)
     if (d->afterOpen)
         d->afterOpen(*this);
     d->scrolled();
+    if (d->cutShort && d->signalsOn())
+        emit fetchStopped();
 }
 
-bool DataSetPrivate::readRows(dbaccess::Query &src, int limit, bool live)
+bool DataSetPrivate::readRows(dbaccess::Query &src, int limit, bool live, bool watch)
 {
     const int n = dataCount;
     const int from = rowCount();
     std::vector<Value> row;
     bool done = false;
+    cancelAsked = false;
+    Progress *const watcher = watch ? progress : nullptr;
     for (int k = 0; limit < 0 || k < limit; ++k) {
+        if (watcher && k % ProgressTicker::kEvery == 0 && !watcher->step(rowCount(), 0)) {
+            cancelAsked = true;
+            done = true;
+            break;
+        }
         if (!src.next()) {
             done = true;
             break;
@@ -739,15 +751,18 @@ void DataSetPrivate::fetchSlice()
     } catch (const std::exception &e) {
         pending.reset();
         failure = dbaccess::errorText(e);
+        markCutShort();
     }
     if (visibleCount() > before && signalsOn())
         emit q->rowsFetched(before, visibleCount() - 1);
-    if (pending)
+    if (pending) {
         sliceTimer->start();
-    else if (!failure.isEmpty())
+    } else if (!failure.isEmpty()) {
         emit q->fetchFailed(failure);
-    else
+        emit q->fetchStopped();
+    } else {
         emit q->fetchFinished();
+    }
 }
 
 void DataSetPrivate::fetchRest()
@@ -763,13 +778,21 @@ void DataSetPrivate::fetchRest()
             emit q->rowsFetched(before, visibleCount() - 1);
     };
     try {
-        readRows(*cursor, -1, true);
+        readRows(*cursor, -1, true, true);
     } catch (...) {
+        // The caller reports the failure; the list keeps what arrived and says it is incomplete.
+        markCutShort();
         announce();
+        emit q->fetchStopped();
         throw;
     }
     announce();
-    emit q->fetchFinished();
+    if (cancelAsked) {
+        markCutShort();
+        emit q->fetchStopped();
+    } else {
+        emit q->fetchFinished();
+    }
 }
 
 void DataSetPrivate::stopFetch()
@@ -778,6 +801,26 @@ void DataSetPrivate::stopFetch()
         sliceTimer->stop();
     pending.reset();
 }
+
+void DataSetPrivate::markCutShort()
+{
+    cutShort = true;
+}
+
+void DataSet::cancelFetch()
+{
+    DataSetPrivate *d = m_d.get();
+    if (!d->pending)
+        return;
+    d->stopFetch(); // the cursor and its transaction end here
+    d->markCutShort();
+    emit fetchStopped();
+}
+
+bool DataSet::isCutShort() const { return m_d->cutShort; }
+int DataSet::fetchedCount() const { return m_d->active ? m_d->rowCount() : 0; }
+void DataSet::setProgress(Progress *progress) { m_d->progress = progress; }
+Progress *DataSet::progress() const { return m_d->progress; }
 
 void DataSet::setFetchInSlices(int firstRows) { m_d->fetchFirst = std::max(0, firstRows); }
 int DataSet::fetchInSlices() const { return m_d->fetchFirst; }
@@ -788,6 +831,7 @@ void DataSet::close()
 {
     DataSetPrivate *d = m_d.get();
     d->stopFetch();
+    d->cutShort = false;
     if (!d->active && d->state == State::Inactive)
         return;
     d->active = false;

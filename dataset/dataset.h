@@ -17,6 +17,7 @@
 // way the screens count; currentRow() is 0-based (-1 when there is no current row).
 
 #include "dbaccess/dbaccess.h"
+#include "progress.h"
 
 #include <QHash>
 #include <QObject>
@@ -223,9 +224,26 @@ public:
     // row (a commit would end the cursor). Only the grid's model follows the slices: lists feeding lookup
     // combos, charts or pivots keep the default.
     void setFetchInSlices(int firstRows);
+    // The first rows a screen's grid list asks for: more than any grid shows at once.
+    static constexpr int kGridFirstRows = 200;
     int fetchInSlices() const;
     bool isFetching() const;   // rows are still to come
     void fetchAll();           // reads the rest now; throws DbError
+    // Stops the fetch: the cursor closes, the rows read stay and the list is cut short. From then on
+    // the whole-list calls above answer over the rows held (the user chose to stop reading, so nothing
+    // reads again behind their back); refresh() and a new open() run the query again, whole.
+    void cancelFetch();
+    // The list holds fewer rows than its query gives: the fetch was cancelled or failed midway (a lost
+    // link). Cleared by close().
+    bool isCutShort() const;
+    int fetchedCount() const;  // rows read from the cursor (filtered ones included)
+
+    // Progress of the reading done inside a call: a plain open(), and the rest read by a whole-list
+    // call of a list in slices. Asked every few thousand rows with the rows read so far (total
+    // unknown); when it answers false the fetch stops as cancelFetch() does and the call goes on over
+    // the rows read. Not owned; nullptr (the default) reads without asking.
+    void setProgress(Progress *progress);
+    Progress *progress() const;
 
     // --- fields ---
     int fieldCount() const;
@@ -342,9 +360,11 @@ signals:
     void fetchFinished();                    // every row is in
     // A slice read from the event loop failed (the rows read so far stay; the list is incomplete).
     void fetchFailed(const QString &text);
+    // The fetch ended before the last row (cancelled, or failed): isCutShort() is now true.
+    void fetchStopped();
 
 private:
-    void loadFrom(dbaccess::Query &q, int limit);
+    void loadFrom(dbaccess::Query &q, int limit, bool watch);
     Field declareField(const FieldDef &f);
     friend class Field;
     friend class Provider;

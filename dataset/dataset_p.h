@@ -100,6 +100,8 @@ struct DataSetPrivate
     int fetchFirst = 0;
     std::unique_ptr<dbaccess::Query> pending;
     QTimer *sliceTimer = nullptr;
+    bool cutShort = false;
+    Progress *progress = nullptr;
 
     int rowCount() const { return int(meta.size()); }
     int visibleCount() const { return useView ? int(view.size()) : rowCount(); }
@@ -125,10 +127,14 @@ struct DataSetPrivate
     void compileFilterNow();
     // Appends up to `limit` rows of src (all when negative); true when the cursor ran dry. With `live`
     // the rows join the filtered view as they come.
-    bool readRows(dbaccess::Query &src, int limit, bool live);
+    // `watch`: asks the progress every few thousand rows; a cancel stops it (returns true, the
+    // caller drops the cursor and marks the list cut short).
+    bool readRows(dbaccess::Query &src, int limit, bool live, bool watch = false);
     void fetchSlice();
     void fetchRest();
     void stopFetch();
+    void markCutShort();
+    bool cancelAsked = false; // the progress answered false during the last readRows
 
     bool signalsOn() const { return disabled == 0; }
 };

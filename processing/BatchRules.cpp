@@ -87,6 +87,7 @@ void defineBatchOverview(DataSet &overview, dbaccess::Connection *con)
                     "where o.DATUMDPO between :od_datuma and :do_datuma and o.SIFRA_MAGACINA = :mg "
                     "and o.SIFRA_DOKUMENTA = :doc order by o.BROJ desc, o.ID desc");
     overview.setKeyFields("ID");
+    overview.setFetchInSlices(DataSet::kGridFirstRows); // a long period gives a long list
 }
 
 void loadBatchOverview(DataSet &overview, const QDate &od, const QDate &doDatuma)
@@ -111,6 +112,7 @@ void defineActiveBatches(DataSet &list, dbaccess::Connection *con)
         "order by o.STATUS, o.ID");
     list.setKeyFields("ID");
     list.setTableName("MG_ZG");
+    list.setFetchInSlices(DataSet::kGridFirstRows);
     list.setParam("status_zavrsen", kStatusZavrsen);
     list.setParam("mg", SifraMagacinaObrade);
     list.setParam("doc", SifraDokumentaBatcha);

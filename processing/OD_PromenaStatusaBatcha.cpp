@@ -93,6 +93,8 @@ TfmPromenaStatusaBatcha::TfmPromenaStatusaBatcha(QWidget *owner)
     fill(tsTabela, cxGridTabela);
 
     connect(&cdsAktivniBatchevi, &DataSet::rowsReset, this, [this] { rebuildPanels(); });
+    connect(&cdsAktivniBatchevi, &DataSet::rowsFetched, this,
+            [this](int first, int last) { addPanels(first, last); });
     connect(&cdsAktivniBatchevi, &DataSet::rowChanged, this, [this](int row) {
         for (Panel &p : m_panels)
             if (p.row == row)
@@ -123,10 +125,15 @@ void TfmPromenaStatusaBatcha::rebuildPanels()
         p.frame->deleteLater();
     }
     m_panels.clear();
-    if (!cdsAktivniBatchevi.isActive())
-        return;
+    if (cdsAktivniBatchevi.isActive())
+        addPanels(0, cdsAktivniBatchevi.recordCount() - 1);
+}
+
+// Panels for rows first..last, at the end (the list's rows arrive in slices).
+void TfmPromenaStatusaBatcha::addPanels(int first, int last)
+{
     DataSet &statusi = DM_OD->cdsStatusBatcha;
-    for (int row = 0; row < cdsAktivniBatchevi.recordCount(); ++row) {
+    for (int row = first; row <= last; ++row) {
         auto *frame = new QFrame(m_panelHost);
         frame->setObjectName(QString("cxPanel%1").arg(row));
         frame->setFrameShape(QFrame::StyledPanel);

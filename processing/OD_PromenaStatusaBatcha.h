@@ -57,6 +57,7 @@ public:
 
 private:
     void rebuildPanels();
+    void addPanels(int first, int last);
     void showRow(Panel &p);
     void writeField(const Panel &p, const char *field, const dbaccess::Value &v);
     void writeNumber(const Panel &p);

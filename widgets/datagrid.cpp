@@ -11,7 +11,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
@@ -92,6 +94,32 @@ DataGrid::DataGrid(DataSet *ds, const QString &objectName, QWidget *parent)
     m_footer->hide();
     layout->addWidget(m_footer);
 
+    m_fetchStrip = new QWidget(this);
+    m_fetchStrip->setObjectName(QStringLiteral("fetchStrip"));
+    auto *strip = new QHBoxLayout(m_fetchStrip);
+    strip->setContentsMargins(4, 2, 4, 2);
+    m_fetchText = new QLabel(m_fetchStrip);
+    m_fetchText->setObjectName(QStringLiteral("fetchText"));
+    m_fetchCancel = new QPushButton(QStringLiteral("Prekini"), m_fetchStrip);
+    m_fetchCancel->setObjectName(QStringLiteral("fetchCancel"));
+    m_fetchCancel->setFocusPolicy(Qt::TabFocus); // a click must not take the focus from the rows
+    m_fetchCancel->setAutoDefault(false);         // Enter on a screen belongs to its editors
+    strip->addWidget(m_fetchText, 1);
+    strip->addWidget(m_fetchCancel);
+    m_fetchStrip->hide();
+    layout->addWidget(m_fetchStrip);
+    m_fetchDelay = new QTimer(this);
+    m_fetchDelay->setSingleShot(true);
+    m_fetchDelay->setInterval(kFetchStripDelayMs);
+    connect(m_fetchDelay, &QTimer::timeout, this, [this] {
+        m_fetchDue = true;
+        updateFetchStrip();
+    });
+    connect(m_fetchCancel, &QPushButton::clicked, this, [this] {
+        if (m_dsAlive)
+            m_ds->cancelFetch();
+    });
+
     m_emptyLabel = new QLabel(m_emptyText, m_view->viewport());
     m_emptyLabel->setObjectName(QStringLiteral("emptyText"));
     m_emptyLabel->setAlignment(Qt::AlignCenter);
@@ -114,7 +142,22 @@ DataGrid::DataGrid(DataSet *ds, const QString &objectName, QWidget *parent)
         scheduleSummaries();
     });
     connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { scheduleSummaries(); });
-    connect(ds, &DataSet::fetchFinished, this, [this] { scheduleSummaries(); });
+    connect(ds, &DataSet::fetchFinished, this, [this] {
+        updateFetchStrip();
+        scheduleSummaries();
+    });
+    connect(ds, &DataSet::fetchStopped, this, [this] {
+        updateFetchStrip();
+        scheduleSummaries(); // over the rows held
+    });
+    // Nobody else hears of a slice that failed in the event loop (a lost link): the user must.
+    connect(ds, &DataSet::fetchFailed, this, [](const QString &t) { reportError(t); });
+    connect(ds, &DataSet::activeChanged, this, [this] { updateFetchStrip(); });
+    connect(ds, &DataSet::rowsReset, this, [this] { updateFetchStrip(); });
+    connect(ds, &DataSet::rowsFetched, this, [this] {
+        if (m_fetchDue)
+            updateFetchStrip();
+    });
     connect(m_model, &DataSetModel::dataError, this, [](const QString &t) { reportError(t); });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &DataGrid::onCurrentChanged);
@@ -454,6 +497,38 @@ void DataGrid::recalcSummaries()
     m_footer->update();
     emit summariesChanged();
 }
+
+// --- a list still being fetched ---
+
+void DataGrid::updateFetchStrip()
+{
+    const bool active = m_dsAlive && m_ds->isActive();
+    if (active && m_ds->isFetching()) {
+        if (!m_fetchDue) {
+            if (!m_fetchDelay->isActive())
+                m_fetchDelay->start();
+            return;
+        }
+        m_fetchText->setText(QStringLiteral("Učitavanje u toku: pročitano %1 redova.")
+                                 .arg(m_ds->fetchedCount()));
+        m_fetchCancel->show();
+        m_fetchStrip->show();
+        return;
+    }
+    m_fetchDelay->stop();
+    m_fetchDue = false;
+    if (active && m_ds->isCutShort()) {
+        m_fetchText->setText(QStringLiteral("Prikazano %1 redova, učitavanje prekinuto.")
+                                 .arg(m_ds->recordCount()));
+        m_fetchCancel->hide();
+        m_fetchStrip->show();
+    } else {
+        m_fetchStrip->hide();
+    }
+}
+
+bool DataGrid::isFetchStripShown() const { return !m_fetchStrip->isHidden(); }
+QString DataGrid::fetchStripText() const { return isFetchStripShown() ? m_fetchText->text() : QString(); }
 
 // --- grouping ---
 

@@ -20,6 +20,8 @@
 class QTableView;
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QTimer;
 
 namespace widgets {
 
@@ -131,6 +133,14 @@ public:
     // Moves the focus to a cell by DataSet row and field.
     void focusCell(int row, const QString &field);
 
+    // A list fetched in slices that takes longer than about a second shows a strip under the grid
+    // with the rows read so far and "Prekini", which stops the fetch (DataSet::cancelFetch). A list
+    // cut short (cancelled, or its link lost midway) keeps the strip with the rows shown; a failed
+    // slice is also reported through the error handler.
+    static constexpr int kFetchStripDelayMs = 1000;
+    bool isFetchStripShown() const;
+    QString fetchStripText() const;
+
 signals:
     void summariesChanged();   // after every recomputation of the footer
     void cellDoubleClicked(int row, const QString &field);
@@ -148,6 +158,7 @@ private:
     void updateEmptyText();
     void scheduleSummaries();
     void layoutStrips();
+    void updateFetchStrip();
     void handleEnter(const QModelIndex &idx, const QString &text);
     void moveToNextCell(const QModelIndex &idx);
     void appendBelow(const QModelIndex &idx);
@@ -163,6 +174,11 @@ private:
     GridFilterRow *m_filterRow;
     GridFooter *m_footer;
     QLabel *m_emptyLabel;
+    QWidget *m_fetchStrip;
+    QLabel *m_fetchText;
+    QPushButton *m_fetchCancel;
+    QTimer *m_fetchDelay;
+    bool m_fetchDue = false; // the fetch has run long enough to show the strip
     QString m_emptyText;
     std::vector<SummaryItem> m_footerItems;
     std::vector<QVariant> m_footerValues;

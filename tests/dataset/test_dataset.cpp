@@ -843,6 +843,161 @@ private slots:
         QCOMPARE(whole.recordCount(), kBig);
     }
 
+    // Transactions this connection holds open on the server (the counting query's own included).
+    int openTransactions()
+    {
+        dbaccess::Query q(con(), "select count(*) from MON$TRANSACTIONS "
+                                 "where MON$ATTACHMENT_ID = current_connection");
+        q.open();
+        q.next();
+        return q.value(0).toInt();
+    }
+    // Turns the event loop until nothing is pending, so rows still due from it would have come.
+    static void drainEvents()
+    {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    // Cancelled while rows are still to come: the cursor and its transaction end, the rows read stay,
+    // the list says it is cut short and the whole-list calls answer over the rows held, while
+    // refresh() and a new open() run the query again.
+    void cancelKeepsTheRowsRead_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("no call") << "";
+        QTest::newRow("last") << "last";
+        QTest::newRow("locate a row not read") << "locate beyond";
+        QTest::newRow("locate a row held") << "locate held";
+        QTest::newRow("lookup a row not read") << "lookup";
+        QTest::newRow("filter") << "filter";
+        QTest::newRow("fetchAll") << "fetchAll";
+        QTest::newRow("refresh") << "refresh";
+        QTest::newRow("reopen") << "reopen";
+    }
+    void cancelKeepsTheRowsRead()
+    {
+        QFETCH(QString, call);
+        makeBig();
+        const int before = openTransactions();
+        auto ds = bigInSlices(con());
+        QVERIFY(ds->isFetching());
+        QCOMPARE(openTransactions(), before + 1); // the cursor's own
+        QSignalSpy stopped(ds.get(), &DataSet::fetchStopped);
+        QSignalSpy finished(ds.get(), &DataSet::fetchFinished);
+        ds->cancelFetch();
+        QVERIFY(!ds->isFetching());
+        QVERIFY(ds->isCutShort());
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(openTransactions(), before);
+        const int held = ds->recordCount();
+        QCOMPARE(held, kFirst);
+        QCOMPARE(ds->fetchedCount(), held);
+
+        if (call == "last") {
+            ds->last();
+            QCOMPARE(ds->currentRow(), held - 1);
+        } else if (call == "locate beyond") {
+            QVERIFY(!ds->locate("ID", kBig - 3));
+        } else if (call == "locate held") {
+            QVERIFY(ds->locate("ID", held - 2));
+            QCOMPARE(ds->currentRow(), held - 2);
+        } else if (call == "lookup") {
+            QVERIFY(ds->lookup("ID", {Value(kBig - 2)}, "NAZIV").isNull());
+        } else if (call == "filter") {
+            ds->setFilter(QStringLiteral("ID >= %1").arg(held - 10));
+            ds->setFiltered(true);
+            QCOMPARE(ds->recordCount(), 10);
+            ds->setFiltered(false);
+        } else if (call == "fetchAll") {
+            ds->fetchAll();
+        } else if (call == "refresh") {
+            ds->refresh();
+            QVERIFY(!ds->isCutShort());
+            QCOMPARE(ds->recordCount(), kBig);
+        } else if (call == "reopen") {
+            ds->close();
+            QVERIFY(!ds->isCutShort());
+            ds->open();
+            QVERIFY(ds->isFetching());
+            QVERIFY(finished.wait(60000));
+            QCOMPARE(ds->recordCount(), kBig);
+            QVERIFY(!ds->isCutShort());
+        }
+        drainEvents();
+        QVERIFY(!ds->isFetching());
+        if (call != "refresh" && call != "reopen") {
+            QVERIFY(ds->isCutShort());
+            QCOMPARE(ds->recordCount(), held); // nothing read behind the user's back
+            QCOMPARE(finished.count(), 0);
+            QCOMPARE(openTransactions(), before);
+        }
+        QCOMPARE(stopped.count(), 1);
+    }
+
+    // The reading inside a call reports its progress and stops when told: a plain open(), and the
+    // rest read by a whole-list call of a list in slices. Stopped, the call goes on over the rows read.
+    void progressOfTheReadingInACall_data()
+    {
+        QTest::addColumn<bool>("slices");
+        QTest::addColumn<int>("cancelAt"); // rows read when the progress says stop; -1 never
+        QTest::newRow("plain open, read whole") << false << -1;
+        QTest::newRow("plain open, stopped") << false << 5000;
+        QTest::newRow("locate in a list in slices, read whole") << true << -1;
+        QTest::newRow("locate in a list in slices, stopped") << true << 5000;
+    }
+    void progressOfTheReadingInACall()
+    {
+        QFETCH(bool, slices);
+        QFETCH(int, cancelAt);
+        struct Watcher : dataset::Progress
+        {
+            qint64 cancelAt = -1;
+            QList<qint64> seen;
+            bool step(qint64 done, qint64 total) override
+            {
+                if (total != 0)
+                    qWarning("a total was given: %lld", total);
+                seen << done;
+                return cancelAt < 0 || done < cancelAt;
+            }
+        } watcher;
+        watcher.cancelAt = cancelAt;
+        makeBig();
+        const int before = openTransactions();
+        DataSet ds(&con(), "select ID, NAZIV from T_BIG order by ID");
+        ds.setProgress(&watcher);
+        QSignalSpy stopped(&ds, &DataSet::fetchStopped);
+        bool found = false;
+        if (slices) {
+            ds.setFetchInSlices(kFirst);
+            ds.open();
+            QVERIFY(watcher.seen.isEmpty()); // the first rows come without asking
+            found = ds.locate("ID", kBig - 3);
+        } else {
+            ds.open();
+        }
+        QVERIFY(!ds.isFetching());
+        QVERIFY(watcher.seen.size() >= 2);
+        for (int i = 1; i < watcher.seen.size(); ++i)
+            QVERIFY(watcher.seen[i] > watcher.seen[i - 1]);
+        if (cancelAt < 0) {
+            QVERIFY(!ds.isCutShort());
+            QCOMPARE(ds.recordCount(), kBig);
+            QCOMPARE(found, slices);
+            QCOMPARE(stopped.count(), 0);
+        } else {
+            QVERIFY(ds.isCutShort());
+            QCOMPARE(stopped.count(), 1);
+            QVERIFY(ds.recordCount() >= cancelAt);
+            QVERIFY(ds.recordCount() < cancelAt + int(dataset::ProgressTicker::kEvery));
+            QCOMPARE(watcher.seen.last(), qint64(ds.recordCount()));
+            QVERIFY(!found);
+            QCOMPARE(ds.value(ds.recordCount() - 1, "ID").toInt(), ds.recordCount() - 1);
+        }
+        QCOMPARE(openTransactions(), before);
+    }
+
     void keyChangeUsesTheOldKeyAndThePrimaryKeyIsFound()
     {
         DataSet ds(&con(), "select * from T_ITEM order by ID"); // no key fields set

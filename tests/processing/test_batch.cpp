@@ -62,6 +62,7 @@ private slots:
     void twoWorkstationsAtOnce();
     void statusScreenListsAndSaves();
     void statusScreenClosesWithoutSaving();
+    void statusScreenFollowsALongList();
     void buttonKeys();
     void deletedWhileTyping();
 
@@ -580,6 +581,39 @@ void TestBatch::statusScreenListsAndSaves()
     m_screen = again;
     QCOMPARE(int(again->panels().size()), 1);
     QCOMPARE(again->cdsAktivniBatchevi.field("ID").asInt(), 1);
+}
+
+// More active batches than the screen reads at open: the rest arrive while the screen is up, each
+// with its panel, and a batch among the last ones is changed and saved like any other.
+void TestBatch::statusScreenFollowsALongList()
+{
+    const int kMore = 3 * dataset::DataSet::kGridFirstRows;
+    m_db->exec(QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < %1) do begin "
+        "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, "
+        "BROJ_BATCHA, BATCH_NO, STATUS) values (1000 + :i, 0, 6001, 10, 1, 1, 1000 + :i, 'B' || :i, 10); "
+        "i = i + 1; end end").arg(kMore));
+    const int total = count("select count(*) from MG_ZG where SIFRA_DOKUMENTA = 6001 "
+                            "and SIFRA_MAGACINA = 10 and STATUS <> 0");
+    QCOMPARE(total, kMore + 1);
+    auto *s = createForm<TfmPromenaStatusaBatcha>(fmGlavna);
+    m_screen = s;
+    s->show();
+    QVERIFY(int(s->panels().size()) < total);
+    QTRY_COMPARE_WITH_TIMEOUT(int(s->panels().size()), total, 60000);
+    QCOMPARE(s->cxGridTabela->model()->rowCount(), total);
+    const auto &p = s->panels();
+    const int last = total - 1;
+    QCOMPARE(p[size_t(last)].cxDBTextEdit1->text(), QString::number(1000 + kMore - 1));
+    p[size_t(last)].cxDBTextEdit1->selectAll();
+    QTest::keyClicks(p[size_t(last)].cxDBTextEdit1, "5");
+    QTest::keyClick(p[size_t(last)].cxDBTextEdit1, Qt::Key_Return);
+    QSignalSpy done(s, &QDialog::finished);
+    s->btSnimiClick();
+    QCOMPARE(done.count(), 1);
+    QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
+    QCOMPARE(m_db->scalar(QStringLiteral("select BROJ_BATCHA from MG_ZG where ID = %1")
+                              .arg(1000 + kMore - 1)).toInt(), 5);
 }
 
 void TestBatch::statusScreenClosesWithoutSaving()

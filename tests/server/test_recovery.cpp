@@ -9,11 +9,13 @@
 #include "programfixture.h"
 #include "scriptedinteraction.h"
 #include "testsupport.h"
+#include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
 
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,6 +28,7 @@ class TestRecovery : public QObject
 private slots:
     void serverRestartedUnderAnOpenScreen_data();
     void serverRestartedUnderAnOpenScreen();
+    void linkLostWhileAListIsFetched();
 };
 
 void TestRecovery::serverRestartedUnderAnOpenScreen_data()
@@ -102,6 +105,80 @@ void TestRecovery::serverRestartedUnderAnOpenScreen()
     }
 
     delete f;
+}
+
+// A list of a million rows in a grid on the program's connection, still arriving in slices when the
+// server goes away: the user is told the link is lost (the program's error door), the grid keeps the
+// rows it has and says the list is cut short, and once the server is back the list reads again.
+void TestRecovery::linkLostWhileAListIsFetched()
+{
+    QTemporaryDir dir(testsupport::tmpDir() + "/recovery-XXXXXX");
+    PrivateServer srv(dir.path());
+    try {
+        srv.start();
+    } catch (const std::exception &e) {
+        QFAIL(e.what()); // the reason this machine runs no server
+    }
+    const QString file = srv.dataDir() + "/demo.fdb";
+    QVERIFY(QFile::copy(testsupport::templateDatabase(), file));
+    const dbaccess::ConnectionConfig cfg = srv.config(file);
+    {
+        dbaccess::Connection setup;
+        setup.connect(cfg);
+        setup.execute("create table T_DUGA (ID integer not null primary key)");
+        setup.execute("create table T_STO (N integer not null primary key)");
+        setup.execute("execute block as declare i integer = 0; begin while (i < 10000) do begin "
+                      "insert into T_DUGA values (:i); i = i + 1; end end");
+        setup.execute("execute block as declare i integer = 0; begin while (i < 100) do begin "
+                      "insert into T_STO values (:i); i = i + 1; end end");
+    }
+    const int kRows = 1000000;
+
+    ScriptedInteraction ui;
+    testsupport::ProgramFixture::Options o;
+    o.attachTo = cfg;
+    testsupport::ProgramFixture fx(o);
+    dataset::DataSet ds(&DM_OD->SC_OD, "select d.ID, s.N from T_DUGA d cross join T_STO s");
+    ds.setFetchInSlices(500);
+    widgets::DataGrid g(&ds, "cxDuga");
+    g.addColumn("ID", "Id");
+    g.addColumn("N", "N");
+    g.resize(400, 300);
+    g.show();
+    ds.open();
+    QVERIFY(ds.isFetching());
+    QVERIFY(ds.recordCount() < kRows);
+
+    // Stopped before the event loop reads another slice.
+    srv.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!ds.isFetching(), 120000);
+    QVERIFY(ds.isCutShort());
+    QCOMPARE(ui.texts("error").size(), 1);
+    QVERIFY2(ui.texts("error").first().startsWith(dbaccess::kConnectionLost),
+             qPrintable(ui.texts("error").first()));
+    const int held = ds.recordCount();
+    QVERIFY(held < kRows);
+    QCOMPARE(g.model()->rowCount(), held);
+    QCOMPARE(g.fetchStripText(), QStringLiteral("Prikazano %1 redova, učitavanje prekinuto.").arg(held));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(g.model()->rowCount(), held);
+    QCOMPARE(ui.texts("error").size(), 1); // said once
+    // The rows held stay usable.
+    g.view()->setFocus();
+    QTest::keyClick(g.view(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(ds.currentRow(), held - 1);
+
+    // Back again: the list opens anew on the same connection and reads whole.
+    srv.start();
+    ui.clear();
+    ds.close();
+    QVERIFY(!g.isFetchStripShown());
+    ds.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!ds.isFetching(), 120000);
+    QVERIFY(!ds.isCutShort());
+    QCOMPARE(g.model()->rowCount(), kRows);
+    QVERIFY2(ui.calls().empty(), qPrintable(ui.texts().join("; ")));
 }
 
 QTEST_MAIN(TestRecovery)

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTableView>
 #include <QtTest>
 
@@ -52,6 +53,7 @@ private slots:
     void grouping();
     void filterRowAndColours();
     void bigListShowsFirstRowsAtOnce();
+    void longFetchShowsProgressAndStops();
 
     void boundEditors();
     void lookupComboAndCheckBox();
@@ -641,6 +643,89 @@ void TestDataGrid::bigListShowsFirstRowsAtOnce()
     QCOMPARE(ds.currentRow(), kRows - 1);
     QCOMPARE(g.model()->rowCount(), kRows);
     QCOMPARE(v->currentIndex().row(), kRows - 1);
+}
+
+// A list of ten million rows (10^5 bales times a hundred) that no machine reads in a second: after
+// about a second the strip under the grid shows how many rows are read and "Prekini"; the real button
+// stops the fetch, the grid stops growing, says the list is cut short, and stays usable.
+void TestDataGrid::longFetchShowsProgressAndStops()
+{
+    if (!m_db->scalar("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'T_DUGA'").toInt()) {
+        m_db->exec("create table T_DUGA (ID integer not null primary key)");
+        m_db->exec("create table T_STO (N integer not null primary key)");
+        m_db->exec("execute block as declare i integer = 0; begin while (i < 100000) do begin "
+                   "insert into T_DUGA values (:i); i = i + 1; end end");
+        m_db->exec("execute block as declare i integer = 0; begin while (i < 100) do begin "
+                   "insert into T_STO values (:i); i = i + 1; end end");
+    }
+    dataset::DataSet ds(&m_db->connection(),
+                        "select d.ID, s.N, 'bala ' || d.ID as NAZIV from T_DUGA d cross join T_STO s");
+    ds.setFetchInSlices(500);
+    DataGrid g(&ds, "cxDuga");
+    g.addColumn("ID", "Id");
+    g.addColumn("N", "N");
+    g.addColumn("NAZIV", "Naziv", 120);
+    g.addFooterSummary("ID", SummaryKind::Count, "Bala:#");
+    g.resize(500, 400);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    auto *strip = g.findChild<QWidget *>("fetchStrip");
+    auto *cancel = g.findChild<QPushButton *>("fetchCancel");
+    QVERIFY(strip && cancel);
+
+    ds.open();
+    QVERIFY(ds.isFetching());
+    QVERIFY(!strip->isVisible()); // not for a list that comes at once
+    QTRY_VERIFY_WITH_TIMEOUT(strip->isVisible(), 60000);
+    QVERIFY(ds.isFetching());
+    QVERIFY(cancel->isVisible());
+    const QString progress = g.fetchStripText();
+    QVERIFY2(progress.startsWith(QStringLiteral("Učitavanje u toku: pročitano ")), qPrintable(progress));
+    const int readThen = progress.section(' ', 4, 4).toInt();
+    QVERIFY2(readThen >= 500, qPrintable(progress));
+    // The count follows the rows as they come.
+    QTRY_VERIFY_WITH_TIMEOUT(g.fetchStripText().section(' ', 4, 4).toInt() > readThen, 60000);
+
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(!ds.isFetching());
+    QVERIFY(ds.isCutShort());
+    const int held = g.model()->rowCount();
+    QCOMPARE(held, ds.recordCount());
+    QVERIFY(held < 10000000);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(g.model()->rowCount(), held); // nothing more arrives
+    QVERIFY(strip->isVisible());
+    QVERIFY(!cancel->isVisible());
+    QCOMPARE(g.fetchStripText(), QStringLiteral("Prikazano %1 redova, učitavanje prekinuto.").arg(held));
+    QTRY_COMPARE(g.footerText("ID"), QStringLiteral("Bala:%1").arg(held));
+    QVERIFY(m_errors.isEmpty());
+
+    // The rows held are the grid's: the keys move over them, the last one is the last row read.
+    QTableView *v = g.view();
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_Down);
+    QCOMPARE(ds.currentRow(), 1);
+    QTest::keyClick(v, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(v->currentIndex().row(), held - 1);
+    QCOMPARE(ds.currentRow(), held - 1);
+    ds.last();
+    QCOMPARE(ds.currentRow(), held - 1);
+    QCOMPARE(g.model()->rowCount(), held);
+
+    // Opened again, the strip goes; a list read whole has none.
+    ds.close();
+    QVERIFY(!strip->isVisible());
+    ds.open();
+    QVERIFY(ds.isFetching());
+    ds.cancelFetch();
+    QVERIFY(strip->isVisible());
+    ds.close();
+    ds.setFetchInSlices(0);
+    ds.setSql("select ID from T_DUGA");
+    ds.open();
+    QVERIFY(!strip->isVisible());
+    QCOMPARE(g.model()->rowCount(), 100000);
 }
 
 void TestDataGrid::boundEditors()
