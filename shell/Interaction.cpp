@@ -11,6 +11,34 @@ namespace {
 Interaction *g_installed = nullptr;
 PopupFunction g_popup = nullptr;
 
+// The window the user works in: the active one, else the one that had the focus last. Right after a
+// box closes no window is active until the window system says so, and a box shown then still belongs
+// to the window the user was in.
+QPointer<QWidget> &lastActive()
+{
+    static QPointer<QWidget> w;
+    return w;
+}
+
+QWidget *currentWindow()
+{
+    static bool tracking = false;
+    if (!tracking && qApp) {
+        tracking = true;
+        QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget *, QWidget *now) {
+            if (now)
+                lastActive() = now->window();
+        });
+    }
+    if (QWidget *w = QApplication::activeWindow())
+        return w;
+    if (QWidget *m = QApplication::activeModalWidget())
+        return m;
+    QWidget *last = lastActive();
+    return last && last->isVisible() ? last : nullptr;
+}
+
+
 class Unwatched : public dataset::Progress
 {
 public:
@@ -67,11 +95,26 @@ Interaction &interaction()
 }
 
 void setInteraction(Interaction *i) { g_installed = i; }
+GivesFocusBack::GivesFocusBack()
+    : m_window(currentWindow())
+{
+}
+
+GivesFocusBack::~GivesFocusBack()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (m_window && m_window->isVisible() && (modal == nullptr || modal == m_window)) {
+        m_window->activateWindow();
+        lastActive() = m_window; // not the box, which had the focus last
+    }
+}
+
 void setPopupFunction(PopupFunction f) { g_popup = f; }
 
 void WidgetInteraction::message(Icon icon, const QString &caption, const QString &text)
 {
-    QWidget *parent = QApplication::activeWindow();
+    GivesFocusBack back;
+    QWidget *parent = currentWindow();
     const QString title = caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
     switch (icon) {
     case Icon::Information: QMessageBox::information(parent, title, text); break;
@@ -82,18 +125,20 @@ void WidgetInteraction::message(Icon icon, const QString &caption, const QString
 
 bool WidgetInteraction::question(const QString &caption, const QString &text)
 {
+    GivesFocusBack back;
     const QString title = caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
-    return QMessageBox::question(QApplication::activeWindow(), title, text, QMessageBox::Yes | QMessageBox::No)
+    return QMessageBox::question(currentWindow(), title, text, QMessageBox::Yes | QMessageBox::No)
            == QMessageBox::Yes;
 }
 
 void WidgetInteraction::popup(const QString &text, const QColor &colour)
 {
+    GivesFocusBack back;
     if (g_popup) {
         g_popup(text, colour);
         return;
     }
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(currentWindow());
     box.setText(text);
     box.setStyleSheet(QString("QMessageBox { background-color: %1; }").arg(colour.name()));
     box.exec();
@@ -111,7 +156,11 @@ QString WidgetInteraction::saveFileName(const QString &title, const QString &fil
 
 void WidgetInteraction::beep() { QApplication::beep(); }
 
-int WidgetInteraction::execModal(QDialog *dialog) { return dialog->exec(); }
+int WidgetInteraction::execModal(QDialog *dialog)
+{
+    GivesFocusBack back;
+    return dialog->exec();
+}
 
 int execModalAndFree(QDialog *dialog)
 {

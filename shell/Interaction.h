@@ -5,6 +5,7 @@
 #include "dataset/progress.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -58,6 +59,22 @@ public:
 // Shows a modal screen through the door and frees it afterwards, whether or not the screen freed
 // itself on closing (a screen with WA_DeleteOnClose is deleted by its own exec()). Returns its result.
 int execModalAndFree(QDialog *dialog);
+
+// Hands the keyboard back, when it goes, to the window the user was in when it was made: put one
+// around anything that shows a window of its own (a box, a modal screen, the scale's reading window).
+// Without a window manager (a kiosk session) nobody else does, and the operator's next scan would go
+// nowhere.
+class GivesFocusBack
+{
+public:
+    GivesFocusBack();
+    ~GivesFocusBack();
+    GivesFocusBack(const GivesFocusBack &) = delete;
+    GivesFocusBack &operator=(const GivesFocusBack &) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+};
 
 // The installed interaction (a WidgetInteraction until something else is installed).
 Interaction &interaction();

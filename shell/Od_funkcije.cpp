@@ -274,6 +274,7 @@ void setScaleReader(ScaleReader reader) { g_scaleReader = std::move(reader); }
 
 double ProcitajTezinu()
 {
+    GivesFocusBack back; // the scale's reading window is a window of its own
     try {
         if (!g_scaleReader)
             throw std::runtime_error("no scale reader");
