@@ -450,7 +450,11 @@ void TestIntake::limits_data()
                        "Bala sa barkodom: T90051 ne pripada AKTIVNOM BATCH-u!! \nInterna klasa bale je: M31"};
     QTest::newRow("a blocked bale outside the recipe is refused as blocked")
         << QStringList() << QStringList{"T90041"} << QStringList{"Bala sa barkodom: T90041 JE BLOKIRANA!!"};
-    // T90011 is in production in batch 2, not one of the RS1 list.
+    // No bale planned: every grade is full and the batch complete.
+    QTest::newRow("a complete batch under quantity control")
+        << QStringList{"update OD_BLEND_STAVKE set BROJ_BALA = 0 where IDBLENDA = 1"} << QStringList{"T90011"}
+        << QStringList{"Batch 1 je zavrsen !! "};
+    // The same complete batch; T90011 is in production in batch 2, not one of the RS1 list.
     QTest::newRow("without quantity control only the bale itself is checked")
         << QStringList{"update MG_ZG set KONTROLA_KOL = 0 where ID = 1",
                        "update OD_BLEND_STAVKE set BROJ_BALA = 0 where IDBLENDA = 1",
@@ -474,6 +478,8 @@ void TestIntake::limits()
     m_ui->answerYes();
     openByDoubleClick(f);
     QVERIFY(f->batchOpened());
+    const bool nonePlanned = setup.contains("update OD_BLEND_STAVKE set BROJ_BALA = 0 where IDBLENDA = 1");
+    QTRY_COMPARE(f->batchCompleteMark(), nonePlanned);
     for (int i = 0; i < scans.size(); ++i) {
         const QString &b = scans[i];
         const int before = items();
