@@ -347,6 +347,10 @@ void TODObradaVagaI::showFqiBounds()
 void TODObradaVagaI::focusBarkod()
 {
     cxBarkod->clear();
+    // A pop-up, the scale's window or a modal screen that has just closed may leave no window
+    // active: the scanner's next keys must still land here.
+    if (isVisible() && !isActiveWindow() && !QApplication::activeModalWidget())
+        activateWindow();
     cxBarkod->setFocus(Qt::OtherFocusReason);
 }
 

@@ -2,25 +2,70 @@
 // opened by a double-click, the keys, and what reached the database. Demo batch 1 (number 1, recipe
 // VA-01: L11 and X21 of origin 1, L12 of origin 2, group A1, origin check, quantity control) is the
 // only batch of the RS1 work place. Demo bale 1 is L11 of origin 1, bale 5 M31 (not in the recipe),
-// bale 500 is blocked.
+// bale 500 is blocked. Fixture bales T9xxxx (below) have the classes, origins and growers a case needs.
+#include "GridMenu.h"
 #include "OD_DM.h"
 #include "OD_ObradaDuvanaVaga1.h"
 #include "OD_OtvaranjeBatcha.h"
 #include "OD_vakumiranje.h"
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
+#include "PromenaPodatakaBale.h"
+#include "fmMessageRed.h"
+#include "pondix.h"
 #include "programfixture.h"
+#include "../scalelink/scaledriver.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 
+#include <QContextMenuEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
 using testsupport::ProgramFixture;
+
+namespace {
+// A fixture bale with barcode T + id and barcode number id. Internal classes 1 L11, 4 X22, 5 M31;
+// sub-grades 100 (origin 1, Srbija) and 101 (origin 2, Makedonija). Growers 3 and 6 are of group A1
+// for L11, 19 has no group.
+QString fixtureBale(int id, int klasa, int podsorta, int grower, double neto = 50, int blokada = 0)
+{
+    return QString("insert into TBALA_MG (ID, BALAID, BARKOD, BRBARKODA, SORTAID, PODSORTAID, KLASA, "
+                   "KLASAID, NETOMASA, KOOPERANTID, OBRISANO, BLOKADA) values (%1, %1, 'T%1', %1, 1, %3, %3, %2, %5, "
+                   "%4, 0, %6)")
+        .arg(id).arg(klasa).arg(podsorta).arg(grower).arg(neto).arg(blokada);
+}
+
+// L11 of Srbija: 90011-90014 of grower 19, 90021 and 90022 of grower 3, 90023 of grower 6 (group A1,
+// other net masses); 90031 L11 of Makedonija; 90041 X22, blocked; 90051 M31 of Srbija; 90061 for the
+// vacuuming screen.
+const QStringList kFixtureBales{
+    fixtureBale(90011, 1, 100, 19), fixtureBale(90012, 1, 100, 19), fixtureBale(90013, 1, 100, 19),
+    fixtureBale(90014, 1, 100, 19), fixtureBale(90021, 1, 100, 3, 40), fixtureBale(90022, 1, 100, 3),
+    fixtureBale(90023, 1, 100, 6, 70), fixtureBale(90031, 1, 101, 19), fixtureBale(90041, 4, 100, 19, 50, 1),
+    fixtureBale(90051, 5, 100, 19), fixtureBale(90061, 1, 100, 19),
+};
+
+// The scripted door that can also let the real pop-up show, to see how it is drawn.
+class PopupShowingInteraction : public ScriptedInteraction
+{
+public:
+    bool showReal = false;
+    void popup(const QString &text, const QColor &colour) override
+    {
+        ScriptedInteraction::popup(text, colour);
+        if (showReal)
+            WidgetInteraction().popup(text, colour);
+    }
+};
+} // namespace
 
 class TestIntake : public QObject
 {
@@ -40,6 +85,19 @@ private slots:
     void startOfFeeding();
     void newBatchIsNumberedAfterTheHighest();
     void closingAsksTwice();
+    void limits_data();
+    void limits();
+    void qualityIndexIsTheNetMassWeightedMean();
+    void ntrmInspectionShowsTheRealPopup();
+    void realScale_data();
+    void realScale();
+    void vacuumingScreen_data();
+    void vacuumingScreen();
+    void reclassificationScreen();
+    void refreshShowsWeightsWrittenElsewhere();
+    void tickIsSavedAtOnce();
+    void overviewIzmeni_data();
+    void overviewIzmeni();
 
 private:
     TODObradaVagaI *screen(bool rights = true);
@@ -51,17 +109,21 @@ private:
     }
     int items() { return m_fx->count("select count(*) from MG_STAV where IDZG = 1"); }
 
-    std::unique_ptr<ScriptedInteraction> m_ui;
+    std::unique_ptr<PopupShowingInteraction> m_ui;
     std::unique_ptr<ProgramFixture> m_fx;
     QPointer<TODObradaVagaI> m_screen;
 };
 
 void TestIntake::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
+    m_ui = std::make_unique<PopupShowingInteraction>();
     ProgramFixture::Options o;
     // The weights come from outside unless a test says otherwise.
-    o.prepare = [](testsupport::TestDb &db) { db.exec("update SYSTEM_OD set EXT_MR_TEZINE = 1"); };
+    o.prepare = [](testsupport::TestDb &db) {
+        db.exec("update SYSTEM_OD set EXT_MR_TEZINE = 1");
+        for (const QString &sql : kFixtureBales)
+            db.exec(sql);
+    };
     m_fx = std::make_unique<ProgramFixture>(o);
     setScaleReader({});
     registerProcessingScreens();
@@ -338,6 +400,422 @@ void TestIntake::closingAsksTwice()
     QTRY_VERIFY(!f);
     QTRY_VERIFY(!sub);
     QCOMPARE(m_ui->texts("question"), QStringList{"Da li ste sigurni da zelite da zelite da zatvorite prozor?"});
+}
+
+void TestIntake::limits_data()
+{
+    // Scans of fixture bales into demo batch 1 after the setup statements; per scan the pop-up it
+    // gives, empty when the bale is taken.
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QStringList>("scans");
+    QTest::addColumn<QStringList>("outcomes");
+    const QString grower = "Broj BALA po KOOPERANTU je dostignut!!\nUzmite balu od drugog KOOPERANTA!! ";
+    QTest::newRow("3 bales per grower: the fourth is refused")
+        << QStringList{"update OD_BLEND set BROJ_BL_KOOPERANTA = 3 where ID = 1"}
+        << QStringList{"T90011", "T90012", "T90013", "T90014"} << QStringList{"", "", "", grower};
+    QTest::newRow("0 bales per grower: no limit")
+        << QStringList{"update OD_BLEND set BROJ_BL_KOOPERANTA = 0 where ID = 1"}
+        << QStringList{"T90011", "T90012", "T90013", "T90014"} << QStringList{"", "", "", ""};
+    QTest::newRow("1 bale per grower of the group")
+        << QStringList{"update MG_ZG set BROJ_KOOPER_GRUPE = 1 where ID = 1"}
+        << QStringList{"T90021", "T90022", "T90023", "T90011"}
+        << QStringList{"",
+                       "Broj BALA po KOOPERANTU ZA GRUPU A1 je dostignut!!\n"
+                       "Uzmite balu od drugog KOOPERANTA!! ",
+                       "", ""};
+    QTest::newRow("1 bale per group: a bale without the group does not count")
+        << QStringList{"update MG_ZG set BROJ_KOOPER_GRUPE = 0, BROJ_BALA_GRUPE = 1 where ID = 1"}
+        << QStringList{"T90021", "T90023", "T90011"}
+        << QStringList{"", "Broj BALA za GRUPU je dostignut!!\nUzmite balu iz druge grupe!! ", ""};
+    QTest::newRow("a recipe without a group skips both group checks")
+        << QStringList{"update OD_BLEND set GRUPA_FQI = null where ID = 1",
+                       "update MG_ZG set BROJ_KOOPER_GRUPE = 1, BROJ_BALA_GRUPE = 1 where ID = 1"}
+        << QStringList{"T90021", "T90022", "T90023"} << QStringList{"", "", ""};
+    QStringList nine{"update OD_BLEND_STAVKE set BROJ_BALA = 10 where IDBLENDA = 1 and GRADE = 'L11'"};
+    for (int i = 1; i <= 9; ++i)
+        nine << QString("insert into MG_STAV (ID, IDZG, IZLAZ_KOL, KOD, IDPOREKLA, BARKOD, STATUS, DELETED) "
+                        "values (%1, 1, 1, 'L11', 1, 'W%1', 40, 0)").arg(80000 + i);
+    QTest::newRow("a grade of 10 bales takes the tenth and refuses the eleventh")
+        << nine << QStringList{"T90011", "T90012"}
+        << QStringList{"", "PREKORACENJE BROJA BALA ZA KLASU: L11, \nporeklo: Srbija"};
+    QTest::newRow("with the origin check grade and origin must match")
+        << QStringList() << QStringList{"T90031", "T90051"}
+        << QStringList{"Bala sa barkodom: T90031 ne pripada AKTIVNOM BATCH-u!! \nInterna klasa bale je: L11,"
+                       "\nporeklo: Makedonija",
+                       "Bala sa barkodom: T90051 ne pripada AKTIVNOM BATCH-u!! \nInterna klasa bale je: M31,"
+                       "\nporeklo: Srbija"};
+    QTest::newRow("without the origin check only the grade must match")
+        << QStringList{"update MG_ZG set PROV_POREKLA = 0 where ID = 1"} << QStringList{"T90031", "T90051"}
+        << QStringList{"",
+                       "Bala sa barkodom: T90051 ne pripada AKTIVNOM BATCH-u!! \nInterna klasa bale je: M31"};
+    QTest::newRow("a blocked bale outside the recipe is refused as blocked")
+        << QStringList() << QStringList{"T90041"} << QStringList{"Bala sa barkodom: T90041 JE BLOKIRANA!!"};
+    // No bale planned: every grade is full and the batch complete.
+    QTest::newRow("a complete batch under quantity control")
+        << QStringList{"update OD_BLEND_STAVKE set BROJ_BALA = 0 where IDBLENDA = 1"} << QStringList{"T90011"}
+        << QStringList{"Batch 1 je zavrsen !! "};
+    // The same complete batch; T90011 is in production in batch 2, not one of the RS1 list.
+    QTest::newRow("without quantity control only the bale itself is checked")
+        << QStringList{"update MG_ZG set KONTROLA_KOL = 0 where ID = 1",
+                       "update OD_BLEND_STAVKE set BROJ_BALA = 0 where IDBLENDA = 1",
+                       "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, STATUS) "
+                       "values (2, 0, 6001, 10, 20)",
+                       "insert into MG_STAV (ID, IDZG, IZLAZ_KOL, KOD, BARKOD, STATUS, DELETED) "
+                       "values (80100, 2, 1, 'L11', 'T90011', 40, 0)"}
+        << QStringList{"T90011", "T90051", "T90041", "NEMA01"}
+        << QStringList{"", "", "Bala sa barkodom: T90041 JE BLOKIRANA!!",
+                       "Ne postoji bala sa barkodom: NEMA01"};
+}
+
+void TestIntake::limits()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QStringList, scans);
+    QFETCH(QStringList, outcomes);
+    for (const QString &sql : setup)
+        m_fx->db().exec(sql);
+    auto *f = screen();
+    m_ui->answerYes();
+    openByDoubleClick(f);
+    QVERIFY(f->batchOpened());
+    const bool nonePlanned = setup.contains("update OD_BLEND_STAVKE set BROJ_BALA = 0 where IDBLENDA = 1");
+    QTRY_COMPARE(f->batchCompleteMark(), nonePlanned);
+    for (int i = 0; i < scans.size(); ++i) {
+        const QString &b = scans[i];
+        const int before = items();
+        m_ui->clear();
+        scan(f, b);
+        const bool taken = outcomes[i].isEmpty();
+        QCOMPARE(m_ui->texts("popup"), taken ? QStringList() : QStringList{outcomes[i]});
+        QCOMPARE(items(), before + (taken ? 1 : 0));
+        QCOMPARE(m_fx->count(QString("select count(*) from MG_STAV where IDZG = 1 and BARKOD = '%1'").arg(b)),
+                 taken ? 1 : 0);
+        QCOMPARE(f->cxBarkod->text(), QString());
+        QTRY_VERIFY(f->cxBarkod->hasFocus());
+    }
+}
+
+void TestIntake::qualityIndexIsTheNetMassWeightedMean()
+{
+    auto *f = screen();
+    m_ui->answerYes();
+    openByDoubleClick(f);
+    m_ui->clear();
+    scan(f, "T90021");
+    scan(f, "T90023");
+    QCOMPARE(m_ui->texts("popup"), QStringList());
+    // The bales' own index of their grower and insertion, weighted by their net mass.
+    const double mean = m_fx->db()
+                            .scalar("select round(sum(b.NETOMASA * g.FQI_INDEX) / sum(b.NETOMASA), 2) "
+                                    "from TBALA_MG b inner join TBLKOM_GRUPE_INSERCIJE g on "
+                                    "g.SIFRA_KOMITENTA = b.KOOPERANTID and g.INSERCIJAID = 1 "
+                                    "where b.ID in (90021, 90023)")
+                            .toDouble();
+    const double plain = m_fx->db()
+                             .scalar("select round(avg(g.FQI_INDEX), 2) from TBLKOM_GRUPE_INSERCIJE g "
+                                     "where g.INSERCIJAID = 1 and g.SIFRA_KOMITENTA in (3, 6)")
+                             .toDouble();
+    QVERIFY(mean != plain); // the fixture tells the two means apart
+    QTRY_COMPARE(m_fx->db().scalar("select FQI_INDEX from MG_ZG where ID = 1").toDouble(), mean);
+    QCOMPARE(f->cxGridBale->footerText("KOD"), "FQI: " + QString::number(mean, 'f', 2));
+}
+
+void TestIntake::ntrmInspectionShowsTheRealPopup()
+{
+    m_fx->db().exec("update SYSTEM_OD set KONT_BL_PROIZ = 5");
+    DM_OD->cdsSystemOD.refresh();
+    // Grower 19 has had 3 bales counted: the next is the fourth, then the fifth is due.
+    m_fx->db().exec("insert into OD_BROJAC_BALE_KOMITENT (SIFRA_KOMITENTA, BROJAC) values (19, 3)");
+    QVERIFY(ShowMyMessageRed);
+    auto *f = screen();
+    m_ui->answerYes();
+    openByDoubleClick(f);
+    m_ui->clear();
+    m_ui->showReal = true;
+    scan(f, "T90011");
+    QCOMPARE(m_ui->texts("popup"), QStringList());
+    // The fifth: the pop-up as the operator sees it, closed with Esc (it has no close button).
+    struct Seen
+    {
+        bool shown = false;
+        bool maximised = false;
+        bool closeVisible = true;
+        int fontSize = 0;
+        QString text;
+    } seen;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        TShowMyMessageRed *w = ShowMyMessageRed;
+        if (seen.shown || QApplication::activeModalWidget() != w || !w->isVisible())
+            return;
+        seen = {true, bool(w->windowState() & Qt::WindowMaximized), w->cxZatvori->isVisible(),
+                w->cxPoruka->font().pointSize(), w->cxPoruka->text()};
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    watch.start();
+    scan(f, "T90012");
+    watch.stop();
+    QVERIFY(seen.shown);
+    QVERIFY(seen.maximised);
+    QVERIFY(!seen.closeVisible);
+    QCOMPARE(seen.fontSize, 16);
+    const QString ntrm = "NTRM kontrola bala po KOOPERANTU!!\n\nOvo je : 5 bala od istog proizvodjaca!!";
+    QCOMPARE(seen.text, ntrm);
+    QCOMPARE(m_ui->texts("popup"), QStringList{ntrm});
+    QCOMPARE(m_ui->calls().back().colour, kRefusalColour);
+    QCOMPARE(m_fx->count("select count(*) from MG_STAV where BARKOD = 'T90012'"), 0);
+    QTRY_VERIFY(f->cxBarkod->hasFocus());
+    QCOMPARE(f->cxBarkod->text(), QString());
+    // Restored for the next message.
+    QVERIFY(!(ShowMyMessageRed->windowState() & Qt::WindowMaximized));
+    QVERIFY(!ShowMyMessageRed->cxZatvori->isHidden());
+    QCOMPARE(ShowMyMessageRed->cxPoruka->font().pointSize(), 10);
+    // The same bale again is the sixth: it passes.
+    m_ui->showReal = false;
+    m_ui->clear();
+    scan(f, "T90012");
+    QCOMPARE(m_ui->texts("popup"), QStringList());
+    QCOMPARE(m_fx->count("select count(*) from MG_STAV where IDZG = 1 and BARKOD = 'T90012'"), 1);
+}
+
+void TestIntake::realScale_data()
+{
+    QTest::addColumn<QByteArray>("telegram"); // what the scale sends; empty: the operator types
+    QTest::addColumn<bool>("vacuum");         // an open vacuuming record of the bale, 55.5 kg
+    QTest::addColumn<int>("port");            // PORT of the scale's row; 9 names no device
+    QTest::addColumn<double>("weight");
+    QTest::newRow("the scale's reading") << QByteArray("ST,GS,+ 123.4kg\r\n") << false << 1 << 123.4;
+    QTest::newRow("the vacuuming weight wins") << QByteArray("ST,GS,+ 123.4kg\r\n") << true << 1 << 55.5;
+    // The library reports the missing port itself and takes a typed weight; it returns normally.
+    QTest::newRow("missing port, typed weight") << QByteArray() << false << 9 << 0.25;
+}
+
+void TestIntake::realScale()
+{
+    QFETCH(QByteArray, telegram);
+    QFETCH(bool, vacuum);
+    QFETCH(int, port);
+    QFETCH(double, weight);
+    Pty scale;
+    dbaccess::ConnectionConfig cfg = m_fx->db().config();
+    cfg.serialPorts = {{1, scale.device()}, {9, QStringLiteral("/nonexistent/ttyVESK9")}};
+    dbaccess::ConnectionConfig::save(cfg, m_fx->db().connectionsFile());
+    m_fx->db().exec(QString("update MER_DEF_PORT set PORT = %1 where VAGA = 'VAGA_OD'").arg(port));
+    m_fx->db().exec("update SYSTEM_OD set EXT_MR_TEZINE = 0");
+    DM_OD->cdsSystemOD.refresh();
+    if (vacuum)
+        m_fx->db().exec("insert into OD_VAKUMIRANJE (ID, BRBARKODA, TEZINA, STATUS, DELETED) "
+                        "values (1, 90011, 55.5, 0, 0)");
+    setScaleReader([] { return MerenjeTezine(1, &DM_OD->SC_OD); });
+    auto *f = screen();
+    m_ui->answerYes();
+    openByDoubleClick(f);
+    m_ui->clear();
+    QTRY_VERIFY(f->cxBarkod->hasFocus());
+    QColor whileWeighing;
+    ScaleDriver d;
+    d.run(
+        [f] {
+            QTest::keyClicks(f->cxBarkod, "T90011");
+            QTest::keyClick(f->cxBarkod, Qt::Key_Return);
+            return 0.0;
+        },
+        [&](QDialog *w) {
+            whileWeighing = f->baleGridColour();
+            if (!telegram.isEmpty()) {
+                scale.send(telegram);
+                return;
+            }
+            QTest::keyClicks(ScaleDriver::edit(w), ",25");
+            QTest::mouseClick(w->findChild<QPushButton *>("cxButton1"), Qt::LeftButton);
+        });
+    QVERIFY(d.windowSeen);
+    QVERIFY(!d.lingered);
+    QCOMPARE(d.messages.size(), port == 9 ? 1 : 0);
+    QCOMPARE(whileWeighing, kWeighingColour);
+    QCOMPARE(m_ui->texts("popup"), QStringList());
+    QCOMPARE(m_fx->db()
+                 .scalar("select IZLAZ_KOL_ALT from MG_STAV where IDZG = 1 and BARKOD = 'T90011'")
+                 .toDouble(),
+             weight);
+    QCOMPARE(f->baleGridColour(), kTakenColour);
+    QTRY_VERIFY(f->cxBarkod->hasFocus());
+}
+
+void TestIntake::vacuumingScreen_data()
+{
+    QTest::addColumn<bool>("rights"); // RS1's rights, which the vacuuming screen works with
+    QTest::newRow("with RS1's right to add") << true;
+    QTest::newRow("without it") << false;
+}
+
+void TestIntake::vacuumingScreen()
+{
+    QFETCH(bool, rights);
+    const QString flag = "select VAKUMIRANJE from OD_STATUS_MERENJA";
+    m_fx->db().exec("update OD_STATUS_MERENJA set VAKUMIRANJE = 1");
+    auto *f = screen(rights);
+    // The status is reset when the screen starts.
+    QCOMPARE(m_fx->count(flag), 0);
+    int flagWhileOpen = -1;
+    bool scanned = false;
+    m_ui->onModal([&](QDialog *d) {
+        auto *v = qobject_cast<TfmVakumiranje *>(d);
+        if (!v || !QTest::qWaitForWindowActive(d)
+            || !QTest::qWaitFor([v] { return v->cxBarCode->hasFocus(); }))
+            return int(QDialog::Rejected);
+        flagWhileOpen = m_fx->count(flag);
+        QTest::keyClicks(v->cxBarCode, "90011");
+        QTest::keyClick(v->cxBarCode, Qt::Key_Return);
+        scanned = true;
+        m_ui->answerYes(); // "Vakumiranje!! "
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : v, Qt::Key_Escape);
+        return int(QDialog::Rejected);
+    });
+    QTest::keyClick(f->cxBarkod, Qt::Key_F8);
+    QVERIFY(scanned);
+    QCOMPARE(m_ui->texts("modal"), QStringList{"Vakumiranje  bala"});
+    QCOMPARE(flagWhileOpen, 1);
+    QCOMPARE(m_fx->count(flag), 0);
+    QCOMPARE(m_fx->count("select count(*) from OD_VAKUMIRANJE where BRBARKODA = 90011 and STATUS = 0 "
+                         "and DELETED = 0"), rights ? 1 : 0);
+    QCOMPARE(m_ui->texts("popup"), QStringList());
+    QCOMPARE(f->cxBarkod->text(), QString());
+    QTRY_VERIFY(f->cxBarkod->hasFocus());
+    QVERIFY(!f->findChild<TfmVakumiranje *>());
+}
+
+void TestIntake::reclassificationScreen()
+{
+    auto *f = screen();
+    m_ui->answerYes();
+    openByDoubleClick(f);
+    m_ui->clear();
+    // M31 is not in the recipe; reclassified to L11 it is.
+    scan(f, "T90051");
+    QCOMPARE(m_ui->texts("popup").size(), 1);
+    m_ui->clear();
+    bool saved = false;
+    m_ui->onModal([&](QDialog *d) {
+        auto *r = qobject_cast<TfmPromenaPodataka *>(d);
+        if (!r || !QTest::qWaitForWindowActive(d)
+            || !QTest::qWaitFor([r] { return r->cxBarCode->hasFocus(); }))
+            return int(QDialog::Rejected);
+        QTest::keyClicks(r->cxBarCode, "T90051");
+        QTest::keyClick(r->cxBarCode, Qt::Key_Return);
+        widgets::DataGrid *g = r->cxGrid2;
+        g->focusCell(0, "KLASAID_NEW");
+        if (!QTest::qWaitFor([g] { return g->view()->hasFocus(); }))
+            return int(QDialog::Rejected);
+        for (const QChar ch : QString("L11"))
+            QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::mouseClick(r->cxSnimi, Qt::LeftButton);
+        saved = m_fx->count("select KLASAID from TBALA_MG where ID = 90051") == 1;
+        // Meanwhile another workstation takes a bale into the batch.
+        m_fx->db().exec("insert into MG_STAV (ID, IDZG, IZLAZ_KOL, KOD, IDPOREKLA, BARKOD, STATUS, DELETED) "
+                        "values (80200, 1, 1, 'X21', 1, 'W80200', 40, 0)");
+        m_ui->answerYes();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : r, Qt::Key_Escape);
+        return int(QDialog::Rejected);
+    });
+    QTest::keyClick(f->cxBarkod, Qt::Key_F9);
+    QVERIFY(saved);
+    QCOMPARE(m_ui->texts("modal").size(), 1);
+    QCOMPARE(m_ui->texts("popup"), QStringList());
+    QTRY_VERIFY(f->cxBarkod->hasFocus());
+    QCOMPARE(f->cxBarkod->text(), QString());
+    // The lists were read again when it closed.
+    auto received = [f](const QString &grade) {
+        return f->cdsStatistika.lookup("GRADE", {dbaccess::Value(grade)}, "KOM_BALA").toInt();
+    };
+    QCOMPARE(f->cdsObradaStavke.recordCount(), 1);
+    QCOMPARE(received("X21"), 1);
+    // The bale now goes in under its new class.
+    scan(f, "T90051");
+    QCOMPARE(m_ui->texts("popup"), QStringList());
+    QCOMPARE(m_fx->db().scalar("select KOD from MG_STAV where IDZG = 1 and BARKOD = 'T90051'").toString(),
+             QString("L11"));
+    QCOMPARE(received("L11"), 1);
+}
+
+void TestIntake::refreshShowsWeightsWrittenElsewhere()
+{
+    auto *f = screen();
+    m_ui->answerYes();
+    openByDoubleClick(f);
+    m_ui->clear();
+    scan(f, "T90011");
+    QCOMPARE(f->cdsObradaStavke.field("IZLAZ_KOL_ALT").asDouble(), 0.0);
+    // The weighing program writes the weight.
+    m_fx->db().exec("update MG_STAV set IZLAZ_KOL_ALT = 47.25 where BARKOD = 'T90011'");
+    QTest::keyClick(f->cxBarkod, Qt::Key_F12);
+    QCOMPARE(f->cdsObradaStavke.field("IZLAZ_KOL_ALT").asDouble(), 47.25);
+    // As the grid shows it.
+    const widgets::DataSetModel *grid = f->cxGridBale->model();
+    const QModelIndex cell = grid->index(0, grid->columnOf("IZLAZ_KOL_ALT"));
+    QCOMPARE(cell.data().toString(), QString("47,2500"));
+    QCOMPARE(m_ui->texts("popup"), QStringList());
+    QVERIFY(f->cxBarkod->hasFocus());
+}
+
+void TestIntake::tickIsSavedAtOnce()
+{
+    auto *f = screen();
+    QTableView *v = f->cxGridBatch->view();
+    const QString aktivan = "select AKTIVAN from MG_ZG where ID = 1";
+    QCOMPARE(m_fx->count(aktivan), 1);
+    f->cxGridBatch->focusCell(0, "AKTIVAN");
+    QTRY_VERIFY(v->hasFocus());
+    QTest::keyClick(v, Qt::Key_Space);
+    QTRY_COMPARE(m_fx->count(aktivan), 0);
+    QTest::keyClick(v, Qt::Key_Space);
+    QTRY_COMPARE(m_fx->count(aktivan), 1);
+    QCOMPARE(m_ui->texts(), QStringList());
+}
+
+void TestIntake::overviewIzmeni_data()
+{
+    QTest::addColumn<bool>("rights");
+    QTest::newRow("with the right to change") << true;
+    QTest::newRow("without it") << false;
+}
+
+void TestIntake::overviewIzmeni()
+{
+    QFETCH(bool, rights);
+    auto *f = screen(rights);
+    QTabBar *tabs = f->pcGlavni->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QTRY_COMPARE(f->pcGlavni->currentIndex(), 1);
+    QTest::mouseClick(f->cxButton4, Qt::LeftButton);
+    QTRY_VERIFY(f->cdsZaglavlje.isActive() && f->cdsZaglavlje.recordCount() == 1);
+    // A right click on the batch, then "Izmeni" in its menu.
+    QTableView *v = f->cxGridZaglavlje->view();
+    const QPoint at = v->visualRect(v->model()->index(0, 0)).center();
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, at);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, v->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(v->viewport(), &menuEvent);
+    GridMenu *menu = f->PM_izmena;
+    QTRY_VERIFY(menu->isVisible());
+    QAction *izmeni = menu->item("Izmeni1");
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(izmeni).center());
+    QTRY_VERIFY(!menu->isVisible());
+    if (!rights) {
+        QTRY_COMPARE(m_ui->texts("information"), QStringList{"Nemate prava da menjate podatke!"});
+        QVERIFY(!f->batchOpened());
+        QCOMPARE(f->pcGlavni->currentIndex(), 1);
+        return;
+    }
+    QTRY_VERIFY(f->batchOpened());
+    QCOMPARE(m_ui->texts(), QStringList());
+    QCOMPARE(f->pcGlavni->currentIndex(), 0);
+    QTRY_VERIFY(f->cxBarkod->hasFocus());
+    QCOMPARE(f->cdsStatistika.recordCount(), 3);
+    scan(f, "T90011");
+    QCOMPARE(m_ui->texts("popup"), QStringList());
+    QCOMPARE(m_fx->count("select count(*) from MG_STAV where IDZG = 1 and BARKOD = 'T90011'"), 1);
 }
 
 QTEST_MAIN(TestIntake)
