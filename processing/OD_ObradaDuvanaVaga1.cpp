@@ -395,6 +395,7 @@ void TODObradaVagaI::openBatch(const Value &id)
     m_autoNumber = 0;
     loadItems();
     loadStatistics(cdsStatistika, m_batch);
+    statisticsFooterChanged(); // the mark holds for the very next scan
     reloadCounts(true);
     m_opened = true;
 }
@@ -470,6 +471,7 @@ void TODObradaVagaI::cxBarkodKeyPress()
             PrikaziPoruku("Greska prilikom snimanja podatka o bali sa barkodom: " + barkod, kRefusalColour);
         }
         loadStatistics(cdsStatistika, m_batch);
+        statisticsFooterChanged(); // the mark holds for the very next scan
         reloadCounts(true);
     } catch (const std::exception &e) {
         setBaleColour(QColor());
@@ -514,6 +516,7 @@ void TODObradaVagaI::itemChanged()
             cdsObradaStavke.cancelUpdates();
         loadItems();
         loadStatistics(cdsStatistika, m_batch);
+        statisticsFooterChanged(); // the mark holds for the very next scan
         reloadCounts(false);
     } catch (const std::exception &e) {
         pinkError("Greska!! ", e);
@@ -647,6 +650,7 @@ void TODObradaVagaI::cxNoviBatchClick()
             // Scans go into the new batch from now on.
             loadItems();
             loadStatistics(cdsStatistika, m_batch);
+            statisticsFooterChanged(); // the mark holds for the very next scan
             reloadCounts(true);
             m_opened = true;
         }
@@ -693,6 +697,7 @@ void TODObradaVagaI::cxReklasiranjeClick()
         execModalAndFree(screen);
         if (m_opened) {
             loadStatistics(cdsStatistika, m_batch);
+            statisticsFooterChanged(); // the mark holds for the very next scan
             loadItems();
             reloadCounts(false);
         }

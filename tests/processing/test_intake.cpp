@@ -479,7 +479,8 @@ void TestIntake::limits()
     openByDoubleClick(f);
     QVERIFY(f->batchOpened());
     const bool nonePlanned = setup.contains("update OD_BLEND_STAVKE set BROJ_BALA = 0 where IDBLENDA = 1");
-    QTRY_COMPARE(f->batchCompleteMark(), nonePlanned);
+    // The mark holds as soon as the batch is open: a scanner's next bale may already be on its way.
+    QCOMPARE(f->batchCompleteMark(), nonePlanned);
     for (int i = 0; i < scans.size(); ++i) {
         const QString &b = scans[i];
         const int before = items();
