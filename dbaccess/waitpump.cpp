@@ -21,7 +21,39 @@ bool g_handingOver = false;
 std::atomic<bool> g_installed{false};
 std::atomic<std::thread::id> g_owner{};
 
-// One thread for the life of the process: a hand-over costs two wake-ups, not a thread start.
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins (yielding, so that one core still serves both threads) until `ready` or the time is up.
+template<typename Ready>
+bool spinUntil(Ready ready, std::chrono::microseconds budget)
+{
+    const auto end = std::chrono::steady_clock::now() + budget;
+    for (unsigned i = 0; !ready(); ++i) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        // A few rounds on this core first (the answer is often there within a microsecond), then
+        // the core is offered to the other thread.
+        if (i < 8)
+            cpuRelax();
+        else
+            std::this_thread::yield();
+    }
+    return true;
+}
+
+// Most calls end within microseconds, and a save sends one statement after another: both sides
+// look for the other's answer for a moment before they sleep, since waking a sleeping thread costs
+// more than the statement itself.
+constexpr std::chrono::microseconds kCallerSpin{50};
+constexpr std::chrono::microseconds kWorkerSpin{200};
+
+// One thread for the life of the process: a hand-over costs a signal between two threads, not a
+// thread start.
 class Worker
 {
 public:
@@ -34,32 +66,38 @@ public:
 
     void run(void (*fn)(void *), void *ctx, const WaitPump &pump)
     {
-        std::unique_lock lock(m_mutex);
         m_fn = fn;
         m_ctx = ctx;
-        m_done = false;
         m_error = nullptr;
+        m_done.store(false, std::memory_order_relaxed);
+        {
+            std::lock_guard lock(m_mutex);
+            m_posted.store(true, std::memory_order_release);
+        }
         m_wake.notify_one();
-        const auto start = std::chrono::steady_clock::now();
+        auto done = [this] { return m_done.load(std::memory_order_acquire); };
         bool ticked = false;
         std::exception_ptr tickError;
-        while (!m_doneCv.wait_for(lock, kTickInterval, [this] { return m_done; })) {
-            lock.unlock();
-            ticked = true;
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - start);
-            // The call still uses this frame's data: whatever the tick throws waits for its end.
-            try {
-                pump.tick(int(waited.count()));
-            } catch (...) {
-                if (!tickError)
-                    tickError = std::current_exception();
+        if (!spinUntil(done, kCallerSpin)) {
+            const auto start = std::chrono::steady_clock::now();
+            std::unique_lock lock(m_mutex);
+            while (!m_doneCv.wait_for(lock, kTickInterval, done)) {
+                lock.unlock();
+                ticked = true;
+                const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - start);
+                // The call still uses this frame's data: whatever the tick throws waits for its end.
+                try {
+                    pump.tick(int(waited.count()));
+                } catch (...) {
+                    if (!tickError)
+                        tickError = std::current_exception();
+                }
+                lock.lock();
             }
-            lock.lock();
         }
         const std::exception_ptr error = m_error;
         m_error = nullptr;
-        lock.unlock();
         if (ticked && pump.finished)
             pump.finished();
         if (error)
@@ -73,32 +111,34 @@ private:
 
     void loop()
     {
-        std::unique_lock lock(m_mutex);
+        auto posted = [this] { return m_posted.load(std::memory_order_acquire); };
         for (;;) {
-            m_wake.wait(lock, [this] { return m_fn != nullptr; });
-            void (*fn)(void *) = m_fn;
-            void *ctx = m_ctx;
-            m_fn = nullptr;
-            lock.unlock();
-            std::exception_ptr error;
-            try {
-                fn(ctx);
-            } catch (...) {
-                error = std::current_exception();
+            if (!spinUntil(posted, kWorkerSpin)) {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, posted);
             }
-            lock.lock();
-            m_error = error;
-            m_done = true;
+            m_posted.store(false, std::memory_order_relaxed);
+            try {
+                m_fn(m_ctx);
+            } catch (...) {
+                m_error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                m_done.store(true, std::memory_order_release);
+            }
             m_doneCv.notify_one();
         }
     }
 
-    std::mutex m_mutex;
+    std::mutex m_mutex; // only for sleeping: the hand-over itself goes through the two flags
     std::condition_variable m_wake;
     std::condition_variable m_doneCv;
+    std::atomic<bool> m_posted{false};
+    std::atomic<bool> m_done{false};
+    // Written by one side before its flag is raised, read by the other after it saw the flag.
     void (*m_fn)(void *) = nullptr;
     void *m_ctx = nullptr;
-    bool m_done = false;
     std::exception_ptr m_error;
 };
 
