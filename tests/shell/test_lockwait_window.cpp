@@ -162,8 +162,10 @@ void TestLockWaitWindow::windowLivesThroughTheWait()
         db.exec("insert into T values (1, 'jedan')");
     };
     testsupport::ProgramFixture fx(o);
+    // The engine counts lock time-outs in whole seconds: 2 waits at least one, well past the moment
+    // before the wait cursor shows.
     dbaccess::ConnectionConfig c = fx.db().config();
-    c.lockTimeout = 1;
+    c.lockTimeout = 2;
     DM_OD->SC_OD.connect(c);
     DataSet cds;
     cds.setConnection(&DM_OD->SC_OD);
