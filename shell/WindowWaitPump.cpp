@@ -7,7 +7,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <qpa/qplatformintegration.h>
-#include <qpa/qwindowsysteminterface.h>
+#include <qpa/qwindowsysteminterface_p.h>
 #include <private/qguiapplication_p.h>
 
 namespace {
@@ -24,12 +24,26 @@ void syncWithWindowSystem()
         platform->sync();
 }
 
+// Hands Qt the window-system events that only change how a window looks: its size and place, an
+// expose, a paint. Everything else (keys, clicks, a close request, activation and focus, the end of
+// the session, a flush another thread asked for) stays queued, in order, for the event loop: each
+// could start a handler of the program inside the wait.
+void deliverWindowEvents()
+{
+    using Wsi = QWindowSystemInterfacePrivate;
+    for (const Wsi::EventType type : {Wsi::GeometryChange, Wsi::Expose, Wsi::Paint}) {
+        while (Wsi::WindowSystemEvent *e = Wsi::windowSystemEventQueue.peekAtFirstOfType(type)) {
+            QGuiApplicationPrivate::processWindowSystemEvent(e);
+            Wsi::windowSystemEventQueue.remove(e);
+        }
+    }
+}
+
 void tick(int waitedMs)
 {
-    // Exposes, resizes and screen changes already handed to Qt by the platform, without user input
-    // (it stays queued, in order, for the event loop); then the repaints those and the program asked
-    // for. Timers and other posted events wait for the event loop, so no handler runs inside the wait.
-    QWindowSystemInterface::flushWindowSystemEvents(QEventLoop::ExcludeUserInputEvents);
+    // What the platform has handed to Qt meanwhile, then the repaints that and the program asked for.
+    // Timers and other posted events wait for the event loop, so no handler runs inside the wait.
+    deliverWindowEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     if (!g_cursorShown && waitedMs >= kWaitCursorAfterMs) {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);

@@ -1,6 +1,7 @@
 // A save that waits for a row another workstation holds, in the program's application object: the
-// window paints while it waits (exposed, resized) and shows the wait cursor, what the user types
-// meanwhile arrives afterwards in order, and no timer fires inside the wait. Run offscreen and, with
+// window paints while it waits (exposed, resized) and shows the wait cursor; what the user does
+// meanwhile (keys, another program's focus, a close) arrives afterwards in order, and no timer fires
+// inside the wait. Run offscreen and, with
 // QT_QPA_PLATFORM=xcb, in an X server of its own.
 #include "OD_DM.h"
 #include "Od_funkcije.h"
@@ -9,6 +10,7 @@
 #include "scriptedinteraction.h"
 #include "testsupport.h"
 
+#include <QCloseEvent>
 #include <QCursor>
 #include <QLabel>
 #include <QGuiApplication>
@@ -110,8 +112,15 @@ public:
     Status *status;
     QLineEdit *scan;
     std::function<void()> resized;
+    std::function<void()> closeAsked;
 
 protected:
+    void closeEvent(QCloseEvent *e) override
+    {
+        e->ignore(); // the screen stays for the checks
+        if (closeAsked)
+            closeAsked();
+    }
     void resizeEvent(QResizeEvent *) override
     {
         if (resized)
@@ -119,19 +128,23 @@ protected:
     }
 };
 
-// Calls `seen` for every expose the window gets.
-class ExposeWatch : public QObject
+// Calls `seen` for every event of one type the object gets.
+class EventWatch : public QObject
 {
 public:
+    explicit EventWatch(QEvent::Type type) : m_type(type) {}
     std::function<void()> seen;
 
 protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::Expose && seen)
+        if (e->type() == m_type && seen)
             seen();
         return false;
     }
+
+private:
+    QEvent::Type m_type;
 };
 
 } // namespace
@@ -225,7 +238,7 @@ void TestLockWaitWindow::windowLivesThroughTheWait()
         if (saving)
             ++resizesInside;
     };
-    ExposeWatch exposes;
+    EventWatch exposes(QEvent::Expose);
     exposes.seen = [&] {
         if (!saving)
             return;
@@ -234,9 +247,20 @@ void TestLockWaitWindow::windowLivesThroughTheWait()
             waitCursorSeen = true;
     };
     window->installEventFilter(&exposes);
+    // The user turning to another program, or closing the window, would start the program's own
+    // handlers (a field checked as it loses the focus, the question before unsaved changes go).
+    bool focusLeftInside = false, closeAskedInside = false, closeAsked = false;
+    EventWatch focusOut(QEvent::FocusOut);
+    focusOut.seen = [&] { focusLeftInside = focusLeftInside || saving; };
+    w.scan->installEventFilter(&focusOut);
+    w.closeAsked = [&] {
+        closeAsked = true;
+        closeAskedInside = closeAskedInside || saving;
+    };
 
     // What the platform's own thread does while this one waits: keys typed by the user (a scanner),
-    // exposes of the window, a resize by the window manager.
+    // another program taking the focus, a close request, exposes of the window, a resize by the
+    // window manager.
     std::atomic<bool> stop{false};
     std::thread platform([&] {
         while (!saving && !stop)
@@ -248,6 +272,9 @@ void TestLockWaitWindow::windowLivesThroughTheWait()
             QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
                 window, QEvent::KeyRelease, code, Qt::NoModifier, QString::fromLatin1(key));
         }
+        QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::AsynchronousDelivery>(
+            nullptr, Qt::ActiveWindowFocusReason);
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(window);
         if (resize)
             QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::AsynchronousDelivery>(
                 window, QRect(start.topLeft(), bigger));
@@ -279,15 +306,25 @@ void TestLockWaitWindow::windowLivesThroughTheWait()
     }
     QVERIFY(waitCursorSeen);
     QVERIFY(!QGuiApplication::overrideCursor());
-    // ... and nothing else ran: no key reached the field, the timer had not fired.
+    // ... and nothing else ran: no key reached the field, the focus stayed, no close was asked, the
+    // timer had not fired.
     QVERIFY(timerStarted);
     QCOMPARE(w.scan->text(), QString());
+    QVERIFY(w.isActiveWindow());
+    QVERIFY(!focusLeftInside);
+    QVERIFY(!closeAsked);
     QVERIFY(!timerFired);
-    // Afterwards the keys arrive, all and in order, and the timer fires.
+    // Afterwards it all arrives, in order: the keys, the other program's focus, the close request,
+    // the timer.
     QTRY_COMPARE(w.scan->text(), QString("123"));
+    QTRY_VERIFY(!w.isActiveWindow());
+    QTRY_VERIFY(closeAsked);
     QTRY_VERIFY(timerFired);
     QVERIFY(!timerFiredInside);
+    QVERIFY(!focusLeftInside);
+    QVERIFY(!closeAskedInside);
     window->removeEventFilter(&exposes);
+    w.scan->removeEventFilter(&focusOut);
     held.rollback();
 }
 
