@@ -11,7 +11,7 @@ ROOT=$(cd "$(dirname "$0")" && pwd)
 BUILD="${VESK_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES="build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-base-private-dev qt6-serialport-dev qt6-charts-dev qt6-svg-dev libgl-dev
   qt6-qpa-plugins
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libzint-dev libxlsxwriter-dev

@@ -326,6 +326,21 @@ private:
     bool m_done = false;
 };
 
+// Keeps a window alive while a statement waits on the server. With a pump installed, the calls of
+// the installing thread that can wait on a row another transaction holds (statements other than
+// selects, procedure calls, fetches of "select ... with lock") run on the layer's own worker thread
+// while this thread runs `tick` about every 50 ms, with the time waited so far, until the call ends;
+// `finished` follows once after a call that ticked. Results and errors come back unchanged, and the
+// connection still serves one call at a time since its caller waits. Calls of other threads, and
+// every call without a pump (the tools), run inline. `tick` must not call back into this layer.
+struct WaitPump
+{
+    std::function<void(int waitedMs)> tick;
+    std::function<void()> finished;
+};
+// Installs the pump for the calling thread; a pump without tick removes it. Call it on that thread.
+void setWaitPump(WaitPump pump);
+
 // When /tmp/firebird is not writable, points FIREBIRD_LOCK at a per-user directory. Called by connect().
 void ensureLockDirectory();
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <set>
+#include <type_traits>
 
 namespace dbaccess {
 
@@ -33,6 +34,23 @@ auto fbCall(F &&f)
     } catch (const Firebird::FbException &e) {
         throw makeError(e.getStatus());
     }
+}
+
+// True on the thread that installed a wait pump, outside a call it already hands over.
+bool waitPumpServesThisThread();
+// Runs fn(ctx) on the worker thread while the pump ticks here (see setWaitPump).
+void runPumped(void (*fn)(void *), void *ctx);
+
+// A call that may wait on a row lock: handed to the worker when a pump serves this thread, else run
+// here. Whatever it throws comes back as thrown.
+template<typename F>
+void lockWaitingCall(F &&f)
+{
+    if (!waitPumpServesThisThread()) {
+        f();
+        return;
+    }
+    runPumped([](void *ctx) { (*static_cast<std::remove_reference_t<F> *>(ctx))(); }, &f);
 }
 
 struct QueryPrivate;

@@ -118,6 +118,45 @@ bool isRawStatement(const QString &sql)
            || head.startsWith("EXECUTE BLOCK") || head.startsWith("CREATE OR ");
 }
 
+// "... with lock" outside literals, quoted names and comments: a select that locks the rows it reads
+// (the server reports it as a plain select unless it also says "for update").
+bool locksReadRows(const QString &sql)
+{
+    const int n = sql.size();
+    QString previous;
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == '\'' || c == '"') {
+            int j = i + 1;
+            while (j < n && !(sql.at(j) == c && (j + 1 >= n || sql.at(j + 1) != c)))
+                j += sql.at(j) == c ? 2 : 1;
+            i = j + 1;
+            previous.clear();
+        } else if (c == '-' && i + 1 < n && sql.at(i + 1) == '-') {
+            const int j = sql.indexOf('\n', i);
+            i = j < 0 ? n : j;
+        } else if (c == '/' && i + 1 < n && sql.at(i + 1) == '*') {
+            const int j = sql.indexOf("*/", i + 2);
+            i = j < 0 ? n : j + 2;
+        } else if (c.isLetter() || c == '_') {
+            int j = i + 1;
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == '_' || sql.at(j) == '$'))
+                ++j;
+            const QString word = sql.mid(i, j - i).toUpper();
+            if (word == QLatin1String("LOCK") && previous == QLatin1String("WITH"))
+                return true;
+            previous = word;
+            i = j;
+        } else {
+            if (!c.isSpace())
+                previous.clear();
+            ++i;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 struct QueryPrivate
@@ -128,6 +167,7 @@ struct QueryPrivate
     QStringList distinct;
     QHash<QString, Value> params;
     bool raw = false;
+    bool withLock = false; // the text says "with lock"
 
     Firebird::IStatement *stmt = nullptr;
     unsigned stmtType = 0;
@@ -591,6 +631,9 @@ struct QueryPrivate
         });
     }
 
+    // "select ... with lock" (or "for update"): its fetches may wait for a row another transaction holds.
+    bool locksRows() const { return withLock || (stmt && stmtType == isc_info_sql_stmt_select_for_upd); }
+
     void run(bool wantCursor)
     {
         closeCursor(true);
@@ -605,15 +648,24 @@ struct QueryPrivate
             in = buildInput(tra, inBuf);
             const bool isSelect = stmtType == isc_info_sql_stmt_select || stmtType == isc_info_sql_stmt_select_for_upd;
             if (isSelect) {
-                rs = fbCall([&](ThrowStatusWrapper *st) {
-                    return stmt->openCursor(st, tra, in, in ? inBuf.data() : nullptr, outMeta, 0);
-                });
+                auto open = [&] {
+                    rs = fbCall([&](ThrowStatusWrapper *st) {
+                        return stmt->openCursor(st, tra, in, in ? inBuf.data() : nullptr, outMeta, 0);
+                    });
+                };
+                if (locksRows())
+                    lockWaitingCall(open);
+                else
+                    open();
             } else {
                 const bool outputs = !cols.empty();
-                fbCall([&](ThrowStatusWrapper *st) {
-                    stmt->execute(st, tra, in, in ? inBuf.data() : nullptr, outputs ? outMeta : nullptr,
-                                  outputs ? outBuf.data() : nullptr);
-                    affected = int(stmt->getAffectedRecords(st));
+                // Writes and procedure calls may wait for a row another transaction holds.
+                lockWaitingCall([&] {
+                    fbCall([&](ThrowStatusWrapper *st) {
+                        stmt->execute(st, tra, in, in ? inBuf.data() : nullptr, outputs ? outMeta : nullptr,
+                                      outputs ? outBuf.data() : nullptr);
+                        affected = int(stmt->getAffectedRecords(st));
+                    });
                 });
                 if (outputs) {
                     execRow.resize(cols.size());
@@ -677,6 +729,7 @@ void Query::setSql(const QString &sql)
     m_d->releaseAll();
     m_d->sql = sql;
     m_d->raw = isRawStatement(sql);
+    m_d->withLock = !m_d->raw && locksReadRows(sql);
     m_d->parsed = m_d->raw ? ParsedSql{sql, {}} : parseNamedParams(sql);
     m_d->distinct.clear();
     for (const QString &n : m_d->parsed.names)
@@ -752,9 +805,12 @@ bool Query::next()
     }
     if (!m_d->rs)
         return false;
-    int r;
+    int r = 0;
     try {
-        r = m_d->rs->fetchNext(&m_d->fetchStatus.st, m_d->outBuf.data());
+        if (m_d->locksRows())
+            lockWaitingCall([&] { r = m_d->rs->fetchNext(&m_d->fetchStatus.st, m_d->outBuf.data()); });
+        else
+            r = m_d->rs->fetchNext(&m_d->fetchStatus.st, m_d->outBuf.data());
     } catch (const Firebird::FbException &e) {
         const DbError err = makeError(e.getStatus());
         m_d->closeCursor(false);

@@ -1,6 +1,7 @@
 #include "VeskApplication.h"
 
 #include "Interaction.h"
+#include "WindowWaitPump.h"
 #include "dbaccess/dbaccess.h"
 
 #include <QSocketNotifier>
@@ -31,10 +32,12 @@ sigset_t terminationSet()
 VeskApplication::VeskApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    installWindowWaitPump();
 }
 
 VeskApplication::~VeskApplication()
 {
+    removeWindowWaitPump();
     if (m_signalFd >= 0)
         ::close(m_signalFd);
 }

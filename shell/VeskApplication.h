@@ -1,6 +1,7 @@
 #pragma once
 // The program's application object: an error that escapes an event handler is shown in the light pink
-// pop-up and the program keeps running; SIGTERM and SIGINT end it cleanly.
+// pop-up and the program keeps running; SIGTERM and SIGINT end it cleanly; the windows keep painting
+// while a statement waits for a row another workstation holds (WindowWaitPump.h).
 
 #include <QApplication>
 
