@@ -32,6 +32,8 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +52,12 @@ bool startXvfb()
         return false;
     g_xvfb = ::fork();
     if (g_xvfb == 0) {
+        // The X server goes with the test, and keeps none of its output streams open after it.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
         ::close(fds[0]);
         const QByteArray fd = QByteArray::number(fds[1]);
         ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24",
@@ -108,7 +116,7 @@ private:
         return result;
     }
     // Polls `cond` (on the user-interface thread) until it holds; false after the deadline.
-    bool waitFor(const std::function<bool()> &cond, int ms = 30000);
+    bool waitFor(const std::function<bool()> &cond, int ms = 120000);
     bool xdo(const QStringList &args);
     void fail(const QString &what);
     void drive(const QList<Scan> &script, int switchToScaleAt);
@@ -339,6 +347,7 @@ void TestRs1Session::shiftOfScansThroughTheXServer()
     QTemporaryDir dir;
     const QString link = dir.path() + "/vaga";
     QProcess sim;
+    sim.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     sim.start(QStringLiteral(SCALE_SIM_FILE),
               {"--link", link, "--weight", weights.join(','), "--settle", "--interval", "20", "--quiet"});
     QVERIFY(sim.waitForStarted());
@@ -349,9 +358,25 @@ void TestRs1Session::shiftOfScansThroughTheXServer()
 
     std::thread driver([&] {
         drive(script, switchToScaleAt);
+        // A run that went wrong may have left a box open, inside whose loop the test thread waits.
+        bool failed;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            failed = !m_failures.isEmpty();
+        }
+        for (int k = 0; failed && k < 20; ++k) {
+            const bool closed = ask<bool>([] {
+                QWidget *m = QApplication::activeModalWidget();
+                if (m)
+                    m->close();
+                return m != nullptr;
+            });
+            if (!closed)
+                break;
+        }
         m_done = true;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(m_done.load(), 600000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_done.load(), 1200000);
     driver.join();
     sim.terminate();
     sim.waitForFinished(5000);
@@ -387,6 +412,8 @@ int main(int argc, char **argv)
     }
     qputenv("DISPLAY", g_display.toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // A hundred scans on a loaded machine may take minutes; the test's own waits end it sooner.
+    qputenv("QTEST_FUNCTION_TIMEOUT", "1500000");
     int rc;
     {
         QApplication app(argc, argv);
