@@ -34,6 +34,9 @@ struct Table
 
 Table tableOf(const DataGrid &grid)
 {
+    // A big list shown while its rows still arrive: the file holds all of them.
+    if (dataset::DataSet *ds = grid.model()->dataSet(); ds && ds->isFetching())
+        ds->fetchAll();
     return {grid.model(), grid.visibleColumns(), grid.model()->dataRowsInOrder()};
 }
 

@@ -43,6 +43,8 @@ private slots:
     void htmlEscapesEveryCell();
     void textIsTabSeparated();
     void groupedGridWritesEveryRow();
+    void listStillArrivingWritesEveryRow_data();
+    void listStillArrivingWritesEveryRow();
     void exportPattern_data();
     void exportPattern();
     void writeFailure();
@@ -253,6 +255,43 @@ void TestExport::groupedGridWritesEveryRow()
     QCOMPARE(cellValue(rows, 1, 0), QString("1"));
     QCOMPARE(cellValue(rows, 2, 0), QString("3"));
     QCOMPARE(cellValue(rows, 3, 0), QString("2"));
+}
+
+void TestExport::listStillArrivingWritesEveryRow_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("xlsx") << int(Format::Xlsx);
+    QTest::newRow("txt") << int(Format::Txt);
+}
+
+// A big list shows its first rows while the rest still arrive; its export holds every row all the same.
+void TestExport::listStillArrivingWritesEveryRow()
+{
+    QFETCH(int, format);
+    const auto f = Format(format);
+    dataset::DataSet big(&m_db->connection(), "select * from T_VELIKA order by ID");
+    big.setFetchInSlices(100);
+    big.open();
+    DataGrid grid(&big, "cxGrid1");
+    grid.addColumn("ID", "Id");
+    grid.addColumn("NAZIV", "Naziv");
+    QVERIFY(big.isFetching());
+    QVERIFY(big.recordCount() < 2500);
+    const QString path = m_dir->filePath("sve." + exporting::fileSuffix(f));
+    QVERIFY(exporting::exportTo(grid, f, path));
+    int dataRows = 0;
+    QString last;
+    if (f == Format::Xlsx) {
+        const QJsonArray rows = readWorkbook(path);
+        dataRows = int(rows.size()) - 1;
+        last = rows.isEmpty() ? QString() : cellValue(rows, int(rows.size()) - 1, 1);
+    } else {
+        const QStringList lines = readText(path).split('\n', Qt::SkipEmptyParts);
+        dataRows = int(lines.size()) - 1;
+        last = lines.last().section('\t', 1, 1);
+    }
+    QCOMPARE(dataRows, 2500);
+    QCOMPARE(last, QString("red 2500"));
 }
 
 void TestExport::exportPattern_data()
