@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QScopedValueRollback>
 
 namespace {
 Interaction *g_installed = nullptr;
@@ -20,19 +21,26 @@ public:
 class ProgressWindow : public dataset::Progress
 {
 public:
-    explicit ProgressWindow(const QString &title)
+    ProgressWindow(const QString &title, int delayMs)
         : m_dialog(title, QStringLiteral("Prekini"), 0, kScale, QApplication::activeWindow())
     {
         m_dialog.setWindowTitle(QApplication::applicationDisplayName());
         m_dialog.setWindowModality(Qt::ApplicationModal); // no screen changes under the work
-        m_dialog.setMinimumDuration(1000); // short work never flashes a window
+        m_dialog.setMinimumDuration(delayMs); // short work never flashes a window
         m_dialog.setAutoClose(false);
         m_dialog.setAutoReset(false);
         m_dialog.setValue(0);
+        // Esc closes a dialog without a word to the work; here it stops the work like the button.
+        QObject::connect(&m_dialog, &QDialog::rejected, &m_dialog, &QProgressDialog::cancel);
     }
 
     bool step(qint64 done, qint64 total) override
     {
+        // An event handled below that reports to this same window gets the answer so far instead of
+        // handling events again inside its own handler.
+        if (m_inStep)
+            return !m_dialog.wasCanceled();
+        const QScopedValueRollback<bool> inStep(m_inStep, true);
         const int value = total > 0 ? int(qBound(qint64(0), done * kScale / total, qint64(kScale))) : 0;
         // Once shown, the modal dialog handles its events (the button, repaints) inside setValue(),
         // but only when the value moves; a step that does not move it still lets the button work.
@@ -47,6 +55,7 @@ public:
 private:
     static constexpr int kScale = 1000; // per mille: counts beyond int fit as well
     QProgressDialog m_dialog;
+    bool m_inStep = false;
 };
 } // namespace
 
@@ -57,7 +66,7 @@ std::unique_ptr<dataset::Progress> Interaction::progress(const QString &)
 
 std::unique_ptr<dataset::Progress> WidgetInteraction::progress(const QString &title)
 {
-    return std::make_unique<ProgressWindow>(title);
+    return std::make_unique<ProgressWindow>(title, m_progressDelay);
 }
 
 Interaction &interaction()
