@@ -1,5 +1,7 @@
 // A grid's spreadsheet export against libxlsxwriter writing the same cells from native arrays
-// (UTF-8 texts, doubles and date structs prepared beforehand), 10^5 rows x 15 columns.
+// (UTF-8 texts, doubles and date structs prepared beforehand), 10^5 rows x 15 columns. Both write the
+// same workbook (cell formats, column widths, bold captions; constant memory), only its creation time
+// differs. `--only native|export` runs one side alone for a profiler; `--small` takes a tenth.
 #include "testsupport.h"
 #include "../benchrows.h"
 
@@ -197,13 +199,20 @@ int main(int argc, char **argv)
                         timed(nativeSide ? std::function<void()>(runNative) : runExport).wallMs);
         return 0;
     }
-    // Interleaved, so both see the same state of the machine. The processor time is printed beside
-    // the wall time: on a loaded machine it varies far less.
+    // Interleaved, so both see the same state of the machine, and each side first in turn (the file
+    // just written is still being flushed while the next run starts). The processor time is printed
+    // beside the wall time.
     constexpr int kRuns = 7;
     std::vector<double> nativeRuns, exportRuns, nativeCpu, exportCpu;
     for (int i = 0; i < kRuns; ++i) {
-        const Timing n = timed(runNative);
-        const Timing e = timed(runExport);
+        Timing n{}, e{};
+        if (i % 2 == 0) {
+            n = timed(runNative);
+            e = timed(runExport);
+        } else {
+            e = timed(runExport);
+            n = timed(runNative);
+        }
         nativeRuns.push_back(n.wallMs);
         exportRuns.push_back(e.wallMs);
         nativeCpu.push_back(n.cpuMs);
