@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
-#include <QScopedValueRollback>
 
 namespace {
 Interaction *g_installed = nullptr;
@@ -30,17 +29,13 @@ public:
         m_dialog.setAutoClose(false);
         m_dialog.setAutoReset(false);
         m_dialog.setValue(0);
-        // Esc closes a dialog without a word to the work; here it stops the work like the button.
+        // Esc closes a dialog without a word to the work: the window would go while the work went on
+        // handling events, the screens open to input under it. Here Esc stops the work like the button.
         QObject::connect(&m_dialog, &QDialog::rejected, &m_dialog, &QProgressDialog::cancel);
     }
 
     bool step(qint64 done, qint64 total) override
     {
-        // An event handled below that reports to this same window gets the answer so far instead of
-        // handling events again inside its own handler.
-        if (m_inStep)
-            return !m_dialog.wasCanceled();
-        const QScopedValueRollback<bool> inStep(m_inStep, true);
         const int value = total > 0 ? int(qBound(qint64(0), done * kScale / total, qint64(kScale))) : 0;
         // Once shown, the modal dialog handles its events (the button, repaints) inside setValue(),
         // but only when the value moves; a step that does not move it still lets the button work.
@@ -55,7 +50,6 @@ public:
 private:
     static constexpr int kScale = 1000; // per mille: counts beyond int fit as well
     QProgressDialog m_dialog;
-    bool m_inStep = false;
 };
 } // namespace
 
