@@ -1,7 +1,8 @@
 // A grid's spreadsheet export against libxlsxwriter writing the same cells from native arrays
 // (UTF-8 texts, doubles and date structs prepared beforehand), 10^5 rows x 15 columns. Both write the
 // same workbook (cell formats, column widths, bold captions; constant memory), only its creation time
-// differs. `--only native|export` runs one side alone for a profiler; `--small` takes a tenth.
+// differs. `--only native|export` runs one side alone for a profiler; `--small` takes a tenth;
+// BENCH_RUNS sets the number of pairs (9).
 #include "testsupport.h"
 #include "../benchrows.h"
 
@@ -200,11 +201,13 @@ int main(int argc, char **argv)
         return 0;
     }
     // Interleaved, so both see the same state of the machine, and each side first in turn (the file
-    // just written is still being flushed while the next run starts). The processor time is printed
-    // beside the wall time.
-    constexpr int kRuns = 7;
-    std::vector<double> nativeRuns, exportRuns, nativeCpu, exportCpu;
-    for (int i = 0; i < kRuns; ++i) {
+    // just written is still being flushed while the next run starts). The ratio is the median of the
+    // pairs' ratios: the two runs of a pair meet the same load, which on a machine shared with other
+    // work changes from one pair to the next. The processor time is printed beside the wall time.
+    const int asked = qEnvironmentVariableIntValue("BENCH_RUNS");
+    const int runs = asked > 0 ? asked : 9;
+    std::vector<double> nativeRuns, exportRuns, nativeCpu, exportCpu, pairRatios, cpuRatios;
+    for (int i = 0; i < runs; ++i) {
         Timing n{}, e{};
         if (i % 2 == 0) {
             n = timed(runNative);
@@ -217,21 +220,27 @@ int main(int argc, char **argv)
         exportRuns.push_back(e.wallMs);
         nativeCpu.push_back(n.cpuMs);
         exportCpu.push_back(e.cpuMs);
+        pairRatios.push_back(e.wallMs / n.wallMs);
+        cpuRatios.push_back(e.cpuMs / n.cpuMs);
     }
     const double nativeMs = median(nativeRuns);
     const double exportMs = median(exportRuns);
     const double cells = double(wide.recordCount()) * wide.fieldCount();
     std::printf("native %.1f ms, export %.1f ms (median of %d, %.0f cells); processor %.1f and %.1f ms; "
                 "files %lld and %lld bytes\n",
-                nativeMs, exportMs, kRuns, cells, median(nativeCpu), median(exportCpu),
+                nativeMs, exportMs, runs, cells, median(nativeCpu), median(exportCpu),
                 static_cast<long long>(QFileInfo(direct).size()),
                 static_cast<long long>(QFileInfo(viaGrid).size()));
+    std::printf("pairs");
+    for (double r : pairRatios)
+        std::printf(" %.3f", r);
+    std::printf("\n");
     if (qEnvironmentVariableIsSet("BENCH_KEEP"))
         for (const QString &f : {direct, viaGrid})
             QFile::copy(f, qEnvironmentVariable("BENCH_KEEP") + '/' + QFileInfo(f).fileName());
     std::printf("RATE xlsx_native %.0f cells/s\n", cells / (nativeMs / 1000.0));
     std::printf("RATE xlsx_export %.0f cells/s\n", cells / (exportMs / 1000.0));
-    std::printf("RATIO xlsx_export_vs_native_arrays %.3f\n", exportMs / nativeMs);
-    std::printf("RATIO xlsx_export_vs_native_arrays_cpu %.3f\n", median(exportCpu) / median(nativeCpu));
+    std::printf("RATIO xlsx_export_vs_native_arrays %.3f\n", median(pairRatios));
+    std::printf("RATIO xlsx_export_vs_native_arrays_cpu %.3f\n", median(cpuRatios));
     return 0;
 }
