@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QStringEncoder>
 #include <QTextStream>
 
 #include <xlsxwriter.h>
@@ -33,6 +34,9 @@ struct Table
 
 Table tableOf(const DataGrid &grid)
 {
+    // A big list shown while its rows still arrive: the file holds all of them.
+    if (dataset::DataSet *ds = grid.model()->dataSet(); ds && ds->isFetching())
+        ds->fetchAll();
     return {grid.model(), grid.visibleColumns(), grid.model()->dataRowsInOrder()};
 }
 
@@ -64,6 +68,25 @@ bool writeText(const QString &path, const std::function<bool(QTextStream &)> &bo
                               .arg(QDir::toNativeSeparators(path), f.errorString()));
     return true;
 }
+
+// Texts for the library as UTF-8 in one buffer kept over the cells: a QByteArray per cell would be
+// an allocation and a free for every text written. Stateless: each cell is converted on its own.
+class Utf8Cells
+{
+public:
+    const char *operator()(QStringView text)
+    {
+        const size_t need = size_t(m_encoder.requiredSpace(text.size())) + 1;
+        if (m_buffer.size() < need)
+            m_buffer.resize(need);
+        *m_encoder.appendToBuffer(m_buffer.data(), text) = '\0';
+        return m_buffer.data();
+    }
+
+private:
+    QStringEncoder m_encoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+    std::vector<char> m_buffer;
+};
 
 lxw_datetime toLxw(const QDateTime &dt)
 {
@@ -177,9 +200,9 @@ bool exportXlsx(const DataGrid &grid, const QString &path, const QString &sheetN
         if (e != LXW_NO_ERROR && err == LXW_NO_ERROR)
             err = e;
     };
+    Utf8Cells utf8;
     for (size_t i = 0; i < t.cols.size(); ++i)
-        check(worksheet_write_string(ws, 0, lxw_col_t(i), m->effectiveCaption(t.cols[i]).toUtf8().constData(),
-                                     bold));
+        check(worksheet_write_string(ws, 0, lxw_col_t(i), utf8(m->effectiveCaption(t.cols[i])), bold));
     lxw_row_t r = 1;
     dataset::ProgressTicker tick(progress, qint64(t.rows.size()));
     for (int row : t.rows) {
@@ -192,7 +215,7 @@ bool exportXlsx(const DataGrid &grid, const QString &path, const QString &sheetN
                 const QString text = plainText[i] && fieldIdx[i] >= 0 ? ds->value(row, fieldIdx[i]).toString()
                                                                        : m->displayText(row, t.cols[i]);
                 if (!text.isEmpty())
-                    check(worksheet_write_string(ws, r, col, text.toUtf8().constData(), nullptr));
+                    check(worksheet_write_string(ws, r, col, utf8(text), nullptr));
                 continue;
             }
             if (fieldIdx[i] < 0)
@@ -251,7 +274,7 @@ bool exportXlsx(const DataGrid &grid, const QString &path, const QString &sheetN
                 } else {
                     const QString text = grid.footerText(field, fr);
                     if (!text.isEmpty())
-                        check(worksheet_write_string(ws, r, lxw_col_t(i), text.toUtf8().constData(), bold));
+                        check(worksheet_write_string(ws, r, lxw_col_t(i), utf8(text), bold));
                 }
             }
             ++r;

@@ -33,7 +33,7 @@ private:
 };
 
 // Each throws ExportError when the file cannot be written; an existing file is replaced only once the
-// new one is complete. The rows written are reported to progress; when it asks to stop they return
+// new one is complete. A list whose rows still arrive is read to its end first (DbError when that fails). The rows written are reported to progress; when it asks to stop they return
 // false, and neither a new file nor a part of one is left (an existing file stays as it was).
 bool exportXlsx(const widgets::DataGrid &grid, const QString &path, const QString &sheetName = {},
                 dataset::Progress *progress = nullptr);

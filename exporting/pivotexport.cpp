@@ -51,7 +51,8 @@ private:
 
 } // namespace
 
-void exportPivotXlsx(const PivotGrid &pivot, const QString &path, const QString &sheetName)
+bool exportPivotXlsx(const PivotGrid &pivot, const QString &path, const QString &sheetName,
+                     dataset::Progress *progress)
 {
     const auto &rows = pivot.rowHeaders();
     const auto &cols = pivot.columnHeaders();
@@ -101,7 +102,10 @@ void exportPivotXlsx(const PivotGrid &pivot, const QString &path, const QString 
         for (int c = 0; c < int(cols.size()); ++c)
             text(r, headerCols + c, captions ? pivot.dataCaption(c) : pivot.columnHeaderText(c, hr), head);
     }
+    dataset::ProgressTicker tick(progress, qint64(rows.size()));
     for (int i = 0; i < int(rows.size()); ++i) {
+        if (!tick.next())
+            return false; // the part workbook is dropped on the way out
         const lxw_row_t r = lxw_row_t(headerRows + i);
         const bool rowTotal = rows[size_t(i)].total && rowLevels > 0;
         for (int c = 0; c < headerCols; ++c)
@@ -117,18 +121,20 @@ void exportPivotXlsx(const PivotGrid &pivot, const QString &path, const QString 
         }
     }
     worksheet_freeze_panes(ws, lxw_row_t(headerRows), lxw_col_t(headerCols));
-
+    if (!tick.finish())
+        return false;
     book.finish(err);
+    return true;
 }
 
-bool exportPivot(const PivotGrid &pivot, const QString &title, const AskFileName &ask)
+bool exportPivot(const PivotGrid &pivot, const QString &title, const AskFileName &ask,
+                 dataset::Progress *progress)
 {
     const QString t = title.isEmpty() ? dialogTitle(Format::Xlsx) : title;
     const QString chosen = ask ? ask(t, fileFilter(Format::Xlsx), fileSuffix(Format::Xlsx)) : QString();
     if (chosen.isEmpty())
         return false;
-    exportPivotXlsx(pivot, withSuffix(chosen, Format::Xlsx));
-    return true;
+    return exportPivotXlsx(pivot, withSuffix(chosen, Format::Xlsx), {}, progress);
 }
 
 } // namespace exporting

@@ -13,11 +13,14 @@
 namespace exporting {
 
 // Throws ExportError when the file cannot be written; an existing file is replaced only once the new
-// one is complete.
-void exportPivotXlsx(const widgets::PivotGrid &pivot, const QString &path, const QString &sheetName = {});
+// one is complete. The rows written are reported to progress; when it asks to stop this returns false
+// and leaves neither a new file nor a part of one (an existing file stays as it was).
+bool exportPivotXlsx(const widgets::PivotGrid &pivot, const QString &path, const QString &sheetName = {},
+                     dataset::Progress *progress = nullptr);
 
 // The screens' export of a pivot: asks with the title ("Izvoz podataka u excel" when empty), then
-// writes the workbook with the "xlsx" extension. False when the dialog was cancelled.
-bool exportPivot(const widgets::PivotGrid &pivot, const QString &title, const AskFileName &ask);
+// writes the workbook with the "xlsx" extension. False when the dialog or the writing was cancelled.
+bool exportPivot(const widgets::PivotGrid &pivot, const QString &title, const AskFileName &ask,
+                 dataset::Progress *progress = nullptr);
 
 } // namespace exporting

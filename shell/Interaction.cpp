@@ -48,15 +48,18 @@ public:
 class ProgressWindow : public dataset::Progress
 {
 public:
-    explicit ProgressWindow(const QString &title)
+    ProgressWindow(const QString &title, int delayMs)
         : m_dialog(title, QStringLiteral("Prekini"), 0, kScale, QApplication::activeWindow())
     {
         m_dialog.setWindowTitle(QApplication::applicationDisplayName());
         m_dialog.setWindowModality(Qt::ApplicationModal); // no screen changes under the work
-        m_dialog.setMinimumDuration(1000); // short work never flashes a window
+        m_dialog.setMinimumDuration(delayMs); // short work never flashes a window
         m_dialog.setAutoClose(false);
         m_dialog.setAutoReset(false);
         m_dialog.setValue(0);
+        // Esc closes a dialog without a word to the work: the window would go while the work went on
+        // handling events, the screens open to input under it. Here Esc stops the work like the button.
+        QObject::connect(&m_dialog, &QDialog::rejected, &m_dialog, &QProgressDialog::cancel);
     }
 
     bool step(qint64 done, qint64 total) override
@@ -85,7 +88,7 @@ std::unique_ptr<dataset::Progress> Interaction::progress(const QString &)
 
 std::unique_ptr<dataset::Progress> WidgetInteraction::progress(const QString &title)
 {
-    return std::make_unique<ProgressWindow>(title);
+    return std::make_unique<ProgressWindow>(title, m_progressDelay);
 }
 
 Interaction &interaction()

@@ -52,8 +52,14 @@ public:
     void beep() override;
     int execModal(QDialog *dialog) override;
     // A modal QProgressDialog that appears once the work has taken about a second, with a
-    // "Prekini" button.
+    // "Prekini" button. While it is shown the work's steps let it handle its events, so the button,
+    // Esc and repaints work although the work runs on this thread.
     std::unique_ptr<dataset::Progress> progress(const QString &title) override;
+    // How long work runs before its progress window appears (1000 ms; tests use 0).
+    void setProgressDelay(int ms) { m_progressDelay = ms; }
+
+private:
+    int m_progressDelay = 1000;
 };
 
 // Shows a modal screen through the door and frees it afterwards, whether or not the screen freed

@@ -1,10 +1,14 @@
 // A grid's spreadsheet export against libxlsxwriter writing the same cells from native arrays
-// (UTF-8 texts, doubles and date structs prepared beforehand), 10^5 rows x 15 columns.
+// (UTF-8 texts, doubles and date structs prepared beforehand), 10^5 rows x 15 columns. Both write the
+// same workbook (cell formats, column widths, bold captions; constant memory), only its creation time
+// differs. `--only native|export` runs one side alone for a profiler; `--small` takes a tenth;
+// BENCH_RUNS sets the number of pairs (9).
 #include "testsupport.h"
 #include "../benchrows.h"
 
 #include "exporting/exporting.h"
 #include "widgets/datagrid.h"
+#include "widgets/format.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,6 +19,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -24,18 +29,40 @@ using dbaccess::Value;
 
 static int kRows = 100000;
 
-static double timedMs(const std::function<void()> &fn)
+struct Timing
 {
-    QElapsedTimer timer;
-    timer.start();
-    fn();
-    return double(timer.nsecsElapsed()) / 1e6;
+    double wallMs;
+    double cpuMs; // this process's processor time, user and system
+};
+
+static double cpuNowMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// One column as a C program would hold it.
+static Timing timed(const std::function<void()> &fn)
+{
+    QElapsedTimer timer;
+    const double cpu0 = cpuNowMs();
+    timer.start();
+    fn();
+    return {double(timer.nsecsElapsed()) / 1e6, cpuNowMs() - cpu0};
+}
+
+static double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// One column as a C program would hold it: its values, its width and its cell format.
 struct NativeColumn
 {
     enum Kind { Text, Number, Date } kind = Text;
+    QByteArray numberFormat; // empty: none
+    double width = 14.0;
     lxw_format *format = nullptr;
     std::vector<QByteArray> text;
     std::vector<double> number;
@@ -43,7 +70,9 @@ struct NativeColumn
     std::vector<char> null;
 };
 
-static std::vector<NativeColumn> nativeColumns(dataset::DataSet &ds)
+// The values, widths and formats the export writes for the grid's columns (the grid shows every
+// field in order), so both sides write the same workbook.
+static std::vector<NativeColumn> nativeColumns(dataset::DataSet &ds, const widgets::DataGrid &grid)
 {
     std::vector<NativeColumn> cols(size_t(ds.fieldCount()));
     for (int c = 0; c < ds.fieldCount(); ++c) {
@@ -52,6 +81,15 @@ static std::vector<NativeColumn> nativeColumns(dataset::DataSet &ds)
         n.kind = t == Type::Text ? NativeColumn::Text
                  : (t == Type::Date || t == Type::Timestamp) ? NativeColumn::Date
                                                                : NativeColumn::Number;
+        const QString mask = grid.model()->effectiveFormat(c);
+        if (n.kind == NativeColumn::Number && !mask.isEmpty())
+            n.numberFormat = widgets::spreadsheetNumberFormat(mask).toUtf8();
+        else if (t == Type::Date)
+            n.numberFormat = "dd.mm.yyyy";
+        else if (t == Type::Timestamp)
+            n.numberFormat = "dd.mm.yyyy hh:mm:ss";
+        const int width = grid.model()->columns()[size_t(c)].width;
+        n.width = width > 0 ? width / 7.0 : 14.0;
         for (int r = 0; r < ds.recordCount(); ++r) {
             const Value v = ds.value(r, c);
             n.null.push_back(v.isNull());
@@ -70,7 +108,8 @@ static std::vector<NativeColumn> nativeColumns(dataset::DataSet &ds)
     return cols;
 }
 
-static void writeNative(std::vector<NativeColumn> &cols, const QStringList &names, int rows,
+// Not inlined, so a profiler sees it apart.
+[[gnu::noinline]] static void writeNative(std::vector<NativeColumn> &cols, const QStringList &names, int rows,
                         const QString &path)
 {
     lxw_workbook_options opts{};
@@ -78,14 +117,26 @@ static void writeNative(std::vector<NativeColumn> &cols, const QStringList &name
     const QByteArray file = QFile::encodeName(path);
     lxw_workbook *wb = workbook_new_opt(file.constData(), &opts);
     lxw_worksheet *ws = workbook_add_worksheet(wb, "Podaci");
-    lxw_format *num = workbook_add_format(wb);
-    format_set_num_format(num, "#,##0.00");
-    lxw_format *date = workbook_add_format(wb);
-    format_set_num_format(date, "dd.mm.yyyy hh:mm:ss");
-    for (NativeColumn &c : cols)
-        c.format = c.kind == NativeColumn::Number ? num : (c.kind == NativeColumn::Date ? date : nullptr);
+    lxw_format *bold = workbook_add_format(wb);
+    format_set_bold(bold);
+    // One format per distinct number format.
+    std::vector<std::pair<QByteArray, lxw_format *>> formats;
+    for (size_t c = 0; c < cols.size(); ++c) {
+        NativeColumn &n = cols[c];
+        if (!n.numberFormat.isEmpty()) {
+            auto it = std::find_if(formats.begin(), formats.end(),
+                                   [&](const auto &f) { return f.first == n.numberFormat; });
+            if (it == formats.end()) {
+                formats.emplace_back(n.numberFormat, workbook_add_format(wb));
+                format_set_num_format(formats.back().second, n.numberFormat.constData());
+                it = formats.end() - 1;
+            }
+            n.format = it->second;
+        }
+        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), n.width, nullptr);
+    }
     for (int c = 0; c < names.size(); ++c)
-        worksheet_write_string(ws, 0, lxw_col_t(c), names[c].toUtf8().constData(), nullptr);
+        worksheet_write_string(ws, 0, lxw_col_t(c), names[c].toUtf8().constData(), bold);
     for (int r = 0; r < rows; ++r) {
         for (size_t c = 0; c < cols.size(); ++c) {
             const NativeColumn &n = cols[c];
@@ -133,30 +184,63 @@ int main(int argc, char **argv)
     }
     for (const char *f : {"N1", "N2", "N3", "N4"})
         grid.setColumnFormat(f, "###,###,##0.00");
-    std::vector<NativeColumn> native = nativeColumns(wide);
+    std::vector<NativeColumn> native = nativeColumns(wide, grid);
 
     QTemporaryDir dir(testsupport::tmpDir() + "/bench-XXXXXX");
     const QString viaGrid = dir.filePath("grid.xlsx");
     const QString direct = dir.filePath("native.xlsx");
-    // Interleaved, so both see the same state of the machine.
-    std::vector<double> nativeRuns, exportRuns;
-    for (int i = 0; i < 5; ++i) {
-        nativeRuns.push_back(timedMs([&] { writeNative(native, names, wide.recordCount(), direct); }));
-        exportRuns.push_back(timedMs([&] { exporting::exportXlsx(grid, viaGrid); }));
+    const auto runNative = [&] { writeNative(native, names, wide.recordCount(), direct); };
+    const auto runExport = [&] { exporting::exportXlsx(grid, viaGrid); };
+    // --only native|export: one side alone, for a profiler.
+    const int only = QCoreApplication::arguments().indexOf(QStringLiteral("--only"));
+    if (only > 0 && only + 1 < QCoreApplication::arguments().size()) {
+        const bool nativeSide = QCoreApplication::arguments()[only + 1] == QStringLiteral("native");
+        for (int i = 0; i < 5; ++i)
+            std::printf("%s %.1f ms\n", nativeSide ? "native" : "export",
+                        timed(nativeSide ? std::function<void()>(runNative) : runExport).wallMs);
+        return 0;
     }
-    std::sort(nativeRuns.begin(), nativeRuns.end());
-    std::sort(exportRuns.begin(), exportRuns.end());
-    const double nativeMs = nativeRuns[nativeRuns.size() / 2];
-    const double exportMs = exportRuns[exportRuns.size() / 2];
+    // Interleaved, so both see the same state of the machine, and each side first in turn (the file
+    // just written is still being flushed while the next run starts). The ratio is the median of the
+    // pairs' ratios: the two runs of a pair meet the same load, which on a machine shared with other
+    // work changes from one pair to the next. The processor time is printed beside the wall time.
+    const int asked = qEnvironmentVariableIntValue("BENCH_RUNS");
+    const int runs = asked > 0 ? asked : 9;
+    std::vector<double> nativeRuns, exportRuns, nativeCpu, exportCpu, pairRatios, cpuRatios;
+    for (int i = 0; i < runs; ++i) {
+        Timing n{}, e{};
+        if (i % 2 == 0) {
+            n = timed(runNative);
+            e = timed(runExport);
+        } else {
+            e = timed(runExport);
+            n = timed(runNative);
+        }
+        nativeRuns.push_back(n.wallMs);
+        exportRuns.push_back(e.wallMs);
+        nativeCpu.push_back(n.cpuMs);
+        exportCpu.push_back(e.cpuMs);
+        pairRatios.push_back(e.wallMs / n.wallMs);
+        cpuRatios.push_back(e.cpuMs / n.cpuMs);
+    }
+    const double nativeMs = median(nativeRuns);
+    const double exportMs = median(exportRuns);
     const double cells = double(wide.recordCount()) * wide.fieldCount();
-    std::printf("native %.1f ms, export %.1f ms (median of 5, %.0f cells); files %lld and %lld bytes\n",
-                nativeMs, exportMs, cells, static_cast<long long>(QFileInfo(direct).size()),
+    std::printf("native %.1f ms, export %.1f ms (median of %d, %.0f cells); processor %.1f and %.1f ms; "
+                "files %lld and %lld bytes\n",
+                nativeMs, exportMs, runs, cells, median(nativeCpu), median(exportCpu),
+                static_cast<long long>(QFileInfo(direct).size()),
                 static_cast<long long>(QFileInfo(viaGrid).size()));
+    std::printf("pairs");
+    for (double r : pairRatios)
+        std::printf(" %.3f", r);
+    std::printf("\n");
     if (qEnvironmentVariableIsSet("BENCH_KEEP"))
         for (const QString &f : {direct, viaGrid})
             QFile::copy(f, qEnvironmentVariable("BENCH_KEEP") + '/' + QFileInfo(f).fileName());
     std::printf("RATE xlsx_native %.0f cells/s\n", cells / (nativeMs / 1000.0));
     std::printf("RATE xlsx_export %.0f cells/s\n", cells / (exportMs / 1000.0));
-    std::printf("RATIO xlsx_export_vs_native_arrays %.3f\n", exportMs / nativeMs);
+    std::printf("RATIO xlsx_export_vs_native_arrays %.3f\n", median(pairRatios));
+    std::printf("RATIO xlsx_export_vs_native_arrays_cpu %.3f\n", median(cpuRatios));
     return 0;
 }

@@ -39,9 +39,12 @@ private slots:
     void cleanup();
 
     void workbookKeepsTypes();
+    void workbookTextsArriveWhole();
     void htmlEscapesEveryCell();
     void textIsTabSeparated();
     void groupedGridWritesEveryRow();
+    void listStillArrivingWritesEveryRow_data();
+    void listStillArrivingWritesEveryRow();
     void exportPattern_data();
     void exportPattern();
     void writeFailure();
@@ -78,6 +81,16 @@ void TestExport::initTestCase()
                "while (i <= 2500) do begin "
                "insert into T_VELIKA values (:i, 'red ' || :i, dateadd(:i day to date '2024-01-01')); "
                "i = i + 1; end end");
+    // Texts of every length and script, a short one after a long one.
+    m_db->exec("create table T_TEKST (ID integer not null primary key, TEKST varchar(6000))");
+    m_db->exec("insert into T_TEKST values (1, rpad('', 5000, 'dugacak ') || 'kraj')");
+    m_db->exec("insert into T_TEKST values (2, 'ab')");
+    m_db->exec(u8"insert into T_TEKST values (3, 'Ћирилица, šđčćž ŠĐČĆŽ')");
+    m_db->exec(u8"insert into T_TEKST values (4, '\U0001F342 list, \U0001F4E6 bala')");
+    m_db->exec("insert into T_TEKST values (5, 'c')");
+    m_db->exec("insert into T_TEKST values (6, null)");
+    m_db->exec("insert into T_TEKST values (7, rpad('', 3000, 'ž'))");
+    m_db->exec("insert into T_TEKST values (8, 'd')");
 }
 
 void TestExport::init()
@@ -174,6 +187,32 @@ void TestExport::workbookKeepsTypes()
     QCOMPARE(cellFormat(rows, 4, 0), QString("\"Bala:\"####"));
 }
 
+// Every text cell holds its whole text and nothing of the cell before it, whatever its length and
+// script (characters outside the basic plane included).
+void TestExport::workbookTextsArriveWhole()
+{
+    dataset::DataSet texts(&m_db->connection(), "select * from T_TEKST order by ID");
+    texts.open();
+    DataGrid grid(&texts, "cxGrid1");
+    grid.addColumn("TEKST", "Tekst čćž");
+    grid.addColumn("ID", "Id");
+    const QString path = m_dir->filePath("tekstovi.xlsx");
+    QVERIFY(exporting::exportXlsx(grid, path));
+    const QJsonArray rows = readWorkbook(path);
+    QCOMPARE(rows.size(), texts.recordCount() + 1);
+    QCOMPARE(cellValue(rows, 0, 0), QString("Tekst čćž"));
+    for (int r = 0; r < texts.recordCount(); ++r) {
+        const QString stored = texts.value(r, 1).toString();
+        QVERIFY(stored.isEmpty() == texts.value(r, 1).isNull());
+        QCOMPARE(cellType(rows, r + 1, 0), stored.isEmpty() ? QString("NoneType") : QString("str"));
+        if (!stored.isEmpty())
+            QCOMPARE(cellValue(rows, r + 1, 0), stored);
+        QCOMPARE(cellValue(rows, r + 1, 1), QString::number(r + 1));
+    }
+    QCOMPARE(texts.value(0, 1).toString().size(), 5004);
+    QCOMPARE(texts.value(3, 1).toString(), QString::fromUtf8(u8"\U0001F342 list, \U0001F4E6 bala"));
+}
+
 void TestExport::htmlEscapesEveryCell()
 {
     m_grid->setColumnCaption("KOMADA", "Komada <kom>");
@@ -216,6 +255,43 @@ void TestExport::groupedGridWritesEveryRow()
     QCOMPARE(cellValue(rows, 1, 0), QString("1"));
     QCOMPARE(cellValue(rows, 2, 0), QString("3"));
     QCOMPARE(cellValue(rows, 3, 0), QString("2"));
+}
+
+void TestExport::listStillArrivingWritesEveryRow_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("xlsx") << int(Format::Xlsx);
+    QTest::newRow("txt") << int(Format::Txt);
+}
+
+// A big list shows its first rows while the rest still arrive; its export holds every row all the same.
+void TestExport::listStillArrivingWritesEveryRow()
+{
+    QFETCH(int, format);
+    const auto f = Format(format);
+    dataset::DataSet big(&m_db->connection(), "select * from T_VELIKA order by ID");
+    big.setFetchInSlices(100);
+    big.open();
+    DataGrid grid(&big, "cxGrid1");
+    grid.addColumn("ID", "Id");
+    grid.addColumn("NAZIV", "Naziv");
+    QVERIFY(big.isFetching());
+    QVERIFY(big.recordCount() < 2500);
+    const QString path = m_dir->filePath("sve." + exporting::fileSuffix(f));
+    QVERIFY(exporting::exportTo(grid, f, path));
+    int dataRows = 0;
+    QString last;
+    if (f == Format::Xlsx) {
+        const QJsonArray rows = readWorkbook(path);
+        dataRows = int(rows.size()) - 1;
+        last = rows.isEmpty() ? QString() : cellValue(rows, int(rows.size()) - 1, 1);
+    } else {
+        const QStringList lines = readText(path).split('\n', Qt::SkipEmptyParts);
+        dataRows = int(lines.size()) - 1;
+        last = lines.last().section('\t', 1, 1);
+    }
+    QCOMPARE(dataRows, 2500);
+    QCOMPARE(last, QString("red 2500"));
 }
 
 void TestExport::exportPattern_data()

@@ -43,6 +43,8 @@ private slots:
     void exportPattern_data();
     void exportPattern();
     void writeFailure();
+    void cancelLeavesNoFile_data();
+    void cancelLeavesNoFile();
 
 private:
     QJsonArray readWorkbook(const QString &path);
@@ -73,6 +75,13 @@ void TestPivotExport::initTestCase()
     m_db->exec("insert into T_PIV values (2, '2024-03-01', 'A', 'L2', 3, 20.00)");
     m_db->exec("insert into T_PIV values (3, '2024-03-01', 'B', 'L1', 1, 5.25)");
     m_db->exec("insert into T_PIV values (4, '2024-03-02', 'B', 'L2', 5, 4.75)");
+    // Enough row headers for an export to report its progress a few times.
+    m_db->exec("create table T_PIV_VELIKA (ID integer not null primary key, KOOPERANT varchar(20), "
+               "LIST varchar(10), NETO numeric(15,2))");
+    m_db->exec("execute block as declare i integer = 1; begin "
+               "while (i <= 2500) do begin "
+               "insert into T_PIV_VELIKA values (:i, 'K' || lpad(:i, 4, '0'), "
+               "iif(mod(:i, 2) = 0, 'L1', 'L2'), :i * 0.5); i = i + 1; end end");
 }
 
 void TestPivotExport::init()
@@ -202,6 +211,81 @@ void TestPivotExport::writeFailure()
     QVERIFY_THROWS_EXCEPTION(exporting::ExportError, exporting::exportPivotXlsx(*m_pivot, path));
     QVERIFY(!QFile::exists(path));
     QVERIFY(!QFile::exists(path + ".part"));
+}
+
+namespace {
+// Records the steps of an export and asks to stop at the chosen one (1-based; 0: never).
+struct StopAt : dataset::Progress
+{
+    explicit StopAt(int stopAt) : at(stopAt) {}
+    bool step(qint64 done, qint64 total) override
+    {
+        steps.emplace_back(done, total);
+        return at == 0 || int(steps.size()) < at;
+    }
+    int at;
+    std::vector<std::pair<qint64, qint64>> steps;
+};
+} // namespace
+
+void TestPivotExport::cancelLeavesNoFile_data()
+{
+    QTest::addColumn<bool>("throughDialog");
+    QTest::newRow("to a path") << false;
+    QTest::newRow("through the save dialog") << true;
+}
+
+// Stopped among the rows: no file, and none of the part written so far; an earlier file of that name
+// stays as it was. Not stopped: every row is in the file.
+void TestPivotExport::cancelLeavesNoFile()
+{
+    QFETCH(bool, throughDialog);
+    dataset::DataSet big(&m_db->connection(), "select * from T_PIV_VELIKA order by ID");
+    big.open();
+    PivotGrid pivot(&big, "cxPivot");
+    pivot.addField("KOOPERANT", "Kooperant", PivotArea::Row);
+    pivot.addField("LIST", "Deo lista", PivotArea::Column);
+    pivot.addField("NETO", "Neto masa", PivotArea::Data, SummaryKind::Sum, "###,###,##0.00");
+    const qint64 rowCount = qint64(pivot.rowHeaders().size());
+    QVERIFY(rowCount > 2500); // every grower and the grand total
+    const auto exportTo = [&](const QString &path, dataset::Progress *progress) {
+        if (!throughDialog)
+            return exporting::exportPivotXlsx(pivot, path, {}, progress);
+        return exporting::exportPivot(pivot, {}, [&](const QString &, const QString &, const QString &) {
+            return path;
+        }, progress);
+    };
+    const QString fresh = m_dir->filePath("nova.xlsx");
+    const QString earlier = m_dir->filePath("stara.xlsx");
+    {
+        QFile old(earlier);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("staro");
+    }
+    for (const QString &path : {fresh, earlier}) {
+        StopAt stop(2);
+        QVERIFY(!exportTo(path, &stop));
+        QCOMPARE(stop.steps.size(), size_t(2));
+        QVERIFY(stop.steps.back().first > 0 && stop.steps.back().first < rowCount); // among the rows
+        QCOMPARE(stop.steps.back().second, rowCount);
+    }
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"stara.xlsx"});
+    QFile old(earlier);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("staro"));
+    old.close();
+
+    StopAt watch(0);
+    QVERIFY(exportTo(earlier, &watch));
+    QCOMPARE(watch.steps.front(), std::make_pair(qint64(0), rowCount));
+    QCOMPARE(watch.steps.back(), std::make_pair(rowCount, rowCount));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"stara.xlsx"});
+    const QJsonArray rows = readWorkbook(earlier);
+    QCOMPARE(rows.size(), 2 + rowCount); // the list parts and the data captions above the rows
+    QCOMPARE(text(rows, 2, 0), QString("K0001"));
+    QCOMPARE(text(rows, 2 + 2499, 0), QString("K2500"));
+    QCOMPARE(text(rows, int(rows.size()) - 1, 0), QString("Ukupno"));
+    checkNumber(rows, int(rows.size()) - 1, 3, 2500 * 2501 / 2 * 0.5, "###,###,##0.00", true);
 }
 
 QTEST_MAIN(TestPivotExport)
