@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <map>
 
 using dataset::DataSet;
 using dbaccess::Query;
@@ -147,13 +148,16 @@ IntakeBatch intakeBatch(DataSet &z)
     return b;
 }
 
-void loadStatistics(DataSet &stat, const IntakeBatch &b)
+void loadStatistics(DataSet &stat, const IntakeBatch &b, IntakeRules *rules)
 {
     stat.close();
     stat.setParam("idzg", b.id);
     stat.setParam("blend", b.idBlend);
     stat.setParam("batch", b.brojBatchaText());
-    stat.open();
+    if (rules)
+        rules->reload(stat);
+    else
+        stat.open();
 }
 
 // --- the checks ---
@@ -200,6 +204,8 @@ struct IntakeRules::Statements
     }
 
     Query bale, gradeOrigin, grade, production, grower, group, counter, vacuum;
+    // The reloaded lists' statements, by list.
+    std::map<const DataSet *, std::unique_ptr<Query>> lists;
 };
 
 IntakeRules::IntakeRules(dbaccess::Connection &con)
@@ -341,6 +347,22 @@ PendingVacuum IntakeRules::pendingVacuum(const ScannedBale &bale)
     }
     q.close();
     return v;
+}
+
+void IntakeRules::reload(DataSet &list)
+{
+    std::unique_ptr<Query> &q = m_q->lists[&list];
+    if (!q || q->sql() != list.sql())
+        q = std::make_unique<Query>(m_con, list.sql());
+    for (const QString &name : q->paramNames())
+        q->setParam(name, list.params().value(name));
+    q->open();
+    try {
+        list.loadFrom(*q); // reads every row; the cursor closes at the end
+    } catch (...) {
+        q->close();
+        throw;
+    }
 }
 
 IntakeVerdict IntakeRules::check(const QString &barkod, const IntakeBatch *batch, bool completeMark,
