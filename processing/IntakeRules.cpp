@@ -164,6 +164,9 @@ void loadStatistics(DataSet &stat, const IntakeBatch &b, IntakeRules *rules)
 
 struct IntakeRules::Statements
 {
+    // The bale's lookup reaches TBALA_MG only by its barcode: "+ 0" keeps the optimiser from pairing
+    // the barcode index with the sub-type's (a third of all bales) when the index statistics are old,
+    // and the barcode leading the grouping keeps it from walking the whole primary key in order.
     explicit Statements(dbaccess::Connection &con)
         : bale(con,
               "select b.ID, b.BALAID, b.BRBARKODA, b.BRUTOMASA, b.NETOMASA, b.KLASA as KLASAID, b.SORTAID, "
@@ -173,12 +176,12 @@ struct IntakeRules::Statements
               "from TBALA_MG b "
               "inner join TSISTEMMAGACIN m on m.MAGACINID = b.KLASAID "
               "inner join TSISTEMKLASACENA c on c.KLASACENAID = b.KLASA "
-              "inner join TSISTEMPODSORTA p on p.PODSORTAID = b.PODSORTAID "
+              "inner join TSISTEMPODSORTA p on p.PODSORTAID = b.PODSORTAID + 0 "
               "left join TBLKOM_GRUPE_INSERCIJE g on g.SIFRA_KOMITENTA = b.KOOPERANTID "
               "and g.INSERCIJAID = m.INSERCIJAID "
               "left join TBALA_INDEX i on i.ID = g.IDBALAINDEX "
               "where b.BARKOD = :barkod and b.OBRISANO = 0 "
-              "group by b.ID, b.BALAID, b.BRBARKODA, b.BRUTOMASA, b.NETOMASA, b.KLASA, b.SORTAID, "
+              "group by b.BARKOD, b.ID, b.BALAID, b.BRBARKODA, b.BRUTOMASA, b.NETOMASA, b.KLASA, b.SORTAID, "
               "b.PODSORTAID, b.KOOPERANTID, b.BLOKADA, m.OZNAKA, m.INSERCIJAID, c.OZNAKA, p.POREKLOID, "
               "g.FQI_INDEX, i.OZNAKA, i.ID")
         , gradeOrigin(con,

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 using dbaccess::Query;
@@ -35,6 +36,9 @@ static const int kRecipe = 100;
 static const int kBatch = 90000;
 static const int kFirstBale = 100000; // bale i has ID kFirstBale + i
 static const int kFirstOldBatch = 10000;
+// "--stale-statistics": the indexes keep the statistics of the empty tables they were made on, as
+// after a bulk load into a database never backed up and restored.
+static bool staleStatistics = false;
 
 static double median(std::vector<double> v)
 {
@@ -115,7 +119,8 @@ static void fill(testsupport::TestDb &db)
              "IX_TBALA_MG_PODSORTAID", "IX_TBALA_MG_KOOPERANTID", "IX_MG_STAV_IDZG", "IX_MG_STAV_BARKOD",
              "IX_MG_STAV_BALAID", "IX_MG_STAV_IDBALAMG", "IX_MG_STAV_KOOPERANTID", "IX_MG_ZG_DOK",
              "IX_MG_ZG_STATUS"})
-        db.exec(QString("set statistics index %1").arg(ix));
+        if (!staleStatistics)
+            db.exec(QString("set statistics index %1").arg(ix));
 }
 
 // The screen's statements of one scan, prepared once.
@@ -130,12 +135,12 @@ struct BareScan
                   "from TBALA_MG b "
                   "inner join TSISTEMMAGACIN m on m.MAGACINID = b.KLASAID "
                   "inner join TSISTEMKLASACENA c on c.KLASACENAID = b.KLASA "
-                  "inner join TSISTEMPODSORTA p on p.PODSORTAID = b.PODSORTAID "
+                  "inner join TSISTEMPODSORTA p on p.PODSORTAID = b.PODSORTAID + 0 "
                   "left join TBLKOM_GRUPE_INSERCIJE g on g.SIFRA_KOMITENTA = b.KOOPERANTID "
                   "and g.INSERCIJAID = m.INSERCIJAID "
                   "left join TBALA_INDEX i on i.ID = g.IDBALAINDEX "
                   "where b.BARKOD = :barkod and b.OBRISANO = 0 "
-                  "group by b.ID, b.BALAID, b.BRBARKODA, b.BRUTOMASA, b.NETOMASA, b.KLASA, b.SORTAID, "
+                  "group by b.BARKOD, b.ID, b.BALAID, b.BRBARKODA, b.BRUTOMASA, b.NETOMASA, b.KLASA, b.SORTAID, "
                   "b.PODSORTAID, b.KOOPERANTID, b.BLOKADA, m.OZNAKA, m.INSERCIJAID, c.OZNAKA, p.POREKLOID, "
                   "g.FQI_INDEX, i.OZNAKA, i.ID")
         , grade(c, "select BROJ_BALA, KOM_BALA, BROJ_BALA - KOM_BALA as RAZLIKA "
@@ -178,9 +183,21 @@ struct BareScan
             q.fetchRow(row);
     }
 
+    // Milliseconds per step of the last scans, for "--steps".
+    static constexpr const char *kSteps[] = {"lookup", "grade", "production", "grower", "group", "counter",
+        "vacuum", "id", "insert", "statistics", "growers", "groups"};
+    std::vector<std::vector<double>> steps{std::size(kSteps)};
+    QElapsedTimer lap;
+    void step(int i)
+    {
+        steps[size_t(i)].push_back(lap.nsecsElapsed() / 1e6);
+        lap.restart();
+    }
+
     // One accepted scan of barkod into the batch.
     void scan(const QString &barkod, const IntakeBatch &b)
     {
+        lap.start();
         bale.setParam("barkod", barkod);
         bale.open();
         if (!bale.next())
@@ -191,32 +208,40 @@ struct BareScan
         const Value id = r[0], balaId = r[1], brBarkoda = r[2], neto = r[4], klasaId = r[5], podsorta = r[7];
         const Value kooperant = r[8], intKlasa = r[10], poreklo = r[13], fqi = r[14], grupa = r[15];
         const Value idBalaIndex = r[16];
+        step(0);
 
         grade.setParam("idzg", b.id);
         grade.setParam("blend", b.idBlend);
         grade.setParam("batch", b.brojBatchaText());
         grade.setParam("grade", intKlasa.toString());
         first(grade);
+        step(1);
         production.setParam("barkod", barkod);
         production.setParam("status", kStatusStavkeUProizvodnji);
         production.setParam("doc", SifraDokumentaBatcha);
         production.setParam("mg", SifraMagacinaObrade);
         first(production);
+        step(2);
         grower.setParam("idzg", b.id);
         grower.setParam("kooperant", kooperant);
         first(grower);
+        step(3);
         if (grupa.toString().trimmed() == b.grupaFqi) {
             group.setParam("idzg", b.id);
             group.setParam("grupa", grupa);
             first(group);
         }
+        step(4);
         counter.setParam("komitent", kooperant);
         first(counter);
+        step(5);
         vacuum.setParam("brbarkoda", brBarkoda);
         first(vacuum);
+        step(6);
 
         const QDateTime now = QDateTime::currentDateTime();
         const int itemId = con.generateId("SP_GEN_MG_STAV_ID");
+        step(7);
         {
             dbaccess::Transaction t(con, dbaccess::Isolation::RepeatableRead);
             insert.setParam("id", itemId);
@@ -247,15 +272,19 @@ struct BareScan
             insert.exec();
             t.commit();
         }
+        step(8);
 
         statistics.setParam("idzg", b.id);
         statistics.setParam("blend", b.idBlend);
         statistics.setParam("batch", b.brojBatchaText());
         readAll(statistics);
+        step(9);
         growers.setParam("id", b.id);
         readAll(growers);
+        step(10);
         groups.setParam("id", b.id);
         readAll(groups);
+        step(11);
     }
 
     dbaccess::Connection &con;
@@ -275,6 +304,7 @@ int main(int argc, char **argv)
         kItems /= 10;
         kScans = 100;
     }
+    staleStatistics = QCoreApplication::arguments().contains(QStringLiteral("--stale-statistics"));
     ScriptedInteraction ui;
     testsupport::ProgramFixture::Options o;
     QElapsedTimer fillTime;
@@ -357,6 +387,10 @@ int main(int argc, char **argv)
         std::printf("RATE scan_event_loop_after %.2f ms\n", td);
         std::printf("RATE scan_screen_slowest %.2f ms\n", *std::max_element(screen.begin(), screen.end()));
         std::printf("RATIO scan_screen_vs_bare_statements %.3f\n", ts / tb);
+        if (QCoreApplication::arguments().contains(QStringLiteral("--steps"))) {
+            for (size_t i = 0; i < bare.steps.size(); ++i)
+                std::printf("  bare %-10s %.2f ms\n", BareScan::kSteps[i], median(bare.steps[i]));
+        }
         ui.answerYes(); // "Kraj "
         f->close();
         delete f;
