@@ -67,10 +67,13 @@ static void fill(testsupport::TestDb &db)
     db.exec(QString("execute block as declare i integer = 1; declare neto numeric(15,2); begin "
                     "while (i <= %1) do begin "
                     "neto = 35 + mod(i * 37, 2500) / 100.0; "
-                    "insert into TBALA_MG (ID, BALAID, BARKOD, BRBARKODA, SORTAID, PODSORTAID, KLASA, KLASAID, "
-                    "AMBALAZA, PRASINA, VLAGA, BRUTOMASA, NETOMASA, OZNAKA_VLAGE, KOOPERANTID, DATUM_PRIJEMA, "
+                    "insert into TBALA_MG (ID, BALAID, BARKOD, BRBARKODA, "
+                    "SORTAID, PODSORTAID, KLASA, KLASAID, "
+                    "AMBALAZA, PRASINA, VLAGA, BRUTOMASA, NETOMASA, "
+                    "OZNAKA_VLAGE, KOOPERANTID, DATUM_PRIJEMA, "
                     "OBRISANO, SIFRA_MG, TIP_PROIZVODA, ZAVRSENO, CROP, BLOKADA) values (%2 + :i, %3 + :i, "
-                    "'BN' || lpad(:i, 7, '0'), %3 + :i, 1, 100 + mod(:i, 3), 100 + mod(:i, 3), mod(:i, 6) + 1, "
+                    "'BN' || lpad(:i, 7, '0'), %3 + :i, 1, 100 + mod(:i, "
+                    "3), 100 + mod(:i, 3), mod(:i, 6) + 1, "
                     "1200, mod(:i, 3), 16, :neto + 1.2, :neto, 'V', mod(:i, 20) + 1, "
                     "dateadd(-mod(:i, 60) day to current_date), 0, 100, 0, 0, 2026, 0); "
                     "i = i + 1; end end")
@@ -81,7 +84,8 @@ static void fill(testsupport::TestDb &db)
     const int batches = (kItems + kItemsPerBatch - 1) / kItemsPerBatch;
     db.exec(QString("execute block as declare k integer = 0; begin while (k < %1) do begin "
                     "insert into MG_ZG (ID, ZAVRSENO, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, "
-                    "SIFRA_RADNIKA, SIFRA_MAGACINA_U, DATUMDPO, BROJ, BATCH_NO, STATUS, IDBLEND, BROJ_BATCHA, "
+                    "SIFRA_RADNIKA, SIFRA_MAGACINA_U, DATUMDPO, BROJ, "
+                    "BATCH_NO, STATUS, IDBLEND, BROJ_BATCHA, "
                     "VREME, AKTIVAN, PROV_POREKLA, IDRECEPTURE, IDBLENDA, KONTROLA_KOL, FQI_INDEX) values "
                     "(%2 + :k, 1, 0, 6001, 10, 1, 100, dateadd(-:k / 8 day to current_date), :k + 2, "
                     "'H' || :k, 0, 2, :k + 2, current_timestamp, 0, 0, 2, 2, 1, 1); k = k + 1; end end")
@@ -105,7 +109,8 @@ static void fill(testsupport::TestDb &db)
                 .arg(kItems));
     // The opened batch of the RS1 work place: status 10, quantity control, no items yet.
     db.exec(QString("insert into MG_ZG (ID, ZAVRSENO, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, "
-                    "SIFRA_RADNIKA, SIFRA_MAGACINA_U, DATUMDPO, BROJ, BATCH_NO, STATUS, IDBLEND, BROJ_BATCHA, "
+                    "SIFRA_RADNIKA, SIFRA_MAGACINA_U, DATUMDPO, BROJ, "
+                    "BATCH_NO, STATUS, IDBLEND, BROJ_BATCHA, "
                     "VREME, AKTIVAN, UKUPNO_BALA_BATCH, BR_BALA_KOOPER, PROV_POREKLA, BROJ_KOOPER_GRUPE, "
                     "BROJ_BALA_GRUPE, IDRECEPTURE, IDBLENDA, KONTROLA_KOL, OPIS) values (%1, 0, 0, 6001, 10, "
                     "1, 100, current_date, 9000, '9000', 10, %2, 9000, current_timestamp, 1, 600000, 100000, "
@@ -128,7 +133,8 @@ struct BareScan
 {
     explicit BareScan(dbaccess::Connection &c, TODObradaVagaI *f)
         : con(c)
-        , bale(c, "select b.ID, b.BALAID, b.BRBARKODA, b.BRUTOMASA, b.NETOMASA, b.KLASA as KLASAID, b.SORTAID, "
+        , bale(c, "select b.ID, b.BALAID, b.BRBARKODA, b.BRUTOMASA, b.NETOMASA, b.KLASA "
+                  "as KLASAID, b.SORTAID, "
                   "b.PODSORTAID, b.KOOPERANTID, b.BLOKADA, m.OZNAKA as INT_KLASA, m.INSERCIJAID, "
                   "c.OZNAKA as EXT_KLASA, p.POREKLOID, g.FQI_INDEX, i.OZNAKA as GRUPA_FQI, "
                   "i.ID as IDBALAINDEX, count(*) as IMA_BALE "
@@ -140,7 +146,8 @@ struct BareScan
                   "and g.INSERCIJAID = m.INSERCIJAID "
                   "left join TBALA_INDEX i on i.ID = g.IDBALAINDEX "
                   "where b.BARKOD = :barkod and b.OBRISANO = 0 "
-                  "group by b.BARKOD, b.ID, b.BALAID, b.BRBARKODA, b.BRUTOMASA, b.NETOMASA, b.KLASA, b.SORTAID, "
+                  "group by b.BARKOD, b.ID, b.BALAID, b.BRBARKODA, "
+                  "b.BRUTOMASA, b.NETOMASA, b.KLASA, b.SORTAID, "
                   "b.PODSORTAID, b.KOOPERANTID, b.BLOKADA, m.OZNAKA, m.INSERCIJAID, c.OZNAKA, p.POREKLOID, "
                   "g.FQI_INDEX, i.OZNAKA, i.ID")
         , grade(c, "select BROJ_BALA, KOM_BALA, BROJ_BALA - KOM_BALA as RAZLIKA "
@@ -359,7 +366,8 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             const double later = t.nsecsElapsed() / 1e6;
             if (!ui.calls().empty()) {
-                std::fprintf(stderr, "scan %s refused: %s\n", qPrintable(mine), qPrintable(ui.texts().join("; ")));
+                std::fprintf(stderr, "scan %s refused: %s\n", qPrintable(mine),
+                             qPrintable(ui.texts().join("; ")));
                 return 1;
             }
             const QString theirs = barcodeOf(next++);
