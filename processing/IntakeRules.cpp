@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <map>
 
 using dataset::DataSet;
 using dbaccess::Query;
@@ -147,19 +148,25 @@ IntakeBatch intakeBatch(DataSet &z)
     return b;
 }
 
-void loadStatistics(DataSet &stat, const IntakeBatch &b)
+void loadStatistics(DataSet &stat, const IntakeBatch &b, IntakeRules *rules)
 {
     stat.close();
     stat.setParam("idzg", b.id);
     stat.setParam("blend", b.idBlend);
     stat.setParam("batch", b.brojBatchaText());
-    stat.open();
+    if (rules)
+        rules->reload(stat);
+    else
+        stat.open();
 }
 
 // --- the checks ---
 
 struct IntakeRules::Statements
 {
+    // The bale's lookup reaches TBALA_MG only by its barcode: "+ 0" keeps the optimiser from pairing
+    // the barcode index with the sub-type's (a third of all bales) when the index statistics are old,
+    // and the barcode leading the grouping keeps it from walking the whole primary key in order.
     explicit Statements(dbaccess::Connection &con)
         : bale(con,
               "select b.ID, b.BALAID, b.BRBARKODA, b.BRUTOMASA, b.NETOMASA, b.KLASA as KLASAID, b.SORTAID, "
@@ -169,12 +176,12 @@ struct IntakeRules::Statements
               "from TBALA_MG b "
               "inner join TSISTEMMAGACIN m on m.MAGACINID = b.KLASAID "
               "inner join TSISTEMKLASACENA c on c.KLASACENAID = b.KLASA "
-              "inner join TSISTEMPODSORTA p on p.PODSORTAID = b.PODSORTAID "
+              "inner join TSISTEMPODSORTA p on p.PODSORTAID = b.PODSORTAID + 0 "
               "left join TBLKOM_GRUPE_INSERCIJE g on g.SIFRA_KOMITENTA = b.KOOPERANTID "
               "and g.INSERCIJAID = m.INSERCIJAID "
               "left join TBALA_INDEX i on i.ID = g.IDBALAINDEX "
               "where b.BARKOD = :barkod and b.OBRISANO = 0 "
-              "group by b.ID, b.BALAID, b.BRBARKODA, b.BRUTOMASA, b.NETOMASA, b.KLASA, b.SORTAID, "
+              "group by b.BARKOD, b.ID, b.BALAID, b.BRBARKODA, b.BRUTOMASA, b.NETOMASA, b.KLASA, b.SORTAID, "
               "b.PODSORTAID, b.KOOPERANTID, b.BLOKADA, m.OZNAKA, m.INSERCIJAID, c.OZNAKA, p.POREKLOID, "
               "g.FQI_INDEX, i.OZNAKA, i.ID")
         , gradeOrigin(con,
@@ -200,6 +207,8 @@ struct IntakeRules::Statements
     }
 
     Query bale, gradeOrigin, grade, production, grower, group, counter, vacuum;
+    // The reloaded lists' statements, by list.
+    std::map<const DataSet *, std::unique_ptr<Query>> lists;
 };
 
 IntakeRules::IntakeRules(dbaccess::Connection &con)
@@ -341,6 +350,22 @@ PendingVacuum IntakeRules::pendingVacuum(const ScannedBale &bale)
     }
     q.close();
     return v;
+}
+
+void IntakeRules::reload(DataSet &list)
+{
+    std::unique_ptr<Query> &q = m_q->lists[&list];
+    if (!q || q->sql() != list.sql())
+        q = std::make_unique<Query>(m_con, list.sql());
+    for (const QString &name : q->paramNames())
+        q->setParam(name, list.params().value(name));
+    q->open();
+    try {
+        list.loadFrom(*q); // reads every row; the cursor closes at the end
+    } catch (...) {
+        q->close();
+        throw;
+    }
 }
 
 IntakeVerdict IntakeRules::check(const QString &barkod, const IntakeBatch *batch, bool completeMark,

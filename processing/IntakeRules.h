@@ -106,8 +106,10 @@ void defineOverviewItems(dataset::DataSet &list, dbaccess::Connection *con);
 
 // The intake values of the opened batch row (defineOpenedBatch).
 IntakeBatch intakeBatch(dataset::DataSet &openedBatch);
-// Reopens the statistics on the batch (idzg, blend, batch number as text).
-void loadStatistics(dataset::DataSet &stat, const IntakeBatch &b);
+class IntakeRules;
+// Reopens the statistics on the batch (idzg, blend, batch number as text); through the rules'
+// prepared statement when they are given (a scan reloads the statistics every time).
+void loadStatistics(dataset::DataSet &stat, const IntakeBatch &b, IntakeRules *rules = nullptr);
 
 class IntakeRules
 {
@@ -132,6 +134,11 @@ public:
     // Runs the grower's counter once; the inspection's message when the count is due.
     std::optional<IntakeMessage> inspection(const ScannedBale &bale, double kontBlProiz);
     PendingVacuum pendingVacuum(const ScannedBale &bale);
+
+    // Reads a list of the screen again with its params through a statement prepared at its first
+    // reload (and again only when its SQL changed): every scan reloads the statistics, the bales per
+    // grower and per group, and preparing them anew each time would cost more than reading them.
+    void reload(dataset::DataSet &list);
 
 private:
     struct Statements;

@@ -370,16 +370,20 @@ void TODObradaVagaI::pinkError(const QString &prefix, const std::exception &e)
     PrikaziPoruku(prefix + dbaccess::errorText(e), kRefusalColour);
 }
 
-void TODObradaVagaI::setBaleColour(const QColor &c)
+void TODObradaVagaI::setBaleColour(const QColor &c, bool repaintNow)
 {
     m_baleColour = c;
+    // The view's own palette, not a style sheet: a style sheet re-polishes the grid at every scan.
     QTableView *view = cxGridBale->view();
-    if (c.isValid())
-        view->setStyleSheet(QString("QTableView { background-color: %1; }").arg(c.name()));
+    QPalette p = view->palette();
+    p.setColor(QPalette::Base, c.isValid() ? c : palette().color(QPalette::Base));
+    view->setPalette(p);
+    // The weighing colour shows before the scale's window takes the thread; otherwise the next
+    // paint is soon enough.
+    if (repaintNow)
+        view->viewport()->repaint();
     else
-        view->setStyleSheet(QString());
-    // The colour shows before the scale's window takes the thread.
-    view->viewport()->repaint();
+        view->viewport()->update();
 }
 
 // --- opening a batch ---
@@ -418,7 +422,7 @@ void TODObradaVagaI::reloadCounts(bool groups)
             continue;
         ds->close();
         ds->setParam("id", m_batch.id);
-        ds->open();
+        m_rules.reload(*ds);
     }
 }
 
@@ -458,7 +462,7 @@ void TODObradaVagaI::cxBarkodKeyPress()
             focusBarkod();
             return;
         }
-        setBaleColour(kWeighingColour);
+        setBaleColour(kWeighingColour, !params.externalWeights);
         // The one call that holds the screen: the scale's reading window.
         const double w = params.externalWeights ? 0.0 : ProcitajTezinu();
         const bool taken = takeBale(barkod, v, w);
@@ -470,7 +474,7 @@ void TODObradaVagaI::cxBarkodKeyPress()
             setBaleColour(QColor());
             PrikaziPoruku("Greska prilikom snimanja podatka o bali sa barkodom: " + barkod, kRefusalColour);
         }
-        loadStatistics(cdsStatistika, m_batch);
+        loadStatistics(cdsStatistika, m_batch, &m_rules);
         statisticsFooterChanged(); // the mark holds for the very next scan
         reloadCounts(true);
     } catch (const std::exception &e) {

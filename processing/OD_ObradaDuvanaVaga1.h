@@ -107,7 +107,7 @@ private:
     void baleFooterChanged();
     void statisticsFooterChanged();
     void showFqiBounds();
-    void setBaleColour(const QColor &c);
+    void setBaleColour(const QColor &c, bool repaintNow = false);
     void focusBarkod();
     void popup(const IntakeMessage &m);
     void pinkError(const QString &prefix, const std::exception &e);
