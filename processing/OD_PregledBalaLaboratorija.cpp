@@ -59,9 +59,8 @@ TfrmPregledKutijaDuvana::TfrmPregledKutijaDuvana(QWidget *owner)
         cxGrid1->addColumn(f, f);
         cxGrid1->setColumnVisible(f, false);
     }
-    for (const char *f : {"BARKOD", "CASE_NO", "GRADE", "SAP_BATCH", "BATCH_NO", "NETO", "TARA", "BRUTO",
-                          "DATUM", "INT_BARKOD", "CROP", "ORIGIN"})
-        cxGrid1->setColumnReadOnly(f, true);
+    for (const widgets::GridColumn &c : cxGrid1->model()->columns())
+        cxGrid1->setColumnReadOnly(c.field, !isReviewedField(c.field));
     for (const char *f : {"NETO", "TARA", "BRUTO"}) {
         cxGrid1->setColumnFormat(f, kMoney);
         cxGrid1->addFooterSummary(f, widgets::SummaryKind::Sum, kMoney);

@@ -20,8 +20,10 @@ using testsupport::ProgramFixture;
 
 namespace {
 const char *kRows[] = {
-    "insert into OD_OBRADA_STATUS (ID, OPIS, TIP, NOVO_STANJE, RAD_MESTO) values (32, 'Praznjenje', 1, 33, 2)",
-    "insert into OD_OBRADA_STATUS (ID, OPIS, TIP, NOVO_STANJE, RAD_MESTO) values (33, 'Skladiste', 1, 0, 3)",
+    "insert into OD_OBRADA_STATUS (ID, OPIS, TIP, NOVO_STANJE, RAD_MESTO) "
+    "values (32, 'Praznjenje', 1, 33, 2)",
+    "insert into OD_OBRADA_STATUS (ID, OPIS, TIP, NOVO_STANJE, RAD_MESTO) "
+    "values (33, 'Skladiste', 1, 0, 3)",
     "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLEND, STATUS, BROJ_BATCHA, "
     "AKTIVAN) values (97002, 0, 6001, 10, 2, 32, 8, 0)",
     "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLEND, STATUS, BROJ_BATCHA, "
@@ -33,8 +35,8 @@ const char *kRows[] = {
     "AKTIVAN) values (97009, 0, 6002, 11, 1, 30, 6, 0)",
 };
 // Written by another workstation while the dialog is open: only a reload shows it.
-const char *kLaterBatch = "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLEND, "
-                          "STATUS, BROJ_BATCHA, AKTIVAN) values (97004, 0, 6001, 10, 1, 30, 9, 0)";
+const char *kLaterBatch = "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, "
+                          "IDBLEND, STATUS, BROJ_BATCHA, AKTIVAN) values (97004, 0, 6001, 10, 1, 30, 9, 0)";
 const QString kQuestion = "Da li ste sigurni da zelite da promenite statuse batch-eva? ";
 } // namespace
 
@@ -178,7 +180,8 @@ void TestSilo::opensWithThePressBatches()
     QCOMPARE(captions, (QStringList{"Broj batch-a", "Blend", "Ukup. bala", "Status", "Akt."}));
     QCOMPARE(status, QString("Praznjenje"));
     QCOMPARE(blend, m_fx->db().scalar("select OPIS from OD_BLEND where ID = 1").toString());
-    QCOMPARE(ukupno.toDouble(), m_fx->db().scalar("select UKUPNO_BALA from OD_BLEND where ID = 1").toDouble());
+    QCOMPARE(ukupno.toDouble(),
+        m_fx->db().scalar("select UKUPNO_BALA from OD_BLEND where ID = 1").toDouble());
     QVERIFY(onlyTicksEditable);
     QCOMPARE(m_ui->texts(), QStringList{"Praznjenje silosa"}); // the modal dialog, nothing asked
 }
