@@ -5,6 +5,7 @@
 #include "OD_DM.h"
 #include "OD_DmPretraga.h"
 #include "OD_ObradaDuvanaVaga1.h"
+#include "OD_PregledBalaLaboratorija.h"
 #include "OD_PromenaStatusaBatcha.h"
 #include "OD_reklasirane_bale.h"
 #include "OD_vakumirane_bale.h"
@@ -324,4 +325,6 @@ void registerProcessingScreens()
         "TfrmVakumiraneBale", [](TfmGlavna *owner) { return createForm<TfrmVakumiraneBale>(owner); });
     registerScreen(
         "TfrmReklasiraneBale", [](TfmGlavna *owner) { return createForm<TfrmReklasiraneBale>(owner); });
+    registerScreen("TfrmPregledKutijaDuvana",
+        [](TfmGlavna *owner) { return createForm<TfrmPregledKutijaDuvana>(owner); });
 }
