@@ -70,6 +70,7 @@ private slots:
     void newRowTakesRowsPlusOne();
     void azurirajPodatkeUObradi_data();
     void azurirajPodatkeUObradi();
+    void newParameterIsTyped();
 
 private:
     // Opens the menu entry and runs work on its screen: a modal one inside its real exec(), an MDI one
@@ -208,6 +209,14 @@ void TestSetupScreens::members()
             keys << s->cds.value(r, first).toString();
         QCOMPARE(keys.join(' '), rows);
         QVERIFY(s->PravoInsert && s->PravoUpdate && s->PravoDelete);
+        if (handler == "KlaseDuvanaClick") {
+            // A grade's label status shows as the status's text, in the grid and in its drop-down.
+            const int col = s->cxGrid->model()->columnOf("BATCH");
+            QCOMPARE(s->cxGrid->model()->index(0, col).data().toString(), QString("Pakovanje"));
+            auto *combo = s->findChild<QComboBox *>("cxBATCH");
+            QVERIFY(combo);
+            QCOMPARE(combo->currentText(), QString("Pakovanje"));
+        }
     });
     QVERIFY2(m_ui->texts("information").isEmpty(), qPrintable(m_ui->texts().join("; ")));
 }
@@ -363,6 +372,26 @@ void TestSetupScreens::azurirajPodatkeUObradi()
     if (cases.startsWith("VAL1"))
         QCOMPARE(m_fx->count("select count(*) from OD_OBRADA_GP where IDOZBLENDA = 1 and SAP_BATCH = 'SB0001' "
                              "and MOPI = 'MOPI0001'"), 2);
+}
+
+void TestSetupScreens::newParameterIsTyped()
+{
+    // Nothing is set on a new parameter: its key and its kind are typed on the tab.
+    onScreen("SetupParametriClick", [&](TfmOsnovna__Setup *s) {
+        s->cxGrid->setFocus();
+        QTRY_VERIFY(s->cxGrid->isAncestorOf(QApplication::focusWidget()) || s->cxGrid->hasFocus());
+        QTest::keyClick(focused(), Qt::Key_F2);
+        QCOMPARE(s->cds.state(), dataset::State::Insert);
+        QVERIFY(s->cds.field("ID").isNull() && s->cds.field("TIP").isNull());
+        typeInto(s, "cxID", "PR9");
+        typeInto(s, "cxNAZIV", "Staklo");
+        typeInto(s, "cxTIP", "PRIMESE");
+        typeInto(s, "cxREDOSLED", "5");
+        QTest::keyClick(focused(), Qt::Key_F3);
+        QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
+    });
+    QCOMPARE(m_fx->count("select count(*) from OD_PARAMETRI_MER where ID = 'PR9' and NAZIV = 'Staklo' "
+                         "and TIP = 'PRIMESE' and REDOSLED = 5"), 1);
 }
 
 QTEST_MAIN(TestSetupScreens)
