@@ -6,6 +6,7 @@
 #include "SetupPrava.h"
 #include "OD_RecepturaBlenda.h"
 #include "OD_OtvaranjeBatcha.h"
+#include "OD_setup_grade.h"
 
 void registerVeskScreens()
 {
@@ -13,5 +14,6 @@ void registerVeskScreens()
     setScaleReader([] { return MerenjeTezine(1, DM_OD ? &DM_OD->SC_OD : nullptr); });
     registerBlendScreens();
     registerProcessingScreens();
+    registerSetupScreens();
     registerScreen("TfrmSetupPrava", [](TfmGlavna *owner) -> QWidget * { return new TfrmSetupPrava(owner); });
 }

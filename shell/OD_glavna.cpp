@@ -63,6 +63,8 @@ const std::vector<MenuEntry> &TfmGlavna::menuEntries()
         {kDef, "", "Parametri merenja", "SetupParametriClick", "fmSetupParametri", "TfmSetupParametri", M::MdiChild, "", false},
         {kDef, "", "Mesta uzorkovanja", "MestaUzorkovanjaClick", "OD_SetupMestaUzorkovanja", "TOD_SetupMestaUzorkovanja", M::MdiChild, "", false},
         {kDef, "", "Grade - gotov proizvod", "KlaseDuvanaClick", "OD_SetupGrade", "TOD_SetupGrade", M::MdiChild, "", true},
+        {kDef, "", "Podsorte", "PodsorteClick", "fmSetupPodsorte", "TfmSetupPodsorte", M::MdiChild, "", false},
+        {kDef, "", "Interne klase", "InterneKlaseClick", "fmSetupInternihKlase", "TfmSetupInternihKlase", M::MdiChild, "", false},
         {kDef, "", "Setup etikete bale", "DefinisanjeEtiketeClick", "fmSetupEtikete", "TfmSetupEtikete", M::Modal, "", false},
         {kDef, "", "Kreiranje oznake blenda", "dxBlendClick", "fmSetupBlend", "TfmSetupBlend", M::Modal, "", false},
         {kDef, "", "Podesavanja", "dxBarLargeButton8Click", "", "TfmSystem", M::Modal, "", true},

@@ -322,6 +322,10 @@ DbCheckBox::DbCheckBox(DataSet *ds, const QString &field, const QString &caption
     connect(this, &QCheckBox::toggled, this, [this](bool on) {
         if (m_link->isUpdating())
             return;
+        // Showing the stored value (also at construction) is no change of the row.
+        const Value cur = m_link->value();
+        if ((!cur.isNull() && cur.toInt() != 0) == on)
+            return;
         const int fi = m_link->fieldIndex();
         if (fi >= 0 && m_link->dataSet()->fieldDef(fi).type == Type::Boolean)
             m_link->write(Value(on));

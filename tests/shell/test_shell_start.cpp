@@ -129,7 +129,7 @@ void TestShellStart::menuCaptionsOrderAndShortcuts()
         return out;
     };
     QCOMPARE(entries(top[0]->menu()), (QStringList{"Parametri merenja", "Mesta uzorkovanja", "-",
-                                                   "Grade - gotov proizvod", "Setup etikete bale",
+                                                   "Grade - gotov proizvod", "Podsorte", "Interne klase", "Setup etikete bale",
                                                    "Kreiranje oznake blenda", "-", "Podesavanja"}));
     QCOMPARE(entries(top[1]->menu()), (QStringList{"Obrada - vaga RS1", "Obrada - presa RS2", "Picking", "-",
                                                    "Otvaranje batch-a", "Promena statusa batch-a", "-",

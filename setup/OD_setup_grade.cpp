@@ -1,0 +1,105 @@
+#include "OD_setup_grade.h"
+
+#include "GridMenu.h"
+#include "Interaction.h"
+#include "OD_DM.h"
+#include "OD_glavna.h"
+#include "OD_setup_blend.h"
+#include "OD_setup_etiketa.h"
+#include "OD_setup_mesta_uzorkovanja.h"
+#include "OD_setup_parametri.h"
+#include "OD_system.h"
+#include "Od_setup_int_klase.h"
+#include "Od_setup_podsorte.h"
+#include "SetupForm.h"
+#include "SetupRules.h"
+
+#include <QAction>
+
+using setup::SetupColumn;
+using setup::SetupEditor;
+
+TOD_SetupGrade::TOD_SetupGrade(QWidget *owner)
+    : TfmOsnovna__Setup(owner)
+{
+    setObjectName("OD_SetupGrade");
+    setWindowTitle("Definisanje klasa duvana - grade");
+    // The BATCH column shows the status texts.
+    if (!DM_OD->cdsStatusBatcha.isActive())
+        DM_OD->cdsStatusBatcha.open();
+    cds.setOnNewRecord([](dataset::DataSet &ds) {
+        setup::newGradeRow(ds, setup::currentWorker(), QDateTime::currentDateTime());
+    });
+    setup::declareList(this, "select * from OD_LIST", "OD_LIST");
+    setup::declareGrid(this, {
+        {"ID", "Sifra"},
+        {"DOZNAKA", "Dod. oznaka"},
+        {"OZNAKA", "Oznaka"},
+        {"NAZIV", "Naziv"},
+        {"SAP_BATCH", "SAP Batch No"},
+        {"MO_PI", "MO PI"},
+        {"BATCH", "Stampa nalepnice pri statusu", SetupColumn::Status},
+        {"STAMPA_BARKODA", "Stampa barkodova 1 i 2 na etiketi", SetupColumn::Check},
+        {"BC_GRADE", "Barkod1 Grade "},
+        {"BC_PACK_TYPE", "Barkod1 packing type"},
+        {"BC_TYPE", "Barkod1 type"},
+    }, 50);
+    setup::declareEditors(this, {
+        {"OZNAKA", "Oznaka"},
+        {"NAZIV", "Naziv"},
+        {"OPIS", "Opis klase"},
+        {"SAP_BATCH", "SAP Batch No"},
+        {"MO_PI", "MO PI"},
+        {"ID", "Sifra"},
+        {"BATCH", "Stampa nalepnice pri statusu", SetupEditor::Status},
+        {"DOZNAKA", "Dod. oznaka"},
+        {"BC_GRADE", "Grade u barkodu 1"},
+        {"BC_PACK_TYPE", "Packing type u barkodu 1"},
+        {"BC_TYPE", "Type u barkodu 1"},
+        {"STAMPA_BARKODA", "", SetupEditor::Check, "Stampa barkodova 1 i 2 na etiketi"},
+    });
+
+    auto *menu = findChild<GridMenu *>("pmGrid");
+    menu->addSeparator();
+    AzurirajPodatkeUObradi1 = menu->addAction("Azuriraj podatke u obradi");
+    AzurirajPodatkeUObradi1->setObjectName("AzurirajPodatkeUObradi1");
+    menu->on("AzurirajPodatkeUObradi1", [this] { AzurirajPodatkeUObradiClick(); });
+}
+
+void TOD_SetupGrade::AzurirajPodatkeUObradiClick()
+{
+    dbaccess::Connection &con = DM_OD->SC_OD;
+    if (con.inTransaction())
+        return; // someone else's work is under way on the connection
+    setup::GradeLabel grade;
+    if (cds.isActive() && !cds.isEmpty()) {
+        grade.doznaka = cds.field("DOZNAKA").asString();
+        grade.sapBatch = cds.field("SAP_BATCH").asString();
+        grade.moPi = cds.field("MO_PI").asString();
+        grade.oznaka = cds.field("OZNAKA").asString();
+    }
+    try {
+        dbaccess::Transaction t(con);
+        if (interaction().question(setup::kAzuriranjeCaption, setup::kAzuriranjeText))
+            setup::updateCasesOfGrade(con, grade);
+        t.commit();
+    } catch (const std::exception &e) {
+        // The guard has rolled the transaction back.
+        interaction().error("Greska: " + dbaccess::errorText(e));
+    }
+}
+
+void registerSetupScreens()
+{
+    registerScreen("TOD_SetupGrade", [](TfmGlavna *owner) { return createForm<TOD_SetupGrade>(owner); });
+    registerScreen(
+        "TfmSetupParametri", [](TfmGlavna *owner) { return createForm<TfmSetupParametri>(owner); });
+    registerScreen("TOD_SetupMestaUzorkovanja",
+        [](TfmGlavna *owner) { return createForm<TOD_SetupMestaUzorkovanja>(owner); });
+    registerScreen("TfmSetupEtikete", [](TfmGlavna *owner) { return createForm<TfmSetupEtikete>(owner); });
+    registerScreen("TfmSetupBlend", [](TfmGlavna *owner) { return createForm<TfmSetupBlend>(owner); });
+    registerScreen("TfmSetupPodsorte", [](TfmGlavna *owner) { return createForm<TfmSetupPodsorte>(owner); });
+    registerScreen(
+        "TfmSetupInternihKlase", [](TfmGlavna *owner) { return createForm<TfmSetupInternihKlase>(owner); });
+    registerScreen("TfmSystem", [](TfmGlavna *owner) { return createForm<TfmSystem>(owner); });
+}

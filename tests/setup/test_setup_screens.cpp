@@ -1,0 +1,398 @@
+// The set-up screens of the master lists, opened through the menu on a copy of the demo database
+// (grades '1'..'3' with DOZNAKA '1'..'3', two label set-ups, two blend designations, four parameters of
+// foreign matter among others, four sub-grades, six internal classes of the type valid for processing).
+// Keys go into the focused widgets; modal screens run in their real exec(); saves are read back.
+#include "OD_DM.h"
+#include "GridMenu.h"
+#include "OD_glavna.h"
+#include "OD_setup_grade.h"
+#include "QEL_osnovna_setup.h"
+#include "SetupRules.h"
+#include "programfixture.h"
+#include "scriptedinteraction.h"
+#include "widgets/datagrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTableView>
+#include <QTest>
+
+#include <functional>
+
+using testsupport::ProgramFixture;
+
+namespace {
+
+// Two screens the demo's rights do not name yet; their rows as a plant adds them.
+void grantNewScreens(testsupport::TestDb &db)
+{
+    db.exec("insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) "
+            "values (101, 'VESK', 'Podsorte', 'fmSetupPodsorte')");
+    db.exec("insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) "
+            "values (102, 'VESK', 'Interne klase', 'fmSetupInternihKlase')");
+    db.exec("insert into TROLE_PRAVA (ID, ID_ROLE, ID_FORME, PRAVO_SELECT, PRAVO_INSERT, PRAVO_DELETE, "
+            "PRAVO_UPDATE) select next value for GEN_TROLE_PRAVA_ID, 1, ID, 1, 1, 1, 1 from TROLE_NAZIV_FORME "
+            "where ID in (101, 102)");
+}
+
+QWidget *focused()
+{
+    QWidget *w = QApplication::focusWidget();
+    return w ? w : fmGlavna;
+}
+
+bool isModal(const QString &handler)
+{
+    return handler == "DefinisanjeEtiketeClick" || handler == "dxBlendClick";
+}
+
+} // namespace
+
+class TestSetupScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void members_data();
+    void members();
+    void newEntriesGuardedByTheirNames();
+    void newRowTakesRowsPlusOne_data();
+    void newRowTakesRowsPlusOne();
+    void azurirajPodatkeUObradi_data();
+    void azurirajPodatkeUObradi();
+    void newParameterIsTyped();
+
+private:
+    // Opens the menu entry and runs work on its screen: a modal one inside its real exec(), an MDI one
+    // in the main window, closed afterwards (a close with pending changes asks: answer it first).
+    void onScreen(const QString &handler, const std::function<void(TfmOsnovna__Setup *)> &work);
+    void typeInto(TfmOsnovna__Setup *s, const QString &editor, const QString &text);
+
+    std::unique_ptr<ScriptedInteraction> m_ui;
+    std::unique_ptr<ProgramFixture> m_fx;
+};
+
+void TestSetupScreens::init()
+{
+    m_ui = std::make_unique<ScriptedInteraction>();
+    ProgramFixture::Options o;
+    o.prepare = [](testsupport::TestDb &db) {
+        grantNewScreens(db);
+        // Cases of grade 1 (two) and grade 2 (one), as the press made them.
+        const char *cases[] = {"1, 1, 1", "2, 2, 1", "3, 3, 2"};
+        for (const char *c : cases)
+            db.exec(QString("insert into OD_OBRADA_GP (ID, BARKOD, IDOZBLENDA, GRADE, MOPI, SAP_BATCH, DELETED) "
+                            "values (%1, 'STARI', 'STARIMOPI', 'STARISAP', 0)").arg(c));
+    };
+    m_fx = std::make_unique<ProgramFixture>(o);
+    registerSetupScreens();
+}
+
+void TestSetupScreens::cleanup()
+{
+    m_fx.reset();
+    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
+    m_ui.reset();
+}
+
+void TestSetupScreens::onScreen(const QString &handler, const std::function<void(TfmOsnovna__Setup *)> &work)
+{
+    bool ran = false;
+    if (isModal(handler)) {
+        m_ui->onModal([&](QDialog *d) {
+            auto *s = dynamic_cast<TfmOsnovna__Setup *>(d);
+            if (s) {
+                s->activateWindow();
+                work(s);
+            }
+            ran = true;
+            return int(QDialog::Rejected);
+        });
+        fmGlavna->action(handler)->trigger();
+        QVERIFY(ran);
+        QCOMPARE(m_ui->texts("modal").size(), 1);
+        return;
+    }
+    fmGlavna->action(handler)->trigger();
+    const auto subs = fmGlavna->mdiArea()->subWindowList();
+    QCOMPARE(subs.size(), 1);
+    QPointer<QMdiSubWindow> sub(subs.first());
+    auto *s = dynamic_cast<TfmOsnovna__Setup *>(sub->widget());
+    QVERIFY(s);
+    fmGlavna->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fmGlavna));
+    work(s);
+    sub->close();
+    QTRY_VERIFY(!sub);
+}
+
+void TestSetupScreens::typeInto(TfmOsnovna__Setup *s, const QString &editor, const QString &text)
+{
+    auto *e = s->findChild<QLineEdit *>(editor);
+    QVERIFY2(e, qPrintable(editor));
+    s->tabs->setCurrentWidget(s->tsOsnovniPodaci);
+    e->setFocus();
+    QTRY_VERIFY(e->hasFocus());
+    QTest::keyClicks(e, text);
+}
+
+void TestSetupScreens::members_data()
+{
+    QTest::addColumn<QString>("handler");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<int>("headerHeight");
+    QTest::addColumn<QStringList>("searchFields");
+    QTest::addColumn<QString>("rows"); // the list's rows, by their first shown column
+    QTest::newRow("grades") << "KlaseDuvanaClick" << "Definisanje klasa duvana - grade"
+        << QStringList{"Sifra", "Dod. oznaka", "Oznaka", "Naziv", "SAP Batch No", "MO PI",
+                       "Stampa nalepnice pri statusu", "Stampa barkodova 1 i 2 na etiketi", "Barkod1 Grade ",
+                       "Barkod1 packing type", "Barkod1 type"}
+        << 50
+        << QStringList{"ID", "DOZNAKA", "OZNAKA", "NAZIV", "OPIS", "SIFRA_RADNIKA", "SAP_BATCH", "MO_PI", "BATCH",
+                       "BC_GRADE", "BC_PACK_TYPE", "BC_TYPE", "LIST"}
+        << "1 2 3";
+    QTest::newRow("parameters: foreign matter only, in their order") << "SetupParametriClick" << "Parametri merenja"
+        << QStringList{"Redni broj", "Opis parametra merenja", "Min.vrednost", "Maks.vrednost", "Stand.vrednost",
+                       "Tip parametra", "ID grupe"}
+        << 30 << QStringList{"ID", "NAZIV", "TIP", "SIFRA_RADNIKA", "IDGRUPE"} << "1 2 3 4";
+    QTest::newRow("sampling places") << "MestaUzorkovanjaClick" << "Definisanje mesta uzorkovanja"
+        << QStringList{"Sifra", "Opis mesta uzorkovanja", "Sifra masine", "Sifra odeljenja"}
+        << 30 << QStringList{"ID", "NAZIV", "IDMASINE", "IDODELJENJA", "SIFRA_RADNIKA"} << "M1 M2 M3";
+    QTest::newRow("label set-up") << "DefinisanjeEtiketeClick" << "Definisanje štampe etikete bale"
+        << QStringList{"ID", "Dealer", "Origin", "Berba", "Neto bale", "Tara", "Aktivan", "Barkod1 origin",
+                       "Barkod2 supplier"}
+        << 35 << QStringList{"ID", "DEALER", "ORIGIN", "BERBA", "SIFRA_RADNIKA", "BC_ORIGIN", "SUPPLIER"} << "1 2";
+    QTest::newRow("blend designations") << "dxBlendClick" << "Definisanje oznaka blenda"
+        << QStringList{"ID", "Oznaka blenda", "Opis", "Provera porekla"}
+        << 30 << QStringList{"ID", "OZNAKA_BLENDA", "OPIS", "SIFRA_RADNIKA"} << "1 2";
+    QTest::newRow("sub-grades") << "PodsorteClick" << "Podsorte sirovog duvana"
+        << QStringList{"PODSORTAID", "PODSORTA", "SORTAID", "POREKLOID", "OZNAKA", "PICKING"}
+        << 30 << QStringList{"PODSORTAID", "PODSORTA", "SORTAID", "OZNAKA"} << "200 102 101 100";
+    QTest::newRow("internal classes of the type in processing") << "InterneKlaseClick" << "Definisanje internih klasa"
+        << QStringList{"MAGACINID", "OZNAKA", "CEOOPIS"}
+        << 30
+        << QStringList{"MAGACINID", "OZNAKA", "SORTAID", "POM_KLASAID", "VRSTALISTAID", "KLASAID", "BOJAID",
+                       "SKLADISTEID", "OSTECENJEID", "NEODREDJENOID", "KLASACENAID", "CEOOPIS", "INSERCIJAID"}
+        << "6 1 2 5 3 4";
+}
+
+void TestSetupScreens::members()
+{
+    QFETCH(QString, handler);
+    QFETCH(QString, caption);
+    QFETCH(QStringList, columns);
+    QFETCH(int, headerHeight);
+    QFETCH(QStringList, searchFields);
+    QFETCH(QString, rows);
+    onScreen(handler, [&](TfmOsnovna__Setup *s) {
+        QCOMPARE(s->windowTitle(), caption);
+        QCOMPARE(s->cxGrid->visibleCaptions(), columns);
+        QCOMPARE(s->cxGrid->view()->horizontalHeader()->height(), headerHeight);
+        QStringList fields;
+        for (int i = 0; i < s->cbFilter->count(); ++i)
+            fields << s->cbFilter->itemText(i);
+        QCOMPARE(fields, searchFields);
+        QStringList keys;
+        const QString first = s->cxGrid->model()->columns().front().field;
+        for (int r = 0; r < s->cds.recordCount(); ++r)
+            keys << s->cds.value(r, first).toString();
+        QCOMPARE(keys.join(' '), rows);
+        QVERIFY(s->PravoInsert && s->PravoUpdate && s->PravoDelete);
+        if (handler == "KlaseDuvanaClick") {
+            // A grade's label status shows as the status's text, in the grid and in its drop-down.
+            const int col = s->cxGrid->model()->columnOf("BATCH");
+            QCOMPARE(s->cxGrid->model()->index(0, col).data().toString(), QString("Pakovanje"));
+            auto *combo = s->findChild<QComboBox *>("cxBATCH");
+            QVERIFY(combo);
+            QCOMPARE(combo->currentText(), QString("Pakovanje"));
+        }
+    });
+    QVERIFY2(m_ui->texts("information").isEmpty(), qPrintable(m_ui->texts().join("; ")));
+}
+
+void TestSetupScreens::newEntriesGuardedByTheirNames()
+{
+    // Both entries follow the grades; without a rights row a screen does not open.
+    QStringList entries;
+    auto *menu = fmGlavna->menuBar()->findChild<QMenu *>("Definisanje podataka");
+    QVERIFY(menu);
+    for (QAction *a : menu->actions())
+        entries << a->text();
+    const int grades = int(entries.indexOf("Grade - gotov proizvod"));
+    QVERIFY(grades >= 0);
+    QCOMPARE(entries.mid(grades, 3), (QStringList{"Grade - gotov proizvod", "Podsorte", "Interne klase"}));
+    m_fx->db().exec("delete from TROLE_PRAVA where ID_FORME = 101");
+    fmGlavna->action("PodsorteClick")->trigger();
+    QCOMPARE(m_ui->texts("information"), QStringList{"Nemate prava da vidite podatke!"});
+    QVERIFY(fmGlavna->mdiArea()->subWindowList().isEmpty());
+    fmGlavna->action("InterneKlaseClick")->trigger();
+    QCOMPARE(fmGlavna->mdiArea()->subWindowList().size(), 1);
+}
+
+void TestSetupScreens::newRowTakesRowsPlusOne_data()
+{
+    QTest::addColumn<QString>("handler");
+    QTest::addColumn<QString>("editor");   // typed into after "Dodaj (F2)"
+    QTest::addColumn<QString>("taken");    // removed first so that rows + 1 is a number in use
+    QTest::addColumn<QString>("saved");    // the new row read back: its key, what was typed, the defaults
+    const QString grade = "select count(*) from OD_LIST where ID = '%1' and NAZIV = 'Nova klasa' "
+                          "and SIFRA_RADNIKA = 1 and VREME is not null";
+    const QString label = "select count(*) from OD_ETIKETE_GP where ID = %1 and DEALER = 'Nova klasa' "
+                          "and SIFRA_RADNIKA = 1 and IZMENA is not null and AKTIVAN = 1 and STAND_NETO = 0 "
+                          "and STAND_TARA = 0 and BERBA = extract(year from current_date)";
+    const QString blend = "select count(*) from OD_OZNAKA_BLENDA where ID = %1 and OZNAKA_BLENDA = 'Nova klasa' "
+                          "and SIFRA_RADNIKA = 1 and VREME is not null";
+    QTest::newRow("grade") << "KlaseDuvanaClick" << "cxNAZIV" << "" << grade;
+    QTest::newRow("grade, number taken") << "KlaseDuvanaClick" << "cxNAZIV" << "delete from OD_LIST where ID = '1'"
+                                         << grade;
+    QTest::newRow("label set-up") << "DefinisanjeEtiketeClick" << "cxDEALER" << "" << label;
+    QTest::newRow("label set-up, number taken") << "DefinisanjeEtiketeClick" << "cxDEALER"
+                                                << "delete from OD_ETIKETE_GP where ID = 1" << label;
+    QTest::newRow("designation") << "dxBlendClick" << "cxOZNAKA_BLENDA" << "" << blend;
+    QTest::newRow("designation, number taken") << "dxBlendClick" << "cxOZNAKA_BLENDA"
+                                               << "delete from OD_OZNAKA_BLENDA where ID = 1" << blend;
+}
+
+void TestSetupScreens::newRowTakesRowsPlusOne()
+{
+    QFETCH(QString, handler);
+    QFETCH(QString, editor);
+    QFETCH(QString, taken);
+    QFETCH(QString, saved);
+    if (!taken.isEmpty())
+        m_fx->db().exec(taken);
+    onScreen(handler, [&](TfmOsnovna__Setup *s) {
+        const int rows = s->cds.recordCount();
+        const QString table = s->dsp.tableName();
+        s->cxGrid->setFocus();
+        QTRY_VERIFY(s->cxGrid->isAncestorOf(QApplication::focusWidget()) || s->cxGrid->hasFocus());
+        QTest::keyClick(focused(), Qt::Key_F2);
+        QCOMPARE(s->cds.state(), dataset::State::Insert);
+        QCOMPARE(s->cds.field("ID").asInt(), rows + 1);
+        typeInto(s, editor, "Nova klasa");
+        QTest::keyClick(focused(), Qt::Key_F3);
+        const QString key = QString::number(rows + 1);
+        const int count = m_fx->count("select count(*) from " + table);
+        if (taken.isEmpty()) {
+            QVERIFY2(m_ui->texts("error").isEmpty(), qPrintable(m_ui->texts().join("; ")));
+            QCOMPARE(m_fx->count(saved.arg(key)), 1);
+            QCOMPARE(count, rows + 1);
+            QCOMPARE(s->cds.changeCount(), 0);
+        } else {
+            // The number belongs to another row: the server refuses it and the new row waits.
+            const QStringList errors = m_ui->texts("error");
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors.first().startsWith("Dokument nije snimljen!! "), qPrintable(errors.first()));
+            QCOMPARE(m_fx->count(saved.arg(key)), 0);
+            QCOMPARE(count, rows);
+            QCOMPARE(s->cds.changeCount(), 1);
+            QCOMPARE(s->cds.recordCount(), rows + 1);
+            m_ui->answerYes(); // closing drops it
+        }
+    });
+}
+
+void TestSetupScreens::azurirajPodatkeUObradi_data()
+{
+    QTest::addColumn<QString>("grade");     // the current row's ID
+    QTest::addColumn<QString>("change");    // made to the grade row first
+    QTest::addColumn<int>("answer");        // -1: no question, 0 No, 1 Yes
+    QTest::addColumn<QString>("cases");     // GRADE of cases 1, 2, 3 afterwards
+    QTest::addColumn<QString>("error");
+    QTest::newRow("mark no case carries") << "3" << "" << 1 << "STARI STARI STARI" << "";
+    QTest::newRow("mark that is no number") << "1" << "DOZNAKA = 'X'" << 1 << "STARI STARI STARI" << "";
+    QTest::newRow("the cases of the grade") << "1" << "" << 1 << "VAL1 VAL1 STARI" << "";
+    QTest::newRow("No") << "1" << "" << 0 << "STARI STARI STARI" << "";
+    QTest::newRow("a SAP batch the cases cannot hold") << "1" << "SAP_BATCH = 'SB000000000001'" << 1
+                                                       << "STARI STARI STARI" << "Greska: ";
+    QTest::newRow("a transaction already open") << "1" << "" << -1 << "STARI STARI STARI" << "";
+}
+
+void TestSetupScreens::azurirajPodatkeUObradi()
+{
+    QFETCH(QString, grade);
+    QFETCH(QString, change);
+    QFETCH(int, answer);
+    QFETCH(QString, cases);
+    QFETCH(QString, error);
+    if (!change.isEmpty())
+        m_fx->db().exec("update OD_LIST set " + change + " where ID = '" + grade + "'");
+    onScreen("KlaseDuvanaClick", [&](TfmOsnovna__Setup *s) {
+        auto *g = qobject_cast<TOD_SetupGrade *>(s);
+        QVERIFY(g);
+        QVERIFY(g->cds.locate("ID", grade));
+        auto *menu = g->findChild<GridMenu *>("pmGrid");
+        QVERIFY(menu);
+        const QList<QAction *> items = menu->actions();
+        QCOMPARE(items.size(), 4);
+        QVERIFY(items[2]->isSeparator());
+        QCOMPARE(items[3], g->AzurirajPodatkeUObradi1);
+        QCOMPARE(items[3]->text(), QString("Azuriraj podatke u obradi"));
+        if (answer < 0)
+            DM_OD->SC_OD.startTransaction();
+        else if (answer)
+            m_ui->answerYes();
+        else
+            m_ui->answerNo();
+        g->AzurirajPodatkeUObradi1->trigger();
+        if (answer < 0) {
+            QVERIFY(m_ui->calls().empty());
+            DM_OD->SC_OD.rollback();
+            return;
+        }
+        QCOMPARE(m_ui->calls().front().kind, QString("question"));
+        QCOMPARE(m_ui->calls().front().caption, QString("Azuriranje podataka "));
+        QCOMPARE(m_ui->calls().front().text,
+                 QString("Svi podaci u obradi biće promenjeni!!\n\nDa li ste sigurni da zelite da nastavite?"));
+        if (error.isEmpty()) {
+            QCOMPARE(m_ui->calls().size(), size_t(1));
+        } else {
+            QCOMPARE(m_ui->texts("error").size(), 1);
+            QVERIFY(m_ui->texts("error").first().startsWith(error));
+        }
+        // Committed or rolled back: nothing is left open on the connection.
+        QVERIFY(!DM_OD->SC_OD.inTransaction());
+    });
+    // Read by a connection of the test's own: what the other workstations see.
+    QStringList grades;
+    for (int id = 1; id <= 3; ++id)
+        grades << m_fx->db().scalar(QString("select GRADE from OD_OBRADA_GP where ID = %1").arg(id)).toString();
+    QCOMPARE(grades.join(' '), cases);
+    if (cases.startsWith("VAL1"))
+        QCOMPARE(m_fx->count("select count(*) from OD_OBRADA_GP where IDOZBLENDA = 1 and SAP_BATCH = 'SB0001' "
+                             "and MOPI = 'MOPI0001'"), 2);
+}
+
+void TestSetupScreens::newParameterIsTyped()
+{
+    // Nothing is set on a new parameter: its key and its kind are typed on the tab.
+    onScreen("SetupParametriClick", [&](TfmOsnovna__Setup *s) {
+        s->cxGrid->setFocus();
+        QTRY_VERIFY(s->cxGrid->isAncestorOf(QApplication::focusWidget()) || s->cxGrid->hasFocus());
+        QTest::keyClick(focused(), Qt::Key_F2);
+        QCOMPARE(s->cds.state(), dataset::State::Insert);
+        QVERIFY(s->cds.field("ID").isNull() && s->cds.field("TIP").isNull());
+        typeInto(s, "cxID", "PR9");
+        typeInto(s, "cxNAZIV", "Staklo");
+        typeInto(s, "cxTIP", "PRIMESE");
+        typeInto(s, "cxREDOSLED", "5");
+        QTest::keyClick(focused(), Qt::Key_F3);
+        QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
+    });
+    QCOMPARE(m_fx->count("select count(*) from OD_PARAMETRI_MER where ID = 'PR9' and NAZIV = 'Staklo' "
+                         "and TIP = 'PRIMESE' and REDOSLED = 5"), 1);
+}
+
+QTEST_MAIN(TestSetupScreens)
+#include "test_setup_screens.moc"
