@@ -300,7 +300,8 @@ void TestCaseRules::twoConnectionsSaveTwoNumbers()
             saverB = std::thread([&] { resultB = b.rules.saveCase(b.dsp, b.c, AllRights(), 8); });
     });
     QCOMPARE(a.rules.saveCase(a.dsp, a.c, AllRights(), 7), 0);
-    saverB.join();
+    if (saverB.joinable())
+        saverB.join();
     QVERIFY2(resultB == 0, qPrintable(m_ui->texts().join("; ")));
     QCOMPARE(scalar("select count(*) from OD_OBRADA_GP where CROP = 2026").toInt(), 2);
     QCOMPARE(scalar("select count(distinct BARKOD) from OD_OBRADA_GP where CROP = 2026").toInt(), 2);
