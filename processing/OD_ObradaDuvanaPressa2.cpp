@@ -50,6 +50,7 @@ TODObradaPressa2::TODObradaPressa2(QWidget *owner)
     setObjectName("ODObradaPressa2");
     setWindowTitle("Obrada duvana  - RS2");
     setWindowState(Qt::WindowMaximized);
+    // No list is watched: closing drops what was not saved, the case started after the last print too.
 
     cdsObrada.setObjectName("cdsObrada");
     defineCaseRecord(cdsObrada, m_con);
@@ -84,7 +85,6 @@ TODObradaPressa2::TODObradaPressa2(QWidget *owner)
     });
     buildEtiketa(tsEtiketa);
     buildPregled(tsPregled);
-    watchChanges({&cdsObrada});
 }
 
 TODObradaPressa2::~TODObradaPressa2()
