@@ -265,10 +265,10 @@ void CaseRules::onFieldChange(Field &f)
         gradeRule(c);
     else if (name == "NETO" || name == "TARA")
         set(c, "BRUTO", grossWeight(c.field("NETO").asDouble(), c.field("TARA").asDouble()));
+    else if (name == "BARKOD" && c.field("BARKOD").isNull())
+        set(c, "INT_BARKOD", Value());
     else if (name == "BARKOD")
-        set(c, "INT_BARKOD", c.field("BARKOD").isNull()
-                                 ? Value()
-                                 : Value(internalBarcode(c.field("CROP").value(), c.field("BARKOD").asInt())));
+        set(c, "INT_BARKOD", internalBarcode(c.field("CROP").value(), c.field("BARKOD").asInt()));
 }
 
 void CaseRules::gradeChoice(DataSet &c)
@@ -361,7 +361,8 @@ void CaseRules::retakeNumbers(dbaccess::Connection &con, DataSet &c)
         g_numberTaken(c.field("BARKOD").asInt(), c.field("CASE_NO").asInt());
 }
 
-int CaseRules::saveCase(dataset::Provider &provider, DataSet &c, const ScreenRights &rights, int sifraRadnika)
+int CaseRules::saveCase(dataset::Provider &provider, DataSet &c, const ScreenRights &rights,
+                        int sifraRadnika)
 {
     bool renumbered = false;
     const SaveHook stamps = [&](dbaccess::Connection &con) {
@@ -609,8 +610,8 @@ void renumberListedCases(dbaccess::Connection &con, DataSet &list)
         items.setParam("id", id);
         if (firstValue(items).toInt() == 0) {
             dbaccess::Query ins(con,
-                "insert into TBALA_MG (ID, KUTIJAID, BARKOD, SIFRA_MG, DATUM_PRIJEMA, TIP_PROIZVODA, OBRISANO, "
-                "BRBARKODA) values (:id, :kutijaid, :barkod, :mg, :datum, :tip, 0, :brbarkoda)");
+                "insert into TBALA_MG (ID, KUTIJAID, BARKOD, SIFRA_MG, DATUM_PRIJEMA, TIP_PROIZVODA, "
+                "OBRISANO, BRBARKODA) values (:id, :kutijaid, :barkod, :mg, :datum, :tip, 0, :brbarkoda)");
             ins.setParam("id", con.generateId("SP_GEN_TBALA_MG_ID"));
             ins.setParam("kutijaid", id);
             ins.setParam("barkod", ib);

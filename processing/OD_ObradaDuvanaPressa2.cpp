@@ -44,8 +44,8 @@ TODObradaPressa2::TODObradaPressa2(QWidget *owner)
     : TfmOsnovna_prazna(owner),
       m_con(&DM_OD->SC_OD),
       m_rules(DM_OD->SC_OD, cdsList, cdsEtikete),
-      m_receipt(DM_OD->SC_OD, cdsPrijemnica, dspPrijemnica, cdsPrijemnicaStavke, dspPrijemnicaStavke, cdsBala,
-                dspBala)
+      m_receipt(DM_OD->SC_OD, cdsPrijemnica, dspPrijemnica, cdsPrijemnicaStavke, dspPrijemnicaStavke,
+                cdsBala, dspBala)
 {
     setObjectName("ODObradaPressa2");
     setWindowTitle("Obrada duvana  - RS2");
@@ -102,15 +102,17 @@ void TODObradaPressa2::buildEtiketa(QWidget *page)
 
     auto *top = new QHBoxLayout;
     v->addLayout(top);
-    cxDBLookupComboBox1 = new DbLookupCombo(c, "SAP_BATCH", &cdsList, "SAP_BATCH", "NAZIV", "cxDBLookupComboBox1");
+    cxDBLookupComboBox1
+        = new DbLookupCombo(c, "SAP_BATCH", &cdsList, "SAP_BATCH", "NAZIV", "cxDBLookupComboBox1");
     cxDBLookupComboBox1->setListFields({"SAP_BATCH", "NAZIV"});
     cxDBLookupComboBox1->setMinimumWidth(260);
     top->addWidget(cxDBLookupComboBox1);
     // A chosen grade goes into the cache at once.
-    connect(cxDBLookupComboBox1, qOverload<int>(&QComboBox::activated), this, ScreenScaffold::guarded([this] {
+    const auto postCase = ScreenScaffold::guarded([this] {
         if (cdsObrada.isActive() && cdsObrada.isEditing())
             cdsObrada.post();
-    }));
+    });
+    connect(cxDBLookupComboBox1, qOverload<int>(&QComboBox::activated), this, postCase);
     auto *batchLabel = new QLabel("BATCH", page);
     top->addWidget(batchLabel);
     cxDBTextEdit1 = new DbEdit(c, "BATCH_NO", "cxDBTextEdit1");
@@ -169,7 +171,8 @@ void TODObradaPressa2::buildEtiketa(QWidget *page)
     FormRows p(receipt);
     DataSet *h = &cdsPrijemnica;
     cxPrijemniMagacin = p.add("Prijemni magacin",
-        new DbLookupCombo(h, "SIFRA_MAGACINA", &cdsMagacin, "SIFRA_MAGACINA", "MAGACIN", "cxPrijemniMagacin"));
+        new DbLookupCombo(h, "SIFRA_MAGACINA", &cdsMagacin, "SIFRA_MAGACINA", "MAGACIN",
+                          "cxPrijemniMagacin"));
     cxPrijemniMagacin->setListFields({"SIFRA_MAGACINA", "MAGACIN"});
     cxDokument = p.add("Dokument",
         new DbLookupCombo(h, "SIFRA_DOKUMENTA", &cdsDokumenti, "SIFRA_DOKUMENTA", "DOKUMENT", "cxDokument"));
@@ -434,7 +437,8 @@ void TODObradaPressa2::cxStampaGP2Click()
 void TODObradaPressa2::StampajCeluListu(bool interna)
 {
     if (!cdsPregled.isActive() || cdsPregled.isEmpty()) {
-        interaction().popup("Nema podataka za stampu etikete ili kliknite na taster PREGLED!!", kNoticeColour);
+        interaction().popup("Nema podataka za stampu etikete ili kliknite na taster PREGLED!!",
+                            kNoticeColour);
         return;
     }
     try {

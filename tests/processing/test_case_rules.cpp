@@ -133,7 +133,8 @@ void TestCaseRules::barcodes_data()
         << barcode2("8600001199", QDate(2026, 3, 11), 42) << "386000011992026031100000000042";
     QTest::newRow("packing date on the label") << labelDateText(QDateTime(QDate(2026, 3, 1), QTime(1, 0)))
                                                << "2026/03/01";
-    QTest::newRow("gross weight to four decimals") << QString::number(grossWeight(200.1234, 15.1), 'f', 4) << "215.2234";
+    QTest::newRow("gross weight to four decimals")
+        << QString::number(grossWeight(200.1234, 15.1), 'f', 4) << "215.2234";
     QTest::newRow("copies as typed") << QString::number(copiesFromText("3")) << "3";
     QTest::newRow("copies of a text") << QString::number(copiesFromText("dve")) << "1";
 }
@@ -195,7 +196,8 @@ void TestCaseRules::numbering()
     const int id = p.c.field("ID").asInt();
     QCOMPARE(scalar(QString("select BARKOD from OD_OBRADA_GP where ID = %1").arg(id)).toInt(), barkod);
     QCOMPARE(scalar(QString("select CASE_NO from OD_OBRADA_GP where ID = %1").arg(id)).toInt(), caseNo);
-    QCOMPARE(scalar(QString("select INT_BARKOD from OD_OBRADA_GP where ID = %1").arg(id)).toString(), intBarkod);
+    QCOMPARE(scalar(QString("select INT_BARKOD from OD_OBRADA_GP where ID = %1").arg(id)).toString(),
+             intBarkod);
     QVERIFY(m_ui->texts("information").isEmpty());
 }
 
@@ -205,7 +207,8 @@ void TestCaseRules::workingDayOfACase_data()
     QTest::addColumn<QDate>("day");
     QTest::newRow("02:00 counts for the previous date") << QDateTime(QDate(2026, 3, 12), QTime(2, 0))
                                                         << QDate(2026, 3, 11);
-    QTest::newRow("06:00 starts the day") << QDateTime(QDate(2026, 3, 12), QTime(6, 0)) << QDate(2026, 3, 12);
+    QTest::newRow("06:00 starts the day")
+        << QDateTime(QDate(2026, 3, 12), QTime(6, 0)) << QDate(2026, 3, 12);
 }
 
 void TestCaseRules::workingDayOfACase()
@@ -330,7 +333,8 @@ void TestCaseRules::booking_data()
                          "values (9700, '26K00001', 1, 9001, 1, 0)";
     const QString receipt = "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, BROJ, "
                             "DATUMDPO) values (9800, 0, 6002, 11, 17, '2026-03-10')";
-    const QString line = "insert into MG_STAV (ID, IDZG, BARKOD, IDBALAMG) values (9900, 9800, '26K00001', 9700)";
+    const QString line
+        = "insert into MG_STAV (ID, IDZG, BARKOD, IDBALAMG) values (9900, 9800, '26K00001', 9700)";
     QTest::newRow("a new case") << QStringList{} << 1 << 1 << QString() << false;
     QTest::newRow("item row but no receipt") << QStringList{item} << 1 << 1 << QString() << true;
     QTest::newRow("already received")

@@ -59,6 +59,19 @@ QString pdfText(const QString &pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// A case stored by another workstation (net 200, tare 15, grade entry 1's mark).
+QString storedCase(int barkod, int caseNo, const QString &grade, const QString &datum,
+                   const QString &datumEtikete)
+{
+    return QString("insert into OD_OBRADA_GP (ID, BARKOD, INT_BARKOD, CASE_NO, GRADE, CROP, DELETED, "
+                   "DATUM, DATUM_ETIKETE, NETO, TARA, BRUTO, IDOZBLENDA, BLOKIRAJ) values (9001, %1, '%2', "
+                   "%3, '%4', 2026, 0, '%5', '%6', 200, 15, 215, 1, 1)")
+        .arg(barkod)
+        .arg(internalBarcode(2026, barkod))
+        .arg(caseNo)
+        .arg(grade, datum, datumEtikete);
+}
+
 // The plant's label printer: each print becomes a PDF file; the dialog is never expected.
 class StickerPrinter : public reports::PrinterSystem
 {
@@ -260,8 +273,8 @@ void TestPress::caseFromTheKeyboard()
     QCOMPARE(popups.contains(kNoPackedBatchText), batchStatus != 30);
     // The case as saved, its item row and its receipt line.
     QCOMPARE(count("select count(*) from OD_OBRADA_GP"), 1);
-    QCOMPARE(scalar("select INT_BARKOD || ' ' || BARKOD || ' ' || CASE_NO || ' ' || GRADE || ' ' || BATCH_NO "
-                    "from OD_OBRADA_GP").toString(),
+    QCOMPARE(scalar("select INT_BARKOD || ' ' || BARKOD || ' ' || CASE_NO || ' ' || GRADE || ' ' "
+                    "|| BATCH_NO from OD_OBRADA_GP").toString(),
              QString("26K00001 1 1 VAL1 %1").arg(batchNo));
     QCOMPARE(scalar("select TARA from OD_OBRADA_GP").toDouble(), 14.5);
     QCOMPARE(scalar("select BRUTO from OD_OBRADA_GP").toDouble(), 214.5);
@@ -271,7 +284,8 @@ void TestPress::caseFromTheKeyboard()
     QCOMPARE(count("select count(*) from MG_ZG where SIFRA_MAGACINA = 11 and SIFRA_DOKUMENTA = 6002 "
                    "and DATUMDPO = '2026-03-12'"), 1);
     QCOMPARE(count("select count(*) from MG_STAV s join MG_ZG z on z.ID = s.IDZG join TBALA_MG b on "
-                   "b.ID = s.IDBALAMG join OD_OBRADA_GP g on g.ID = b.KUTIJAID where z.SIFRA_DOKUMENTA = 6002 "
+                   "b.ID = s.IDBALAMG join OD_OBRADA_GP g on g.ID = b.KUTIJAID "
+                   "where z.SIFRA_DOKUMENTA = 6002 "
                    "and s.BARKOD = '26K00001' and b.BARKOD = '26K00001' and s.ULAZ_KOL_ALT = 200"), 1);
     // The next case is started, not saved.
     QCOMPARE(nextBarkod, 2);
@@ -302,9 +316,7 @@ void TestPress::reprintOfAReceivedCorrection()
         });
         m_ui->clear();
     } else {
-        m_fx->db().exec("insert into OD_OBRADA_GP (ID, BARKOD, INT_BARKOD, CASE_NO, GRADE, CROP, DELETED, DATUM, "
-                        "DATUM_ETIKETE, NETO, TARA, BRUTO, IDOZBLENDA, BLOKIRAJ) values (9001, 1, '26K00001', 1, "
-                        "'VAL1', 2026, 0, '2026-03-12 08:00:00', '2026-03-12', 200, 15, 215, 1, 1)");
+        m_fx->db().exec(storedCase(1, 1, "VAL1", "2026-03-12 08:00:00", "2026-03-12"));
     }
     bool stampajAfter = true;
     bool newCase = true;
@@ -344,9 +356,7 @@ void TestPress::reprintOfAReceivedCorrection()
 
 void TestPress::overviewPrintNeitherSavesNorBooks()
 {
-    m_fx->db().exec("insert into OD_OBRADA_GP (ID, BARKOD, INT_BARKOD, CASE_NO, GRADE, CROP, DELETED, DATUM, "
-                    "DATUM_ETIKETE, NETO, TARA, BRUTO, IDOZBLENDA, BLOKIRAJ) values (9001, 7, '26K00007', 3, "
-                    "'VAL1', 2026, 0, '2026-03-12 08:00:00', '2026-03-11', 200, 15, 215, 1, 1)");
+    m_fx->db().exec(storedCase(7, 3, "VAL1", "2026-03-12 08:00:00", "2026-03-11"));
     QTemporaryDir dir;
     const QString pdf = dir.filePath("etiketa.pdf");
     previewTo(pdf);
@@ -354,9 +364,10 @@ void TestPress::overviewPrintNeitherSavesNorBooks()
     run([&](TODObradaPressa2 *f) {
         pregled(f);
         QCOMPARE(f->cxGrid1->visibleCaptions(),
-            (QStringList{"Barkod", "Case No", "Grade", "SAP Batch No", "Int. Batch No", "Neto (kg)", "Tara (kg)",
-                         "Bruto (kg)", "Stvarni datum obrade", "Datum na etiketi", "Datum obrade za izvestaj",
-                         "Int.barkod", "Blokirana", "Status", "Berba", "Origin"}));
+            (QStringList{"Barkod", "Case No", "Grade", "SAP Batch No", "Int. Batch No", "Neto (kg)",
+                         "Tara (kg)", "Bruto (kg)", "Stvarni datum obrade", "Datum na etiketi",
+                         "Datum obrade za izvestaj", "Int.barkod", "Blokirana", "Status", "Berba",
+                         "Origin"}));
         f->cxGrid1->setFocus();
         key(Qt::Key_F4); // "Štampaj (F4)" of the page in view
         QTRY_COMPARE(m_previews, 1);
@@ -374,8 +385,7 @@ void TestPress::overviewPrintNeitherSavesNorBooks()
 
 void TestPress::typedGradeRenumbersAndResetsWeights()
 {
-    m_fx->db().exec("insert into OD_OBRADA_GP (ID, BARKOD, INT_BARKOD, CASE_NO, GRADE, CROP, DELETED, DATUM) "
-                    "values (9001, 5, '26K00005', 4, 'VAST', 2026, 0, '2026-03-10 08:00:00')");
+    m_fx->db().exec(storedCase(5, 4, "VAST", "2026-03-10 08:00:00", "2026-03-10"));
     QString caseNo, neto, tare;
     run([&](TODObradaPressa2 *f) {
         key(Qt::Key_F2);
@@ -425,8 +435,7 @@ void TestPress::deletedNewestCaseGivesItsNumberAgain()
 
 void TestPress::updateBarkodovaOnAnEmptyListChangesNothing()
 {
-    m_fx->db().exec("insert into OD_OBRADA_GP (ID, BARKOD, INT_BARKOD, CASE_NO, GRADE, CROP, DELETED, DATUM) "
-                    "values (9001, 5, '26K00005', 4, 'VAST', 2026, 0, '2026-03-10 08:00:00')");
+    m_fx->db().exec(storedCase(5, 4, "VAST", "2026-03-10 08:00:00", "2026-03-10"));
     run([&](TODObradaPressa2 *f) {
         pregled(f);
         QVERIFY(f->cdsPregled.isEmpty());
@@ -434,9 +443,10 @@ void TestPress::updateBarkodovaOnAnEmptyListChangesNothing()
         f->pmPregled->item("UpdateBarkodova1")->trigger();
     });
     QCOMPARE(m_ui->texts("question"),
-             QStringList{"Koriscenje ove funkcije moze dovesti do gubitka podataka ili promene podataka !!!\n"
-                         "Da li ste SIGURNI da zelite da nastavite?"});
-    QCOMPARE(scalar("select BARKOD || ' ' || INT_BARKOD from OD_OBRADA_GP").toString(), QString("5 26K00005"));
+             QStringList{"Koriscenje ove funkcije moze dovesti do gubitka podataka ili promene "
+                         "podataka !!!\nDa li ste SIGURNI da zelite da nastavite?"});
+    QCOMPARE(scalar("select BARKOD || ' ' || INT_BARKOD from OD_OBRADA_GP").toString(),
+             QString("5 26K00005"));
     QCOMPARE(count("select count(*) from TBALA_MG where KUTIJAID = 9001"), 0);
 }
 
