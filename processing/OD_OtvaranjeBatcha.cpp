@@ -4,6 +4,7 @@
 #include "Interaction.h"
 #include "OD_DM.h"
 #include "OD_DmPretraga.h"
+#include "OD_ObradaDuvanaPressa2.h"
 #include "OD_ObradaDuvanaVaga1.h"
 #include "OD_PregledBalaLaboratorija.h"
 #include "OD_PromenaStatusaBatcha.h"
@@ -319,6 +320,8 @@ void registerProcessingScreens()
     registerScreen(
         "TfmOtvaranjeBatcha", [](TfmGlavna *owner) { return createForm<TfmOtvaranjeBatcha>(owner); });
     registerScreen("TODObradaVagaI", [](TfmGlavna *owner) { return createForm<TODObradaVagaI>(owner); });
+    registerScreen(
+        "TODObradaPressa2", [](TfmGlavna *owner) { return createForm<TODObradaPressa2>(owner); });
     registerScreen("TfmPromenaStatusaBatcha",
         [](TfmGlavna *owner) { return createForm<TfmPromenaStatusaBatcha>(owner); });
     registerScreen(

@@ -265,8 +265,14 @@ void TestProgram::screenKeysWinMenuKeysElsewhere()
     delete sub;
     fmGlavna->setFocus();
     QTRY_VERIFY(fmGlavna->hasFocus() || fmGlavna->isAncestorOf(QApplication::focusWidget()));
-    QTest::keyClick(focused(), Qt::Key_F5);
-    QCOMPARE(m_ui->texts("information"), QStringList{kScreenNotBuilt});
+    QString opened;
+    m_ui->onModal([&](QDialog *d) {
+        opened = d->objectName();
+        return int(QDialog::Rejected);
+    });
+    QTest::keyClick(focused(), Qt::Key_F5); // the press RS2, modal
+    QCOMPARE(opened, QString("ODObradaPressa2"));
+    QVERIFY(m_ui->texts("information").isEmpty());
 }
 
 void TestProgram::enterPressesTheFocusedButton()

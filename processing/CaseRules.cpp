@@ -1,0 +1,633 @@
+#include "CaseRules.h"
+
+#include "Interaction.h"
+#include "OD_DM.h"
+
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <cmath>
+
+using dataset::DataSet;
+using dataset::Field;
+using dbaccess::Value;
+
+namespace {
+std::function<void(int, int)> g_numberTaken;
+
+Value firstValue(dbaccess::Query &q, int column = 0)
+{
+    q.open();
+    const Value v = q.next() ? q.value(column) : Value();
+    q.close();
+    return v;
+}
+
+bool hasRow(DataSet &ds)
+{
+    return ds.isActive() && ds.currentRow() >= 0;
+}
+
+Value listValue(DataSet &list, const QString &field)
+{
+    return hasRow(list) ? list.field(field).value() : Value();
+}
+
+int intOfText(const Value &v)
+{
+    return v.isNull() ? 0 : v.toString().trimmed().toInt();
+}
+
+void set(DataSet &ds, const QString &field, const Value &v)
+{
+    ds.field(field).setValue(v);
+}
+
+// Every row of a list fetched in slices is needed here.
+void readAll(DataSet &list)
+{
+    if (list.isActive() && list.isFetching())
+        list.fetchAll();
+}
+} // namespace
+
+// --- numbers and barcodes ---
+
+int nextCaseBarkod(dbaccess::Connection &con, const Value &crop)
+{
+    dbaccess::Query q(con, "select max(BARKOD) as BrojKutije from OD_OBRADA_GP "
+                           "where DELETED = 0 and CROP = :crop");
+    q.setParam("crop", crop);
+    const Value v = firstValue(q);
+    return v.isNull() ? 1 : v.toInt() + 1;
+}
+
+int nextCaseNo(dbaccess::Connection &con, const Value &grade, const Value &crop)
+{
+    dbaccess::Query q(con, "select max(CASE_NO) as BrojKutijeGrade from OD_OBRADA_GP "
+                           "where GRADE = :grade and DELETED = 0 and CROP = :crop");
+    q.setParam("grade", grade);
+    q.setParam("crop", crop);
+    const Value v = firstValue(q);
+    return v.isNull() ? 1 : v.toInt() + 1;
+}
+
+QString internalBarcode(const Value &crop, qint64 barkod)
+{
+    const QString year = crop.isNull() ? QString() : QString::number(crop.toInt()).mid(2, 2);
+    return year + "K" + QString("%1").arg(barkod, 5, 10, QChar('0'));
+}
+
+QString barcode1(const QString &bcType, const QString &bcOrigin, const QString &bcGrade,
+                 const QString &bcPackType, const Value &crop, double neto)
+{
+    const QString cropText = crop.isNull() ? QString() : QString::number(crop.toInt());
+    return ("2022" + bcType + bcOrigin + bcGrade + bcPackType + cropText
+            + QString::number(qRound64(neto) * 10) + "00")
+        .left(30);
+}
+
+QString barcode2(const QString &supplier, const QDate &datumEtikete, int caseNo)
+{
+    return ("3" + supplier + datumEtikete.toString("yyyyMMdd") + "00000"
+            + QString("%1").arg(caseNo, 6, 10, QChar('0')) + "00")
+        .left(30);
+}
+
+double grossWeight(double neto, double tara)
+{
+    return double(std::llround(neto * 10000) + std::llround(tara * 10000)) / 10000.0;
+}
+
+QString labelDateText(const QDateTime &datumEtikete)
+{
+    return datumEtikete.date().toString("yyyy/MM/dd");
+}
+
+int copiesFromText(const QString &text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? n : 1;
+}
+
+// --- the lists ---
+
+void defineGradeList(DataSet &list, dbaccess::Connection *con)
+{
+    list.setConnection(con);
+    list.setSql("select * from OD_LIST");
+}
+
+void defineLabelSetup(DataSet &setup, dbaccess::Connection *con)
+{
+    setup.setConnection(con);
+    setup.setSql("select * from OD_ETIKETE_GP where AKTIVAN = 1");
+}
+
+void defineCaseRecord(DataSet &c, dbaccess::Connection *con)
+{
+    c.setConnection(con);
+    c.setSql("select * from OD_OBRADA_GP where ID = :id");
+    c.setKeyFields("ID");
+    c.setTableName("OD_OBRADA_GP");
+    c.setParam("id", -1);
+}
+
+void openCase(DataSet &c, const Value &id)
+{
+    c.close();
+    c.setParam("id", id);
+    c.open();
+}
+
+void defineCaseList(DataSet &list, dbaccess::Connection *con)
+{
+    list.setConnection(con);
+    list.setSql("select g.*, s.OPIS as STATUS_OPIS from OD_OBRADA_GP g "
+                "left join OD_OBRADA_STATUS s on s.ID = g.STATUS and s.TIP = 3 "
+                "where cast(g.DATUM as date) between :od_datuma and :do_datuma and g.DELETED <> 1 "
+                "order by g.BARKOD desc, g.CASE_NO desc");
+    list.setKeyFields("ID");
+    list.setTableName("OD_OBRADA_GP");
+    list.setFetchInSlices(DataSet::kGridFirstRows);
+    list.setAfterOpen([](DataSet &ds) { ds.field("STATUS_OPIS").setWriteBack(false); });
+}
+
+void loadCaseList(DataSet &list, const QDate &od, const QDate &doDatuma)
+{
+    list.close();
+    list.setParam("od_datuma", od);
+    list.setParam("do_datuma", doDatuma);
+    list.open();
+}
+
+void definePrintRow(DataSet &row, dbaccess::Connection *con, DataSet *setup)
+{
+    row.setConnection(con);
+    // DOZNAKA is text in the grade list and an integer on the case: compared as text.
+    row.setSql("select g.*, l.BC_GRADE, l.BC_PACK_TYPE, l.BC_TYPE, l.STAMPA_BARKODA from OD_OBRADA_GP g "
+               "left join OD_LIST l on trim(l.DOZNAKA) = cast(g.IDOZBLENDA as varchar(11)) "
+               "where g.ID = :id");
+    row.setParam("id", -1);
+    row.addCalculatedField("BARCODE1", dbaccess::Type::Text, 30);
+    row.addCalculatedField("BARCODE2", dbaccess::Type::Text, 30);
+    row.setOnCalcFields([setup](DataSet &ds) {
+        const auto text = [&](const QString &f) { return ds.field(f).asString().trimmed(); };
+        const QString origin = setup ? listValue(*setup, "BC_ORIGIN").toString().trimmed() : QString();
+        const QString supplier = setup ? listValue(*setup, "SUPPLIER").toString().trimmed() : QString();
+        ds.field("BARCODE1").setValue(barcode1(text("BC_TYPE"), origin, text("BC_GRADE"),
+            text("BC_PACK_TYPE"), ds.field("CROP").value(), ds.field("NETO").asDouble()));
+        ds.field("BARCODE2").setValue(barcode2(supplier, ds.field("DATUM_ETIKETE").value().toDate(),
+            ds.field("CASE_NO").asInt()));
+    });
+}
+
+void loadPrintRow(DataSet &row, const Value &id)
+{
+    row.close();
+    row.setParam("id", id);
+    row.open();
+}
+
+void defineReceiptHeader(DataSet &header, dbaccess::Connection *con)
+{
+    header.setConnection(con);
+    header.setSql("select z.*, m.MAGACIN as MAGACIN_U from MG_ZG z "
+                  "inner join TBLMAGACIN m on m.SIFRA_MAGACINA = z.SIFRA_MAGACINA where z.ID = :id");
+    header.setKeyFields("ID");
+    header.setTableName("MG_ZG");
+    header.setParam("id", -1);
+    header.setAfterOpen([](DataSet &ds) { ds.field("MAGACIN_U").setWriteBack(false); });
+}
+
+void defineReceiptLines(DataSet &lines, dbaccess::Connection *con)
+{
+    lines.setConnection(con);
+    lines.setSql("select * from MG_STAV where IDZG = :IDZ order by ID");
+    lines.setKeyFields("ID");
+    lines.setTableName("MG_STAV");
+    lines.setParam("IDZ", -1);
+}
+
+void defineItemRow(DataSet &item, dbaccess::Connection *con)
+{
+    item.setConnection(con);
+    item.setSql("select * from TBALA_MG where ID = :id");
+    item.setKeyFields("ID");
+    item.setTableName("TBALA_MG");
+    item.setParam("id", -1);
+}
+
+// --- the batch being packed ---
+
+PackedBatch findPackedBatch(dbaccess::Connection &con, int status)
+{
+    dbaccess::Query q(con,
+        "select z.ID as IDZG, z.IDBLEND, z.BROJ_BATCHA, z.ID from MG_ZG z "
+        "inner join OD_BLEND b on b.ID = z.IDBLEND "
+        "inner join OD_OZNAKA_BLENDA o on o.ID = b.IDBLENDA "
+        "where z.STATUS = :status_batcha and z.SIFRA_MAGACINA = :mg and z.SIFRA_DOKUMENTA = :doc");
+    q.setParam("status_batcha", status);
+    q.setParam("mg", SifraMagacinaObrade);
+    q.setParam("doc", SifraDokumentaBatcha);
+    q.open();
+    PackedBatch b;
+    if (q.next()) {
+        b.found = true;
+        b.idzg = q.value("IDZG");
+        b.idBlend = q.value("IDBLEND");
+        b.brojBatcha = q.value("BROJ_BATCHA");
+    }
+    q.close();
+    return b;
+}
+
+// --- the case ---
+
+CaseRules::CaseRules(dbaccess::Connection &con, DataSet &gradeList, DataSet &labelSetup)
+    : m_con(con), m_gradeList(gradeList), m_labelSetup(labelSetup)
+{
+}
+
+void CaseRules::attach(DataSet &c)
+{
+    c.setOnFieldChange([this](Field &f) { onFieldChange(f); });
+}
+
+void CaseRules::onFieldChange(Field &f)
+{
+    DataSet &c = *f.dataSet();
+    const QString name = f.name();
+    if (name == "SAP_BATCH")
+        gradeChoice(c);
+    else if (name == "GRADE")
+        gradeRule(c);
+    else if (name == "NETO" || name == "TARA")
+        set(c, "BRUTO", grossWeight(c.field("NETO").asDouble(), c.field("TARA").asDouble()));
+    else if (name == "BARKOD" && c.field("BARKOD").isNull())
+        set(c, "INT_BARKOD", Value());
+    else if (name == "BARKOD")
+        set(c, "INT_BARKOD", internalBarcode(c.field("CROP").value(), c.field("BARKOD").asInt()));
+}
+
+void CaseRules::gradeChoice(DataSet &c)
+{
+    const Value sap = c.field("SAP_BATCH").value();
+    // A chosen entry becomes the grade list's current one.
+    if (m_gradeList.isActive() && !sap.isNull() && listValue(m_gradeList, "SAP_BATCH") != sap)
+        m_gradeList.locate("SAP_BATCH", sap);
+    set(c, "GRADE", listValue(m_gradeList, "OZNAKA"));
+    set(c, "MOPI", listValue(m_gradeList, "MO_PI"));
+}
+
+int CaseRules::gradeStatus()
+{
+    return intOfText(listValue(m_gradeList, "BATCH"));
+}
+
+void CaseRules::gradeRule(DataSet &c)
+{
+    const int caseNo = nextCaseNo(m_con, c.field("GRADE").value(), c.field("CROP").value());
+    set(c, "CASE_NO", caseNo);
+    m_autoCaseNo = caseNo;
+    const PackedBatch b = findPackedBatch(m_con, gradeStatus());
+    if (!b.found || b.brojBatcha.toInt() == 0)
+        interaction().popup(kNoPackedBatchText, kNoticeColour);
+    setBatch(c, b);
+    set(c, "IDOZBLENDA", intOfText(listValue(m_gradeList, "DOZNAKA")));
+    set(c, "NETO", listValue(m_gradeList, "NETO_AMB"));
+    set(c, "TARA", listValue(m_gradeList, "TARA_AMB"));
+}
+
+void CaseRules::setBatch(DataSet &c, const PackedBatch &b)
+{
+    set(c, "BATCH_NO", QString::number(b.brojBatcha.toInt()));
+    set(c, "ID_BLENDA", b.idBlend);
+    set(c, "IDZG", b.idzg);
+}
+
+void CaseRules::fillNewCase(DataSet &c, const QDateTime &now, int sifraRadnika)
+{
+    m_autoBarkod = m_autoCaseNo = 0;
+    set(c, "ID", m_con.generateId("SP_GEN_OD_OBRADA_GP_ID"));
+    set(c, "DATUM", now);
+    const QDateTime day = workingDay(now, DM_OD ? workingDayStart(DM_OD->cdsSystemOD) : QTime());
+    set(c, "DATUM_OBRADE", day);
+    set(c, "DATUM_ETIKETE", day);
+    set(c, "DEALER", listValue(m_labelSetup, "DEALER"));
+    set(c, "CROP", listValue(m_labelSetup, "BERBA"));
+    set(c, "ORIGIN", listValue(m_labelSetup, "ORIGIN"));
+    set(c, "SAP_BATCH", listValue(m_gradeList, "SAP_BATCH"));
+    set(c, "DELETED", 0);
+    set(c, "BLOKIRAJ", 1);
+    set(c, "SIFRA_RADNIKA", sifraRadnika);
+    const int barkod = nextCaseBarkod(m_con, c.field("CROP").value());
+    set(c, "BARKOD", barkod);
+    m_autoBarkod = barkod;
+}
+
+void CaseRules::applyPackedBatch(DataSet &c)
+{
+    if (!m_gradeList.isActive())
+        return;
+    const PackedBatch b = findPackedBatch(m_con, gradeStatus());
+    if (!hasRow(c))
+        return;
+    c.edit();
+    setBatch(c, b);
+    c.post();
+}
+
+void CaseRules::retakeNumbers(dbaccess::Connection &con, DataSet &c)
+{
+    const Value crop = c.field("CROP").value();
+    // The first statement of the save: savers of one crop queue up on its label set-up rows.
+    dbaccess::Query lock(con, "update OD_ETIKETE_GP set BERBA = BERBA where BERBA = :crop or AKTIVAN = 1");
+    lock.setParam("crop", crop);
+    lock.exec();
+    c.edit();
+    if (m_autoBarkod > 0 && c.field("BARKOD").asInt() == m_autoBarkod) {
+        m_autoBarkod = nextCaseBarkod(con, crop);
+        set(c, "BARKOD", m_autoBarkod);
+        set(c, "INT_BARKOD", internalBarcode(crop, m_autoBarkod));
+    }
+    if (m_autoCaseNo > 0 && c.field("CASE_NO").asInt() == m_autoCaseNo) {
+        m_autoCaseNo = nextCaseNo(con, c.field("GRADE").value(), crop);
+        set(c, "CASE_NO", m_autoCaseNo);
+    }
+    c.post();
+    if (g_numberTaken)
+        g_numberTaken(c.field("BARKOD").asInt(), c.field("CASE_NO").asInt());
+}
+
+int CaseRules::saveCase(dataset::Provider &provider, DataSet &c, const ScreenRights &rights,
+                        int sifraRadnika)
+{
+    bool renumbered = false;
+    const SaveHook stamps = [&](dbaccess::Connection &con) {
+        renumbered = false;
+        if (!hasRow(c))
+            return;
+        const dataset::UpdateKind kind = c.updateStatus();
+        if (kind == dataset::UpdateKind::Insert) {
+            const bool numbered = (m_autoBarkod > 0 && c.field("BARKOD").asInt() == m_autoBarkod)
+                || (m_autoCaseNo > 0 && c.field("CASE_NO").asInt() == m_autoCaseNo);
+            if (numbered) {
+                renumbered = true; // set first: losing the lock to another saver throws below
+                retakeNumbers(con, c);
+            }
+            if (rights.PravoInsert) {
+                c.edit();
+                set(c, "DATUM", processingNow());
+                c.post();
+            }
+        } else if (kind == dataset::UpdateKind::Modify && rights.PravoUpdate) {
+            c.edit();
+            set(c, "DATE_CHANGE", processingNow());
+            set(c, "RADNIKA_CHANGE", sifraRadnika);
+            c.post();
+        }
+    };
+    for (int attempt = 0;; ++attempt) {
+        const SaveResult r = saveLists(m_con, {{provider, c}}, stamps);
+        if (r.saved || r.deferred)
+            return 0;
+        if (retryNumberedSave(r, renumbered, attempt)) {
+            // The other saver has committed: take the numbers after its ones, after a short pause
+            // that differs from saver to saver.
+            QThread::msleep(1 + QRandomGenerator::global()->bounded(2 + 4 * attempt));
+            continue;
+        }
+        interaction().error(saveFailureMessage(r));
+        return 1;
+    }
+}
+
+void setCaseNumberTakenHook(std::function<void(int, int)> hook)
+{
+    g_numberTaken = std::move(hook);
+}
+
+// --- the day's receipt and the booking ---
+
+CaseReceipt::CaseReceipt(dbaccess::Connection &con, DataSet &header, dataset::Provider &headerProvider,
+                         DataSet &lines, dataset::Provider &linesProvider, DataSet &item,
+                         dataset::Provider &itemProvider)
+    : m_con(con), m_header(header), m_headerProvider(headerProvider), m_lines(lines),
+      m_linesProvider(linesProvider), m_item(item), m_itemProvider(itemProvider)
+{
+    // Every post of the header row (the receipt panel's editors too) saves it at once.
+    m_header.setAfterPost([this](DataSet &) { saveHeader(); });
+}
+
+bool CaseReceipt::isOpen() const
+{
+    return m_header.isActive() && !m_header.isEmpty();
+}
+
+bool CaseReceipt::saveHeader()
+{
+    if (SnimiPodatke(m_headerProvider, m_header) == 0)
+        return true;
+    interaction().information("Greska prilikom SNIMANJA zaglavlja prijemnice!!");
+    return false;
+}
+
+void CaseReceipt::open(const QDate &day, const QDateTime &now, int sifraRadnika)
+{
+    try {
+        dbaccess::Query q(m_con, "select count(*) as BROJ, ID from MG_ZG where SIFRA_MAGACINA = :mg "
+                                 "and SIFRA_DOKUMENTA = :doc and DATUMDPO = :datum group by ID");
+        q.setParam("mg", SifraMagacinaGotovihProizvoda);
+        q.setParam("doc", SifraDokumentaPrijemniceGP);
+        q.setParam("datum", day);
+        const Value found = firstValue(q, 1);
+        m_header.close();
+        m_header.setParam("id", found.isNull() ? Value(-1) : found);
+        m_header.open();
+        if (found.isNull()) {
+            m_header.append();
+            try {
+                set(m_header, "ID", m_con.generateId("SP_GEN_MG_ZG_ID"));
+                set(m_header, "DATUMDPO", now.date());
+                set(m_header, "DATUMVALUTE", now.date());
+                set(m_header, "DATUM_RADA", now.date());
+                set(m_header, "SIFRA_RADNIKA", sifraRadnika);
+                set(m_header, "SIFRA_MAGACINA", SifraMagacinaGotovihProizvoda);
+                set(m_header, "SIFRA_DOKUMENTA", SifraDokumentaPrijemniceGP);
+                set(m_header, "SIFRA_KOMITENTA", 0);
+            } catch (const std::exception &e) {
+                interaction().information("Nemogu da otvorim novi zapis!! " + dbaccess::errorText(e));
+            }
+            m_header.post(); // saves it (the header's after-post)
+        }
+        m_lines.close();
+        m_lines.setParam("IDZ", m_header.field("ID").value());
+        m_lines.open();
+        m_item.close();
+        m_item.setParam("id", -1);
+        m_item.open();
+    } catch (const std::exception &e) {
+        interaction().information("Nemogu da otvorim novi zapis!! " + dbaccess::errorText(e));
+    }
+}
+
+QString alreadyReceivedText(const QString &magacin, const QDate &datum, const QString &broj)
+{
+    // The box shows the receipt on its own line.
+    return "Bala sa unetim bar kodom je vec primljena u magacin!\n" + magacin + " dana: "
+        + datum.toString("dd.MM.yyyy") + " sa prijemnicom broj: " + broj;
+}
+
+void CaseReceipt::book(const QString &intBarkod, const QDateTime &now, int sifraRadnika)
+{
+    dbaccess::Query live(m_con, "select * from OD_OBRADA_GP where INT_BARKOD = :intbarkod and DELETED = 0");
+    live.setParam("intbarkod", intBarkod);
+    live.open();
+    if (!live.next()) {
+        live.close();
+        interaction().beep();
+        interaction().information("Kutija sa unetim bar kodom ne postoji!");
+        return;
+    }
+    const Value caseId = live.value("ID");
+    const Value caseBarkod = live.value("BARKOD");
+    const Value grade = live.value("GRADE");
+    const Value neto = live.value("NETO");
+    live.close();
+
+    if (!isOpen())
+        open(now.date(), now, sifraRadnika);
+    if (!isOpen())
+        return; // told by open
+    dbaccess::Query exists(m_con, "select ID from TBALA_MG where BARKOD = :barkod");
+    exists.setParam("barkod", intBarkod);
+    Value itemId = firstValue(exists);
+    if (itemId.isNull()) {
+        m_item.append();
+        try {
+            set(m_item, "ID", m_con.generateId("SP_GEN_TBALA_MG_ID"));
+            set(m_item, "DATUM_PRIJEMA", now);
+            set(m_item, "OBRISANO", 0);
+            set(m_item, "BRBARKODA", caseBarkod);
+            set(m_item, "BARKOD", intBarkod);
+            set(m_item, "KUTIJAID", caseId);
+            set(m_item, "TIP_PROIZVODA", kTipProizvodaKutija);
+            set(m_item, "SIFRA_MG", listValue(m_header, "SIFRA_MAGACINA"));
+        } catch (const std::exception &e) {
+            interaction().information("Nemogu da otvorim novi zapis!! " + dbaccess::errorText(e));
+        }
+        m_item.post();
+        if (SnimiPodatke(m_itemProvider, m_item) != 0)
+            interaction().information("Greska prilikom SNIMANJA karakteristika bale!!");
+        itemId = m_item.field("ID").value();
+    }
+
+    dbaccess::Query received(m_con,
+        "select z.BROJ, z.DATUMDPO, z.SIFRA_MAGACINA, z.OPIS, m.MAGACIN from MG_STAV s "
+        "inner join MG_ZG z on z.ID = s.IDZG "
+        "left join TBLMAGACIN m on m.SIFRA_MAGACINA = z.SIFRA_MAGACINA "
+        "where z.SIFRA_DOKUMENTA = :doc and s.BARKOD = :barkod");
+    received.setParam("doc", SifraDokumentaPrijemniceGP);
+    received.setParam("barkod", intBarkod);
+    received.open();
+    if (received.next()) {
+        const QString text = alreadyReceivedText(received.value("MAGACIN").toString(),
+            received.value("DATUMDPO").toDate(),
+            received.value("BROJ").isNull() ? QString() : received.value("BROJ").toString());
+        received.close();
+        interaction().beep();
+        interaction().information(text);
+        return;
+    }
+    received.close();
+    m_lines.append();
+    try {
+        set(m_lines, "ID", m_con.generateId("SP_GEN_MG_STAV_ID"));
+        set(m_lines, "IDZG", listValue(m_header, "ID"));
+        set(m_lines, "MAGACIN_STAV", SifraMagacinaGotovihProizvoda);
+        set(m_lines, "SIFRA_MG", listValue(m_header, "SIFRA_MAGACINA"));
+        set(m_lines, "KOD", grade);
+        set(m_lines, "BROJ_SERIJE", intBarkod);
+        set(m_lines, "BARKOD", intBarkod);
+        // The case's item row: the one just made, or the one it already had.
+        set(m_lines, "IDBALAMG", itemId);
+        set(m_lines, "LOKACIJA_U", 0);
+        set(m_lines, "ULAZ_KOL", 1);
+        set(m_lines, "ULAZ_KOL_ALT", neto);
+        set(m_lines, "IZLAZ_KOL", 0);
+        set(m_lines, "IZLAZ_KOL_ALT", 0);
+        set(m_lines, "VREME", now);
+    } catch (const std::exception &e) {
+        interaction().information("Nemogu da otvorim novi zapis!! " + dbaccess::errorText(e));
+    }
+    m_lines.post();
+    if (SnimiPodatke(m_linesProvider, m_lines) != 0)
+        interaction().information("Greska prilikom SNIMANJA zaglavlja prijemnice!!");
+}
+
+// --- the maintenance commands of the period list ---
+
+void updateProcessingTimes(dbaccess::Connection &con, DataSet &list, const QTime &dayStart)
+{
+    if (!list.isActive())
+        return;
+    readAll(list);
+    dbaccess::Transaction transaction(con);
+    dbaccess::Query update(con, "update OD_OBRADA_GP set DATUM_OBRADE = :datum_obrade where ID = :id");
+    for (int row = 0; row < list.recordCount(); ++row) {
+        update.setParam("datum_obrade", workingDay(list.value(row, "DATUM").toDateTime(), dayStart));
+        update.setParam("id", list.value(row, "ID"));
+        update.exec();
+    }
+    transaction.commit();
+}
+
+void renumberListedCases(dbaccess::Connection &con, DataSet &list)
+{
+    if (!list.isActive())
+        return;
+    readAll(list);
+    if (list.isEmpty())
+        return;
+    dbaccess::Transaction transaction(con);
+    dbaccess::Query highest(con, "select max(BARKOD) from OD_OBRADA_GP where DELETED = 0 and CROP = 2012 "
+                                 "and GRADE = 'XCSFCD'");
+    const Value top = firstValue(highest);
+    int n = top.isNull() ? 0 : top.toInt();
+    for (int row = 0; row < list.recordCount(); ++row) {
+        ++n;
+        const Value id = list.value(row, "ID");
+        const QString ib = internalBarcode(list.value(row, "CROP"), n);
+        dbaccess::Query gp(con, "update OD_OBRADA_GP set INT_BARKOD = :int_barkod, BARKOD = :barkod "
+                                "where ID = :id");
+        gp.setParam("int_barkod", ib);
+        gp.setParam("barkod", n);
+        gp.setParam("id", id);
+        gp.exec();
+        dbaccess::Query items(con, "select count(*) from TBALA_MG where KUTIJAID = :id");
+        items.setParam("id", id);
+        if (firstValue(items).toInt() == 0) {
+            dbaccess::Query ins(con,
+                "insert into TBALA_MG (ID, KUTIJAID, BARKOD, SIFRA_MG, DATUM_PRIJEMA, TIP_PROIZVODA, "
+                "OBRISANO, BRBARKODA) values (:id, :kutijaid, :barkod, :mg, :datum, :tip, 0, :brbarkoda)");
+            ins.setParam("id", con.generateId("SP_GEN_TBALA_MG_ID"));
+            ins.setParam("kutijaid", id);
+            ins.setParam("barkod", ib);
+            ins.setParam("mg", SifraMagacinaGotovihProizvoda);
+            ins.setParam("datum", list.value(row, "DATUM_ETIKETE"));
+            ins.setParam("tip", kTipProizvodaKutija);
+            ins.setParam("brbarkoda", n);
+            ins.exec();
+        } else {
+            dbaccess::Query upd(con, "update TBALA_MG set BARKOD = :barkod, BRBARKODA = :brbarkoda "
+                                     "where KUTIJAID = :id");
+            upd.setParam("barkod", ib);
+            upd.setParam("brbarkoda", n);
+            upd.setParam("id", id);
+            upd.exec();
+        }
+    }
+    transaction.commit();
+}

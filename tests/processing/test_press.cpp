@@ -1,0 +1,470 @@
+// The RS2 press screen opened from the menu through its real modal loop, offscreen on a copy of the demo
+// database: cases started and printed from the keyboard, the case label as a real PDF read back with
+// pdftotext and zbarimg, the internal sticker on a printer of the test's own, the day's receipt and the
+// case read back from the database, corrections, the overview's prints, delete and the maintenance
+// command. Demo grade 1 (VAL1, SB0001) labels at batch status 30, net 200, tare 15; demo batch 1
+// (number 1) is put in status 30; the active label set-up is crop 2026.
+#include "CaseRules.h"
+#include "GridMenu.h"
+#include "OD_DM.h"
+#include "OD_ObradaDuvanaPressa2.h"
+#include "OD_OtvaranjeBatcha.h"
+#include "OD_glavna.h"
+#include "Od_funkcije.h"
+#include "programfixture.h"
+#include "reports/report.h"
+#include "scriptedinteraction.h"
+#include "widgets/datagrid.h"
+#include "widgets/dbeditors.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using dbaccess::Value;
+using testsupport::ProgramFixture;
+
+namespace {
+const QDateTime kNow(QDate(2026, 3, 12), QTime(11, 5, 0));
+// Barcode 1 and 2 of the demo grade with the digits the fixture gives its parts.
+const QString kBarcode1 = "2022013811482026200000";
+const QString kBarcode2 = "386000011202603120000000000100";
+
+QStringList decode(const QString &pdf)
+{
+    QProcess p;
+    p.start("pdftoppm", {"-r", "300", "-png", "-singlefile", "-f", "1", "-l", "1", pdf, pdf + "-p1"});
+    p.waitForFinished(60000);
+    QProcess z;
+    z.start("zbarimg", {"--raw", "-q", pdf + "-p1.png"});
+    z.waitForFinished(60000);
+    QStringList codes = QString::fromUtf8(z.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    codes.sort();
+    return codes;
+}
+
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start("pdftotext", {pdf, "-"});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A case stored by another workstation (net 200, tare 15, grade entry 1's mark).
+QString storedCase(int barkod, int caseNo, const QString &grade, const QString &datum,
+                   const QString &datumEtikete)
+{
+    return QString("insert into OD_OBRADA_GP (ID, BARKOD, INT_BARKOD, CASE_NO, GRADE, CROP, DELETED, "
+                   "DATUM, DATUM_ETIKETE, NETO, TARA, BRUTO, IDOZBLENDA, BLOKIRAJ) values (9001, %1, '%2', "
+                   "%3, '%4', 2026, 0, '%5', '%6', 200, 15, 215, 1, 1)")
+        .arg(barkod)
+        .arg(internalBarcode(2026, barkod))
+        .arg(caseNo)
+        .arg(grade, datum, datumEtikete);
+}
+
+// The plant's label printer: each print becomes a PDF file; the dialog is never expected.
+class StickerPrinter : public reports::PrinterSystem
+{
+public:
+    explicit StickerPrinter(const QString &dir) : m_dir(dir) { reports::setPrinterSystem(this); }
+    ~StickerPrinter() override { reports::setPrinterSystem(nullptr); }
+    QStringList printerNames() const override { return {"Zebra-Presa"}; }
+    QString defaultPrinterName() const override { return "Zebra-Presa"; }
+    void select(QPrinter &printer, const QString &) override
+    {
+        files << QDir(m_dir).filePath(QString("nalepnica-%1.pdf").arg(files.size() + 1));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(files.last());
+    }
+    bool askPrinter(QPrinter &, QWidget *) override
+    {
+        ++dialogs;
+        return true;
+    }
+    QStringList files;
+    int dialogs = 0;
+
+private:
+    QString m_dir;
+};
+} // namespace
+
+class TestPress : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void caseFromTheKeyboard_data();
+    void caseFromTheKeyboard();
+    void reprintOfAReceivedCorrection_data();
+    void reprintOfAReceivedCorrection();
+    void overviewPrintNeitherSavesNorBooks();
+    void typedGradeRenumbersAndResetsWeights();
+    void deletedNewestCaseGivesItsNumberAgain();
+    void updateBarkodovaOnAnEmptyListChangesNothing();
+    void internalStickerGoesToThePrinter();
+
+private:
+    // Opens the press from the menu and runs steps inside its modal loop; closes it afterwards.
+    void run(const std::function<void(TODObradaPressa2 *)> &steps);
+    static void key(int k) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(k)); }
+    // Types into the focused editor what replaces its text, then Enter.
+    static void type(const QString &text)
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    static bool focused(QWidget *w) { return QTest::qWaitFor([w] { return w->hasFocus(); }); }
+    static void pregled(TODObradaPressa2 *f)
+    {
+        f->pcGlavni->setCurrentIndex(1);
+        QTest::mouseClick(f->cxPregled, Qt::LeftButton);
+        if (!QTest::qWaitFor([f] { return !f->cdsPregled.isFetching(); }))
+            qWarning("the period list is still arriving");
+    }
+    void previewTo(const QString &pdf)
+    {
+        reports::Report::setPreviewHook([this, pdf](reports::Report &r) {
+            ++m_previews;
+            m_copies << r.copies();
+            m_dialog = m_dialog || r.showPrintDialog();
+            return r.exportPdf(pdf);
+        });
+    }
+    Value scalar(const QString &sql) { return m_fx->db().scalar(sql); }
+    int count(const QString &sql) { return m_fx->count(sql); }
+
+    std::unique_ptr<ScriptedInteraction> m_ui;
+    std::unique_ptr<ProgramFixture> m_fx;
+    int m_previews = 0;
+    QList<int> m_copies;
+    bool m_dialog = false;
+};
+
+void TestPress::init()
+{
+    m_ui = std::make_unique<ScriptedInteraction>();
+    ProgramFixture::Options o;
+    o.prepare = [](testsupport::TestDb &db) {
+        db.exec("update OD_ETIKETE_GP set BERBA = 2026, BC_ORIGIN = '38', SUPPLIER = '86000011' "
+                "where AKTIVAN = 1");
+        db.exec("update OD_LIST set BC_TYPE = '01', BC_GRADE = '11', BC_PACK_TYPE = '48'");
+        db.exec("update MG_ZG set STATUS = 30 where ID = 1");
+    };
+    m_fx = std::make_unique<ProgramFixture>(o);
+    setProcessingClock([] { return kNow; });
+    RadniDir = testsupport::sourceDir() + "/templates";
+    registerProcessingScreens();
+    m_previews = 0;
+    m_copies.clear();
+    m_dialog = false;
+}
+
+void TestPress::cleanup()
+{
+    reports::Report::setPreviewHook({});
+    m_fx.reset();
+    setProcessingClock({});
+    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
+    m_ui.reset();
+}
+
+void TestPress::run(const std::function<void(TODObradaPressa2 *)> &steps)
+{
+    bool ran = false;
+    m_ui->onModal([&](QDialog *d) {
+        auto *f = qobject_cast<TODObradaPressa2 *>(d);
+        if (f && QTest::qWaitForWindowActive(f)) {
+            ran = true;
+            steps(f);
+        }
+        if (d->isVisible()) {
+            if (f && f->hasUnsavedChanges())
+                m_ui->answerYes(); // the case started after the last print is dropped
+            d->reject();
+        }
+        return int(QDialog::Rejected);
+    });
+    fmGlavna->action("ObradaPressa2Click")->trigger();
+    QVERIFY(ran);
+}
+
+void TestPress::caseFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("stampaBarkoda");
+    QTest::addColumn<QString>("kopije");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<int>("batchStatus");  // of demo batch 1
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("barcodes printed, two copies") << 1 << "2" << 2 << 30
+                                                  << QStringList{kBarcode1, "26K00001", kBarcode2};
+    QTest::newRow("barcodes hidden, copies of a text") << 0 << "dva" << 1 << 30 << QStringList{"26K00001"};
+    QTest::newRow("no batch being packed") << 1 << "1" << 1 << 20
+                                           << QStringList{kBarcode1, "26K00001", kBarcode2};
+}
+
+void TestPress::caseFromTheKeyboard()
+{
+    QFETCH(int, stampaBarkoda);
+    QFETCH(QString, kopije);
+    QFETCH(int, copies);
+    QFETCH(int, batchStatus);
+    QFETCH(QStringList, codes);
+    m_fx->db().exec(QString("update OD_LIST set STAMPA_BARKODA = %1").arg(stampaBarkoda));
+    m_fx->db().exec(QString("update MG_ZG set STATUS = %1 where ID = 1").arg(batchStatus));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("etiketa.pdf");
+    previewTo(pdf);
+    QStringList order;
+    bool snimiHidden = false;
+    int nextBarkod = 0;
+    QString batchNo;
+    run([&](TODObradaPressa2 *f) {
+        f->pcGlavni->setCurrentIndex(1);
+        f->edtKopija->setFocus();
+        QVERIFY(focused(f->edtKopija));
+        QTest::keyClick(f->edtKopija, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(f->edtKopija, kopije);
+        f->pcGlavni->setCurrentIndex(0);
+        f->cxCaseNo->setFocus();
+        QVERIFY(focused(f->cxCaseNo));
+        key(Qt::Key_F2);
+        QCOMPARE(f->cxBarcode->text(), QString("1"));
+        batchNo = f->cxDBTextEdit1->text();
+        snimiHidden = !f->btSnimi->isVisible() && f->btSnimi->isEnabled();
+        f->cxCaseNo->setFocus();
+        QVERIFY(focused(f->cxCaseNo));
+        // Enter walks the order; the tare is typed on the way.
+        for (QWidget *w : {static_cast<QWidget *>(f->cxCaseNo), static_cast<QWidget *>(f->cxDate),
+                           static_cast<QWidget *>(f->cxGross)}) {
+            order << w->objectName();
+            QVERIFY(focused(w));
+            key(Qt::Key_Return);
+        }
+        QVERIFY(focused(f->cxTare));
+        order << "cxTare";
+        type("14.5");
+        QVERIFY(focused(f->cxNeto));
+        order << "cxNeto";
+        key(Qt::Key_Return);
+        QVERIFY(focused(f->btStampaj));
+        order << "btStampaj";
+        key(Qt::Key_Return); // presses "Štampa GP "
+        QTRY_COMPARE(m_previews, 1);
+        nextBarkod = f->cdsObrada.field("BARKOD").asInt();
+    });
+    QCOMPARE(order, (QStringList{"cxCaseNo", "cxDate", "cxGross", "cxTare", "cxNeto", "btStampaj"}));
+    QVERIFY(snimiHidden);
+    QCOMPARE(batchNo, batchStatus == 30 ? QString("1") : QString("0"));
+    const QStringList popups = m_ui->texts("popup");
+    QCOMPARE(popups.contains(kNoPackedBatchText), batchStatus != 30);
+    // The case as saved, its item row and its receipt line.
+    QCOMPARE(count("select count(*) from OD_OBRADA_GP"), 1);
+    QCOMPARE(scalar("select INT_BARKOD || ' ' || BARKOD || ' ' || CASE_NO || ' ' || GRADE || ' ' "
+                    "|| BATCH_NO from OD_OBRADA_GP").toString(),
+             QString("26K00001 1 1 VAL1 %1").arg(batchNo));
+    QCOMPARE(scalar("select TARA from OD_OBRADA_GP").toDouble(), 14.5);
+    QCOMPARE(scalar("select BRUTO from OD_OBRADA_GP").toDouble(), 214.5);
+    QCOMPARE(scalar("select BLOKIRAJ from OD_OBRADA_GP").toInt(), 1);
+    QCOMPARE(scalar("select DATUM from OD_OBRADA_GP").toDateTime(), kNow);
+    QCOMPARE(scalar("select SIFRA_RADNIKA from OD_OBRADA_GP").toInt(), Korisnik->SifraRadnika);
+    QCOMPARE(count("select count(*) from MG_ZG where SIFRA_MAGACINA = 11 and SIFRA_DOKUMENTA = 6002 "
+                   "and DATUMDPO = '2026-03-12'"), 1);
+    QCOMPARE(count("select count(*) from MG_STAV s join MG_ZG z on z.ID = s.IDZG join TBALA_MG b on "
+                   "b.ID = s.IDBALAMG join OD_OBRADA_GP g on g.ID = b.KUTIJAID "
+                   "where z.SIFRA_DOKUMENTA = 6002 "
+                   "and s.BARKOD = '26K00001' and b.BARKOD = '26K00001' and s.ULAZ_KOL_ALT = 200"), 1);
+    // The next case is started, not saved.
+    QCOMPARE(nextBarkod, 2);
+    QCOMPARE(m_copies, QList<int>{copies});
+    QVERIFY(!m_dialog);
+    QCOMPARE(decode(pdf), codes);
+    const QString text = pdfText(pdf);
+    for (const char *s : {"2026/03/12", "SB0001", "VAL1", "MOPI0001", "214,5", "14,5", "SERBIA"})
+        QVERIFY2(text.contains(s), qPrintable(s + QString(" in ") + text));
+}
+
+void TestPress::reprintOfAReceivedCorrection_data()
+{
+    QTest::addColumn<bool>("printedBefore"); // the case's label was printed (and booked) before
+    QTest::newRow("a received case printed again") << true;
+    QTest::newRow("a correction printed before any new case") << false;
+}
+
+void TestPress::reprintOfAReceivedCorrection()
+{
+    QFETCH(bool, printedBefore);
+    QTemporaryDir dir;
+    previewTo(dir.filePath("etiketa.pdf"));
+    if (printedBefore) {
+        run([&](TODObradaPressa2 *f) {
+            key(Qt::Key_F2);
+            QTest::mouseClick(f->btStampaj, Qt::LeftButton);
+        });
+        m_ui->clear();
+    } else {
+        m_fx->db().exec(storedCase(1, 1, "VAL1", "2026-03-12 08:00:00", "2026-03-12"));
+    }
+    bool stampajAfter = true;
+    bool newCase = true;
+    run([&](TODObradaPressa2 *f) {
+        pregled(f);
+        QCOMPARE(f->cdsPregled.recordCount(), 1);
+        f->pmPregled->item("Izmeni1")->trigger();
+        QCOMPARE(f->pcGlavni->currentIndex(), 0);
+        QVERIFY(f->btSnimi->isVisible() && f->btSnimi->isEnabled());
+        f->cxTare->setFocus();
+        QVERIFY(focused(f->cxTare));
+        type("16");
+        key(Qt::Key_F4);
+        QTRY_COMPARE(m_previews, printedBefore ? 2 : 1);
+        stampajAfter = f->btStampaj->isEnabled();
+        newCase = f->cdsObrada.field("INT_BARKOD").asString() != "26K00001";
+    });
+    QVERIFY(!stampajAfter);
+    QVERIFY(!newCase);
+    QCOMPARE(count("select count(*) from OD_OBRADA_GP"), 1);
+    QCOMPARE(scalar("select BRUTO from OD_OBRADA_GP").toDouble(), 216.0);
+    QCOMPARE(scalar("select RADNIKA_CHANGE from OD_OBRADA_GP").toInt(), Korisnik->SifraRadnika);
+    QCOMPARE(scalar("select DATE_CHANGE from OD_OBRADA_GP").toDateTime(), kNow);
+    QCOMPARE(count("select count(*) from MG_ZG where SIFRA_DOKUMENTA = 6002"), 1);
+    QCOMPARE(count("select count(*) from MG_STAV where BARKOD = '26K00001'"), 1);
+    QCOMPARE(count("select count(*) from TBALA_MG where BARKOD = '26K00001'"), 1);
+    const QStringList told = m_ui->texts("information");
+    if (printedBefore) {
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith("Bala sa unetim bar kodom je vec primljena u magacin!\n"
+                                         "Gotovi proizvodi dana: 12.03.2026 sa prijemnicom broj: "),
+                 qPrintable(told.first()));
+    } else {
+        QCOMPARE(told, QStringList{});
+    }
+}
+
+void TestPress::overviewPrintNeitherSavesNorBooks()
+{
+    m_fx->db().exec(storedCase(7, 3, "VAL1", "2026-03-12 08:00:00", "2026-03-11"));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("etiketa.pdf");
+    previewTo(pdf);
+    bool caseOpen = true;
+    run([&](TODObradaPressa2 *f) {
+        pregled(f);
+        QCOMPARE(f->cxGrid1->visibleCaptions(),
+            (QStringList{"Barkod", "Case No", "Grade", "SAP Batch No", "Int. Batch No", "Neto (kg)",
+                         "Tara (kg)", "Bruto (kg)", "Stvarni datum obrade", "Datum na etiketi",
+                         "Datum obrade za izvestaj", "Int.barkod", "Blokirana", "Status", "Berba",
+                         "Origin"}));
+        f->cxGrid1->setFocus();
+        key(Qt::Key_F4); // "Štampaj (F4)" of the page in view
+        QTRY_COMPARE(m_previews, 1);
+        caseOpen = f->cdsObrada.isActive();
+    });
+    QVERIFY(!caseOpen);
+    QCOMPARE(count("select count(*) from MG_ZG where SIFRA_DOKUMENTA = 6002"), 0);
+    QCOMPARE(count("select count(*) from MG_STAV"), count("select count(*) from MG_STAV where IDZG = 1"));
+    QCOMPARE(count("select count(*) from TBALA_MG where BARKOD = '26K00007'"), 0);
+    QCOMPARE(count("select count(*) from OD_OBRADA_GP"), 1);
+    QCOMPARE(decode(pdf), (QStringList{kBarcode1, "26K00007",
+                                       "386000011202603110000000000300"}));
+    QVERIFY(pdfText(pdf).contains("2026/03/11"));
+}
+
+void TestPress::typedGradeRenumbersAndResetsWeights()
+{
+    m_fx->db().exec(storedCase(5, 4, "VAST", "2026-03-10 08:00:00", "2026-03-10"));
+    QString caseNo, neto, tare;
+    run([&](TODObradaPressa2 *f) {
+        key(Qt::Key_F2);
+        QCOMPARE(f->cxCaseNo->text(), QString("1"));
+        QCOMPARE(f->cxBarcode->text(), QString("6"));
+        f->cxNeto->setFocus();
+        QVERIFY(focused(f->cxNeto));
+        type("190");
+        f->cxGrade->setFocus();
+        QVERIFY(focused(f->cxGrade));
+        type("VAST");
+        caseNo = f->cxCaseNo->text();
+        neto = f->cxNeto->text();
+        tare = f->cxTare->text();
+    });
+    QCOMPARE(caseNo, QString("5"));
+    QCOMPARE(neto, QString("200,00"));
+    QCOMPARE(tare, QString("15,00"));
+}
+
+void TestPress::deletedNewestCaseGivesItsNumberAgain()
+{
+    QTemporaryDir dir;
+    previewTo(dir.filePath("etiketa.pdf"));
+    int again = 0;
+    int caseNo = 0;
+    run([&](TODObradaPressa2 *f) {
+        key(Qt::Key_F2);
+        key(Qt::Key_F4); // saves case 1 and starts case 2
+        QTRY_COMPARE(m_previews, 1);
+        pregled(f);
+        m_ui->answerYes();
+        f->pmPregled->item("Obrisi1")->trigger();
+        QCOMPARE(f->cdsPregled.recordCount(), 0);
+        f->pcGlavni->setCurrentIndex(0);
+        f->cxCaseNo->setFocus();
+        QVERIFY(focused(f->cxCaseNo));
+        key(Qt::Key_F2);
+        again = f->cdsObrada.field("BARKOD").asInt();
+        caseNo = f->cdsObrada.field("CASE_NO").asInt();
+    });
+    QCOMPARE(m_ui->texts("question").first(), QString("Da li ste sigurni da zelite da OBRISETE balu?"));
+    QCOMPARE(count("select count(*) from OD_OBRADA_GP where DELETED = 1 and BARKOD = 1"), 1);
+    QCOMPARE(again, 1);
+    QCOMPARE(caseNo, 1);
+}
+
+void TestPress::updateBarkodovaOnAnEmptyListChangesNothing()
+{
+    m_fx->db().exec(storedCase(5, 4, "VAST", "2026-03-10 08:00:00", "2026-03-10"));
+    run([&](TODObradaPressa2 *f) {
+        pregled(f);
+        QVERIFY(f->cdsPregled.isEmpty());
+        m_ui->answerYes();
+        f->pmPregled->item("UpdateBarkodova1")->trigger();
+    });
+    QCOMPARE(m_ui->texts("question"),
+             QStringList{"Koriscenje ove funkcije moze dovesti do gubitka podataka ili promene "
+                         "podataka !!!\nDa li ste SIGURNI da zelite da nastavite?"});
+    QCOMPARE(scalar("select BARKOD || ' ' || INT_BARKOD from OD_OBRADA_GP").toString(),
+             QString("5 26K00005"));
+    QCOMPARE(count("select count(*) from TBALA_MG where KUTIJAID = 9001"), 0);
+}
+
+void TestPress::internalStickerGoesToThePrinter()
+{
+    QTemporaryDir dir;
+    StickerPrinter printer(dir.path());
+    previewTo(dir.filePath("etiketa.pdf"));
+    run([&](TODObradaPressa2 *f) {
+        key(Qt::Key_F2);
+        QTest::mouseClick(f->cxStampaGP, Qt::LeftButton);
+        QTRY_COMPARE(printer.files.size(), 1);
+    });
+    QCOMPARE(m_previews, 0);
+    QCOMPARE(printer.dialogs, 0);
+    QCOMPARE(decode(printer.files.first()), QStringList{"26K00001"});
+    QCOMPARE(count("select count(*) from MG_STAV where BARKOD = '26K00001'"), 1);
+}
+
+QTEST_MAIN(TestPress)
+#include "test_press.moc"
