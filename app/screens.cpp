@@ -7,6 +7,7 @@
 #include "OD_RecepturaBlenda.h"
 #include "OD_OtvaranjeBatcha.h"
 #include "OD_setup_grade.h"
+#include "LabScreens.h"
 
 void registerVeskScreens()
 {
@@ -15,5 +16,6 @@ void registerVeskScreens()
     registerBlendScreens();
     registerProcessingScreens();
     registerSetupScreens();
+    registerLabScreens();
     registerScreen("TfrmSetupPrava", [](TfmGlavna *owner) -> QWidget * { return new TfrmSetupPrava(owner); });
 }
