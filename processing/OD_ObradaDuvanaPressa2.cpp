@@ -315,6 +315,9 @@ void TODObradaPressa2::btNoviDocClick()
         m_korekcija = false;
         cxStampaGP->setEnabled(true);
         btStampaj->setEnabled(true);
+        // The operator goes on with the new case from its first field.
+        if (isVisible())
+            cxCaseNo->setFocus();
     } catch (const std::exception &e) {
         interaction().popup("Greska!! " + dbaccess::errorText(e), kRefusalColour);
         btSnimi->setEnabled(false);

@@ -1129,6 +1129,10 @@ void Report::showPreview(QWidget *parent)
     PreviewDialog dialog(*this, parent);
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     dialog.exec();
+    // The keyboard goes back to the window the preview came from: without a window manager nobody
+    // else gives it back, and the operator's next keys would go nowhere.
+    if (parent && parent->window()->isVisible())
+        parent->window()->activateWindow();
 }
 
 void Report::setPreviewHook(Hook hook)

@@ -13,76 +13,20 @@
 #include "Od_funkcije.h"
 #include "pondix.h"
 #include "programfixture.h"
+#include "xsession.h"
 
-#include <QApplication>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTest>
-
-#include <atomic>
-#include <csignal>
-#include <functional>
-#include <mutex>
-#include <thread>
-
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using testsupport::ProgramFixture;
 
 namespace {
 
-QString g_display;
-pid_t g_xvfb = -1;
-
-// Starts Xvfb on a display it picks itself; false when it cannot run.
-bool startXvfb()
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return false;
-    g_xvfb = ::fork();
-    if (g_xvfb == 0) {
-        // The X server goes with the test, and keeps none of its output streams open after it.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::close(fds[0]);
-        const QByteArray fd = QByteArray::number(fds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24",
-                 static_cast<char *>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    QByteArray number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    ::close(fds[0]);
-    if (g_xvfb < 0 || number.isEmpty())
-        return false;
-    g_display = ":" + QString::fromLatin1(number);
-    return true;
-}
-
-void stopXvfb()
-{
-    if (g_xvfb > 0) {
-        ::kill(g_xvfb, SIGTERM);
-        ::waitpid(g_xvfb, nullptr, 0);
-    }
-}
+QString modal() { return xsession::Driver::modalKind(); }
 
 // What a scan must lead to.
 enum class Outcome { Taken, Weighed, Refused, Burst };
@@ -106,30 +50,14 @@ private slots:
     void shiftOfScansThroughTheXServer();
 
 private:
-    // --- for the driver thread ---
-    // Runs `f` on the user-interface thread and waits for it.
-    template<typename T>
-    T ask(const std::function<T()> &f)
-    {
-        T result{};
-        QMetaObject::invokeMethod(qApp, [&] { result = f(); }, Qt::BlockingQueuedConnection);
-        return result;
-    }
-    // Polls `cond` (on the user-interface thread) until it holds; false after the deadline.
-    bool waitFor(const std::function<bool()> &cond, int ms = 120000);
-    bool xdo(const QStringList &args);
-    void fail(const QString &what);
     void drive(const QList<Scan> &script, int switchToScaleAt);
     // The state the driver asks for.
-    QString modalKind();
     bool readyForScan();
     QString state();
 
+    xsession::Driver m_driver;
     std::unique_ptr<ProgramFixture> m_fx;
     QPointer<TODObradaVagaI> m_screen;
-    std::mutex m_mutex;
-    QStringList m_failures;
-    std::atomic<bool> m_done{false};
 };
 
 void TestRs1Session::init()
@@ -157,49 +85,6 @@ void TestRs1Session::cleanup()
     m_fx.reset();
 }
 
-bool TestRs1Session::waitFor(const std::function<bool()> &cond, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (ask<bool>(cond))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
-bool TestRs1Session::xdo(const QStringList &args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", g_display);
-    p.setProcessEnvironment(env);
-    p.start("xdotool", args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        fail("xdotool " + args.join(' ') + ": " + QString::fromUtf8(p.readAllStandardError()));
-        return false;
-    }
-    return true;
-}
-
-void TestRs1Session::fail(const QString &what)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_failures << what;
-}
-
-QString TestRs1Session::modalKind()
-{
-    QWidget *m = QApplication::activeModalWidget();
-    if (!m || !m->isVisible())
-        return {};
-    if (m->objectName() == QLatin1String("ShowMyMessageRed"))
-        return "popup";
-    if (qobject_cast<QMessageBox *>(m))
-        return "question";
-    return "other:" + QString::fromLatin1(m->metaObject()->className());
-}
-
 bool TestRs1Session::readyForScan()
 {
     return m_screen && !QApplication::activeModalWidget() && QApplication::focusWidget() == m_screen->cxBarkod
@@ -212,7 +97,7 @@ QString TestRs1Session::state()
     return QString("opened %1, items %2, modal '%3', focus %4, active window %5, BARKOD '%6'")
         .arg(m_screen && m_screen->batchOpened())
         .arg(m_screen ? m_screen->cdsObradaStavke.recordCount() : -1)
-        .arg(modalKind(), f ? f->objectName() + "/" + f->metaObject()->className() : QString("none"),
+        .arg(modal(), f ? f->objectName() + "/" + f->metaObject()->className() : QString("none"),
              QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : QString("none"),
              m_screen ? m_screen->cxBarkod->text() : QString());
 }
@@ -220,32 +105,34 @@ QString TestRs1Session::state()
 void TestRs1Session::drive(const QList<Scan> &script, int switchToScaleAt)
 {
     // The main window has the X input focus; F4 opens the RS1 screen from the menu.
-    const WId main = ask<WId>([] { return fmGlavna->winId(); });
-    if (!xdo({"windowfocus", "--sync", QString::number(main)}) || !xdo({"key", "F4"}))
+    const WId main = m_driver.ask<WId>([] { return fmGlavna->winId(); });
+    if (!m_driver.xdo({"windowfocus", "--sync", QString::number(main)}) || !m_driver.xdo({"key", "F4"}))
         return;
-    if (!waitFor([this] {
+    if (!m_driver.waitFor([this] {
             m_screen = fmGlavna->findChild<TODObradaVagaI *>();
             return m_screen && m_screen->isVisible() && m_screen->cdsAktivniBatchevi.recordCount() > 0;
         })) {
-        fail("F4 did not open the RS1 screen with its batches");
+        m_driver.fail("F4 did not open the RS1 screen with its batches");
         return;
     }
     // A double-click on the first batch: no batch was open, so the screen warns and asks first.
-    const QPoint cell = ask<QPoint>([this] {
+    const QPoint cell = m_driver.ask<QPoint>([this] {
         QTableView *v = m_screen->cxGridBatch->view();
         return v->viewport()->mapToGlobal(v->visualRect(v->model()->index(0, 0)).center());
     });
-    xdo({"mousemove", "--sync", QString::number(cell.x()), QString::number(cell.y())});
-    xdo({"click", "--repeat", "2", "--delay", "80", "1"});
+    m_driver.xdo({"mousemove", "--sync", QString::number(cell.x()), QString::number(cell.y())});
+    m_driver.xdo({"click", "--repeat", "2", "--delay", "80", "1"});
     for (const char *kind : {"popup", "question"}) {
-        if (!waitFor([&] { return modalKind() == QLatin1String(kind); })) {
-            fail(QString("the double-click did not show its %1 (%2)").arg(kind, ask<QString>([this] { return modalKind(); })));
+        if (!m_driver.waitFor([&] { return modal() == QLatin1String(kind); })) {
+            m_driver.fail(QString("the double-click did not show its %1 (%2)")
+                              .arg(kind, m_driver.ask<QString>([] { return modal(); })));
             return;
         }
-        xdo({"key", "Return"}); // closes the pop-up, then Yes
+        m_driver.xdo({"key", "Return"}); // closes the pop-up, then Yes
     }
-    if (!waitFor([this] { return m_screen->batchOpened() && readyForScan(); })) {
-        fail("the batch did not open with the focus in BARKOD: " + ask<QString>([this] { return state(); }));
+    if (!m_driver.waitFor([this] { return m_screen->batchOpened() && readyForScan(); })) {
+        m_driver.fail("the batch did not open with the focus in BARKOD: "
+                      + m_driver.ask<QString>([this] { return state(); }));
         return;
     }
 
@@ -254,22 +141,22 @@ void TestRs1Session::drive(const QList<Scan> &script, int switchToScaleAt)
         const Scan &s = script.at(i);
         if (i == switchToScaleAt) {
             // The supervisor lets this screen read the scale from now on.
-            ask<bool>([this] {
+            m_driver.ask<bool>([this] {
                 m_fx->db().exec("update SYSTEM_OD set EXT_MR_TEZINE = 0");
                 DM_OD->cdsSystemOD.refresh();
                 return true;
             });
         }
         // A scanner types the characters and Enter a few milliseconds apart.
-        if (!xdo({"type", "--delay", "4", s.barkod}) || !xdo({"key", "Return"}))
+        if (!m_driver.type(s.barkod))
             return;
         const QString where = QString("scan %1 (%2, %3)").arg(i + 1).arg(s.barkod, s.why);
         if (s.outcome == Outcome::Refused) {
-            if (!waitFor([this] { return modalKind() == QLatin1String("popup"); })) {
-                fail(where + ": no pop-up: " + ask<QString>([this] { return state(); }));
+            if (!m_driver.waitFor([this] { return modal() == QLatin1String("popup"); })) {
+                m_driver.fail(where + ": no pop-up: " + m_driver.ask<QString>([this] { return state(); }));
                 return;
             }
-            xdo({"key", "Return"});
+            m_driver.xdo({"key", "Return"});
         }
         // A weighed bale: the reading window comes up, takes the simulated scale's settled weight and
         // goes by itself; the screen is ready again once it has gone and the item is there.
@@ -278,30 +165,35 @@ void TestRs1Session::drive(const QList<Scan> &script, int switchToScaleAt)
         // A burst: the next barcode follows at once, while this one is still being taken.
         if (s.outcome == Outcome::Burst)
             continue;
-        if (!waitFor([&] { return readyForScan() && m_screen->cdsObradaStavke.recordCount() == expected; })) {
-            fail(where + ": the screen did not come back ready (expected " + QString::number(expected)
-                 + " items): " + ask<QString>([this] { return state(); }));
+        const auto ready = [&] {
+            return readyForScan() && m_screen->cdsObradaStavke.recordCount() == expected;
+        };
+        if (!m_driver.waitFor(ready)) {
+            m_driver.fail(where + ": the screen did not come back ready (expected "
+                          + QString::number(expected) + " items): "
+                          + m_driver.ask<QString>([this] { return state(); }));
             return;
         }
     }
 
     // Esc asks twice ("Ulaz u proizvodnju ", then "Kraj "); Enter answers Yes to both.
-    xdo({"key", "Escape"});
+    m_driver.xdo({"key", "Escape"});
     for (int k = 0; k < 2; ++k) {
-        if (!waitFor([this] { return modalKind() == QLatin1String("question"); })) {
-            fail("closing did not ask");
+        if (!m_driver.waitFor([this] { return modal() == QLatin1String("question"); })) {
+            m_driver.fail("closing did not ask");
             return;
         }
-        xdo({"key", "Return"});
-        waitFor([this] { return modalKind().isEmpty(); });
+        m_driver.xdo({"key", "Return"});
+        m_driver.waitFor([this] { return modal().isEmpty(); });
     }
-    if (!waitFor([this] { return m_screen.isNull(); }))
-        fail("the RS1 screen is still open after the two answers");
+    if (!m_driver.waitFor([this] { return m_screen.isNull(); }))
+        m_driver.fail("the RS1 screen is still open after the two answers");
 }
 
 void TestRs1Session::shiftOfScansThroughTheXServer()
 {
-    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), qPrintable(QGuiApplication::platformName()));
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"),
+             qPrintable(QGuiApplication::platformName()));
     testsupport::TestDb &db = m_fx->db();
 
     // Demo bales: bale i has class (i-1) mod 6 + 1 and origin (i-1) mod 3 + 1; the demo recipe takes
@@ -356,31 +248,10 @@ void TestRs1Session::shiftOfScansThroughTheXServer()
     cfg.serialPorts = {{1, link}};
     dbaccess::ConnectionConfig::save(cfg, db.connectionsFile());
 
-    std::thread driver([&] {
-        drive(script, switchToScaleAt);
-        // A run that went wrong may have left a box open, inside whose loop the test thread waits.
-        bool failed;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            failed = !m_failures.isEmpty();
-        }
-        for (int k = 0; failed && k < 20; ++k) {
-            const bool closed = ask<bool>([] {
-                QWidget *m = QApplication::activeModalWidget();
-                if (m)
-                    m->close();
-                return m != nullptr;
-            });
-            if (!closed)
-                break;
-        }
-        m_done = true;
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(m_done.load(), 1200000);
-    driver.join();
+    m_driver.runScript([&] { drive(script, switchToScaleAt); });
     sim.terminate();
     sim.waitForFinished(5000);
-    QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join("\n")));
+    QVERIFY2(m_driver.failures().isEmpty(), qPrintable(m_driver.failures().join("\n")));
 
     // Every accepted bale is one item, in the order scanned; nothing of a refused scan is stored.
     QStringList expected;
@@ -406,22 +277,7 @@ void TestRs1Session::shiftOfScansThroughTheXServer()
 
 int main(int argc, char **argv)
 {
-    if (!startXvfb()) {
-        std::fprintf(stderr, "Xvfb could not be started: the session needs a real X server\n");
-        return 1;
-    }
-    qputenv("DISPLAY", g_display.toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    // A hundred scans on a loaded machine may take minutes; the test's own waits end it sooner.
-    qputenv("QTEST_FUNCTION_TIMEOUT", "1500000");
-    int rc;
-    {
-        QApplication app(argc, argv);
-        TestRs1Session t;
-        rc = QTest::qExec(&t, argc, argv);
-    }
-    stopXvfb();
-    return rc;
+    return xsession::run<TestRs1Session>(argc, argv);
 }
 
 #include "test_rs1_session.moc"
