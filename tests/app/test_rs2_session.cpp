@@ -1,0 +1,259 @@
+// A shift at the RS2 press in a real X server (Xvfb, the xcb platform): the press opened from the main
+// menu with F5, then twenty cases made from the keyboard alone (F2, the Enter order with tare and net
+// typed, Enter on "Štampa GP "), each case label printed from the real preview window with Ctrl+P to
+// the plant's label printer (a PDF file here), without a printer dialog. Every label must decode to its
+// case's numbers, and the database must hold exactly the twenty cases and their receipt lines.
+#include "CaseRules.h"
+#include "OD_DM.h"
+#include "OD_ObradaDuvanaPressa2.h"
+#include "OD_OtvaranjeBatcha.h"
+#include "OD_glavna.h"
+#include "Od_funkcije.h"
+#include "programfixture.h"
+#include "reports/report.h"
+#include "xsession.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+using testsupport::ProgramFixture;
+
+namespace {
+
+QString modal() { return xsession::Driver::modalKind(); }
+
+QStringList decode(const QString &pdf)
+{
+    QProcess p;
+    p.start("pdftoppm", {"-r", "300", "-png", "-singlefile", "-f", "1", "-l", "1", pdf, pdf + "-p1"});
+    p.waitForFinished(60000);
+    QProcess z;
+    z.start("zbarimg", {"--raw", "-q", pdf + "-p1.png"});
+    z.waitForFinished(60000);
+    QStringList codes = QString::fromUtf8(z.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    codes.sort();
+    return codes;
+}
+
+// The press's label printer: every print becomes the next PDF file. A print dialog must never be asked.
+class LabelPrinter : public reports::PrinterSystem
+{
+public:
+    explicit LabelPrinter(const QString &dir) : m_dir(dir) { reports::setPrinterSystem(this); }
+    ~LabelPrinter() override { reports::setPrinterSystem(nullptr); }
+    QStringList printerNames() const override { return {"Etikete-Presa"}; }
+    QString defaultPrinterName() const override { return "Etikete-Presa"; }
+    void select(QPrinter &printer, const QString &) override
+    {
+        files << QDir(m_dir).filePath(QString("etiketa-%1.pdf").arg(files.size() + 1));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(files.last());
+    }
+    bool askPrinter(QPrinter &, QWidget *) override
+    {
+        ++dialogs;
+        return true;
+    }
+    // Read by the driver through the user-interface thread only.
+    QStringList files;
+    int dialogs = 0;
+
+private:
+    QString m_dir;
+};
+
+} // namespace
+
+class TestRs2Session : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void twentyCasesFromTheKeyboard();
+
+private:
+    void drive(int cases);
+    bool focusIs(const QString &name);
+    QString state();
+
+    std::unique_ptr<ProgramFixture> m_fx;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<LabelPrinter> m_printer;
+    QPointer<TODObradaPressa2> m_press;
+    xsession::Driver m_driver;
+};
+
+void TestRs2Session::init()
+{
+    ProgramFixture::Options o;
+    o.prepare = [](testsupport::TestDb &db) {
+        // The active label set-up of crop 2026, the grade's barcode parts printed, batch 1 being packed.
+        db.exec("update OD_ETIKETE_GP set BERBA = 2026, BC_ORIGIN = '38', SUPPLIER = '86000011' "
+                "where AKTIVAN = 1");
+        db.exec("update OD_LIST set BC_TYPE = '01', BC_GRADE = '11', BC_PACK_TYPE = '48', "
+                "STAMPA_BARKODA = 1");
+        db.exec("update MG_ZG set STATUS = 30 where ID = 1");
+    };
+    m_fx = std::make_unique<ProgramFixture>(o);
+    RadniDir = testsupport::sourceDir() + "/templates";
+    registerProcessingScreens();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_printer = std::make_unique<LabelPrinter>(m_dir->path());
+}
+
+void TestRs2Session::cleanup()
+{
+    for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i) {
+        QApplication::activeModalWidget()->close();
+        QCoreApplication::processEvents();
+    }
+    m_printer.reset();
+    m_fx.reset();
+    m_dir.reset();
+}
+
+// The press is the active modal window and its widget `name` has the keyboard.
+bool TestRs2Session::focusIs(const QString &name)
+{
+    return m_driver.waitFor([this, name] {
+        QWidget *f = QApplication::focusWidget();
+        return m_press && modal() == QLatin1String("ODObradaPressa2") && f && f->objectName() == name
+               && m_press->isAncestorOf(f);
+    });
+}
+
+QString TestRs2Session::state()
+{
+    return QString("modal '%1', focus %2, labels printed %3")
+        .arg(modal(), xsession::Driver::focusName())
+        .arg(m_printer->files.size());
+}
+
+void TestRs2Session::drive(int cases)
+{
+    auto &d = m_driver;
+    const auto failHere = [&](const QString &what) {
+        d.fail(what + ": " + d.ask<QString>([this] { return state(); }));
+    };
+    // F5 in the main window opens the press in its modal loop.
+    const WId main = d.ask<WId>([] { return fmGlavna->winId(); });
+    if (!d.xdo({"windowfocus", "--sync", QString::number(main)}) || !d.xdo({"key", "F5"}))
+        return;
+    if (!d.waitFor([this] {
+            m_press = qobject_cast<TODObradaPressa2 *>(QApplication::activeModalWidget());
+            return m_press && QApplication::activeWindow() == m_press.data();
+        })) {
+        failHere("F5 did not open the press");
+        return;
+    }
+    // "Nov nalog (F2)" starts the first case; the operator is put on its first field.
+    d.xdo({"key", "F2"});
+    for (int k = 1; k <= cases; ++k) {
+        const QString at = QString("case %1").arg(k);
+        if (!focusIs("cxCaseNo")) {
+            failHere(at + ": not on Case No.");
+            return;
+        }
+        d.xdo({"key", "Return"}); // Case No. as proposed
+        d.xdo({"key", "Return"}); // the packing date as proposed
+        d.xdo({"key", "Return"}); // gross: worked out from net and tare
+        if (!focusIs("cxTare")) {
+            failHere(at + ": Enter did not lead to the tare");
+            return;
+        }
+        d.xdo({"key", "ctrl+a"});
+        d.type("15");
+        if (!focusIs("cxNeto")) {
+            failHere(at + ": Enter did not lead to the net");
+            return;
+        }
+        d.xdo({"key", "ctrl+a"});
+        d.type(QString::number(180 + k * 0.5, 'f', 1));
+        if (!focusIs("btStampaj")) {
+            failHere(at + ": Enter did not lead to \"Štampa GP \"");
+            return;
+        }
+        d.xdo({"key", "Return"});
+        // The label's preview; Ctrl+P prints it on the label printer and closes it.
+        if (!d.waitFor([] { return modal() == QLatin1String("reportPreview"); })) {
+            failHere(at + ": no preview of the label");
+            return;
+        }
+        d.xdo({"key", "ctrl+p"});
+        if (!d.waitFor([this, k] { return m_printer->files.size() == k && modal() != "reportPreview"; })) {
+            failHere(at + ": the label was not printed from the preview");
+            return;
+        }
+    }
+    // The case started after the last label is not saved; the press is closed as its window's close
+    // button would (it has no key of its own for it).
+    if (!focusIs("cxCaseNo"))
+        failHere("after the last label: not on Case No.");
+    d.ask<bool>([this] {
+        QMetaObject::invokeMethod(
+            m_press.data(), [p = m_press] { if (p) p->close(); }, Qt::QueuedConnection);
+        return true;
+    });
+    if (!d.waitFor([] { return QApplication::activeModalWidget() == nullptr; }))
+        failHere("the press did not close");
+}
+
+void TestRs2Session::twentyCasesFromTheKeyboard()
+{
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"),
+             qPrintable(QGuiApplication::platformName()));
+    const int cases = 20;
+    m_driver.runScript([&] { drive(cases); });
+    QVERIFY2(m_driver.failures().isEmpty(), qPrintable(m_driver.failures().join("\n")));
+    QCOMPARE(m_printer->dialogs, 0);
+    QCOMPARE(m_printer->files.size(), cases);
+
+    // Exactly the twenty cases, numbered 1 to 20, with the typed weights.
+    testsupport::TestDb &db = m_fx->db();
+    QCOMPARE(m_fx->count("select count(*) from OD_OBRADA_GP"), cases);
+    dbaccess::Query q(db.connection());
+    q.setSql("select BARKOD, INT_BARKOD, CASE_NO, NETO, TARA, BRUTO, CROP, DATUM_ETIKETE "
+             "from OD_OBRADA_GP where DELETED = 0 order by BARKOD");
+    q.open();
+    int k = 0;
+    while (q.next()) {
+        ++k;
+        const QString tag = QString("case %1").arg(k);
+        QCOMPARE(q.value(0).toInt(), k);
+        QCOMPARE(q.value(1).toString(), QString("26K%1").arg(k, 5, 10, QChar('0')));
+        QCOMPARE(q.value(2).toInt(), k);
+        QCOMPARE(q.value(3).toDouble(), 180 + k * 0.5);
+        QCOMPARE(q.value(4).toDouble(), 15.0);
+        QCOMPARE(q.value(5).toDouble(), 195 + k * 0.5);
+        // Its label: the internal barcode and the two label barcodes, in the order printed.
+        const QDate datumEtikete = q.value(7).toDateTime().date();
+        const QString code2 = "386000011" + datumEtikete.toString("yyyyMMdd") + "00000"
+                              + QString("%1").arg(k, 6, 10, QChar('0')) + "00";
+        QStringList expected{barcode1("01", "38", "11", "48", q.value(6), 180 + k * 0.5),
+                             q.value(1).toString(), code2};
+        expected.sort();
+        QVERIFY2(decode(m_printer->files.at(k - 1)) == expected,
+                 qPrintable(tag + ": " + decode(m_printer->files.at(k - 1)).join(", ") + " vs "
+                            + expected.join(", ")));
+        // One receipt line for it.
+        QCOMPARE(m_fx->count(QString("select count(*) from MG_STAV s join MG_ZG z on z.ID = s.IDZG "
+                                     "where z.SIFRA_DOKUMENTA = 6002 and s.BARKOD = '%1'")
+                                 .arg(q.value(1).toString())),
+                 1);
+    }
+    QCOMPARE(k, cases);
+    QCOMPARE(m_fx->count("select count(*) from MG_STAV s join MG_ZG z on z.ID = s.IDZG "
+                         "where z.SIFRA_DOKUMENTA = 6002"),
+             cases);
+}
+
+int main(int argc, char **argv)
+{
+    return xsession::run<TestRs2Session>(argc, argv);
+}
+
+#include "test_rs2_session.moc"
