@@ -31,18 +31,6 @@ using testsupport::ProgramFixture;
 
 namespace {
 
-// Two screens the demo's rights do not name yet; their rows as a plant adds them.
-void grantNewScreens(testsupport::TestDb &db)
-{
-    db.exec("insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) "
-            "values (101, 'VESK', 'Podsorte', 'fmSetupPodsorte')");
-    db.exec("insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) "
-            "values (102, 'VESK', 'Interne klase', 'fmSetupInternihKlase')");
-    db.exec("insert into TROLE_PRAVA (ID, ID_ROLE, ID_FORME, PRAVO_SELECT, PRAVO_INSERT, PRAVO_DELETE, "
-            "PRAVO_UPDATE) select next value for GEN_TROLE_PRAVA_ID, 1, ID, 1, 1, 1, 1 from TROLE_NAZIV_FORME "
-            "where ID in (101, 102)");
-}
-
 QWidget *focused()
 {
     QWidget *w = QApplication::focusWidget();
@@ -87,7 +75,6 @@ void TestSetupScreens::init()
     m_ui = std::make_unique<ScriptedInteraction>();
     ProgramFixture::Options o;
     o.prepare = [](testsupport::TestDb &db) {
-        grantNewScreens(db);
         // Cases of grade 1 (two) and grade 2 (one), as the press made them.
         const char *cases[] = {"1, 1, 1", "2, 2, 1", "3, 3, 2"};
         for (const char *c : cases)
@@ -232,7 +219,7 @@ void TestSetupScreens::newEntriesGuardedByTheirNames()
     const int grades = int(entries.indexOf("Grade - gotov proizvod"));
     QVERIFY(grades >= 0);
     QCOMPARE(entries.mid(grades, 3), (QStringList{"Grade - gotov proizvod", "Podsorte", "Interne klase"}));
-    m_fx->db().exec("delete from TROLE_PRAVA where ID_FORME = 101");
+    m_fx->db().exec("delete from TROLE_PRAVA where ID_FORME = 30");
     fmGlavna->action("PodsorteClick")->trigger();
     QCOMPARE(m_ui->texts("information"), QStringList{"Nemate prava da vidite podatke!"});
     QVERIFY(fmGlavna->mdiArea()->subWindowList().isEmpty());
