@@ -20,10 +20,10 @@ QStringList rows(const std::vector<recipe::Allocation> &spread)
     return out;
 }
 
-std::vector<recipe::ClassBales> classes(const QStringList &spec)
+std::vector<recipe::ClassBales> classes(const QStringList &written)
 {
     std::vector<recipe::ClassBales> out;
-    for (const QString &s : spec)
+    for (const QString &s : written)
         out.push_back({s.section(' ', 0, 0), s.section(' ', 1, 1).toInt()});
     return out;
 }
