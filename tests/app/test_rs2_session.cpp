@@ -9,6 +9,7 @@
 #include "OD_OtvaranjeBatcha.h"
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
+#include "pdfcheck.h"
 #include "programfixture.h"
 #include "reports/report.h"
 #include "xsession.h"
@@ -24,44 +25,11 @@ namespace {
 
 QString modal() { return xsession::Driver::modalKind(); }
 
-QStringList decode(const QString &pdf)
-{
-    QProcess p;
-    p.start("pdftoppm", {"-r", "300", "-png", "-singlefile", "-f", "1", "-l", "1", pdf, pdf + "-p1"});
-    p.waitForFinished(60000);
-    QProcess z;
-    z.start("zbarimg", {"--raw", "-q", pdf + "-p1.png"});
-    z.waitForFinished(60000);
-    QStringList codes = QString::fromUtf8(z.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    codes.sort();
-    return codes;
-}
-
 // The press's label printer: every print becomes the next PDF file. A print dialog must never be asked.
-class LabelPrinter : public reports::PrinterSystem
+class LabelPrinter : public testsupport::PdfPrinters
 {
 public:
-    explicit LabelPrinter(const QString &dir) : m_dir(dir) { reports::setPrinterSystem(this); }
-    ~LabelPrinter() override { reports::setPrinterSystem(nullptr); }
-    QStringList printerNames() const override { return {"Etikete-Presa"}; }
-    QString defaultPrinterName() const override { return "Etikete-Presa"; }
-    void select(QPrinter &printer, const QString &) override
-    {
-        files << QDir(m_dir).filePath(QString("etiketa-%1.pdf").arg(files.size() + 1));
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(files.last());
-    }
-    bool askPrinter(QPrinter &, QWidget *) override
-    {
-        ++dialogs;
-        return true;
-    }
-    // Read by the driver through the user-interface thread only.
-    QStringList files;
-    int dialogs = 0;
-
-private:
-    QString m_dir;
+    explicit LabelPrinter(const QString &dir) : PdfPrinters(dir, "Etikete-Presa", "etiketa") {}
 };
 
 } // namespace
@@ -236,9 +204,9 @@ void TestRs2Session::twentyCasesFromTheKeyboard()
         QStringList expected{barcode1("01", "38", "11", "48", q.value(6), 180 + k * 0.5),
                              q.value(1).toString(), code2};
         expected.sort();
-        QVERIFY2(decode(m_printer->files.at(k - 1)) == expected,
-                 qPrintable(tag + ": " + decode(m_printer->files.at(k - 1)).join(", ") + " vs "
-                            + expected.join(", ")));
+        const QStringList decoded = testsupport::decodeBarcodes(m_printer->files.at(k - 1));
+        QVERIFY2(decoded == expected,
+                 qPrintable(tag + ": " + decoded.join(", ") + " vs " + expected.join(", ")));
         // One receipt line for it.
         QCOMPARE(m_fx->count(QString("select count(*) from MG_STAV s join MG_ZG z on z.ID = s.IDZG "
                                      "where z.SIFRA_DOKUMENTA = 6002 and s.BARKOD = '%1'")

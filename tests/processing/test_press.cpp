@@ -11,6 +11,7 @@
 #include "OD_OtvaranjeBatcha.h"
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
+#include "pdfcheck.h"
 #include "programfixture.h"
 #include "reports/report.h"
 #include "scriptedinteraction.h"
@@ -38,27 +39,6 @@ const QDateTime kNow(QDate(2026, 3, 12), QTime(11, 5, 0));
 const QString kBarcode1 = "2022013811482026200000";
 const QString kBarcode2 = "386000011202603120000000000100";
 
-QStringList decode(const QString &pdf)
-{
-    QProcess p;
-    p.start("pdftoppm", {"-r", "300", "-png", "-singlefile", "-f", "1", "-l", "1", pdf, pdf + "-p1"});
-    p.waitForFinished(60000);
-    QProcess z;
-    z.start("zbarimg", {"--raw", "-q", pdf + "-p1.png"});
-    z.waitForFinished(60000);
-    QStringList codes = QString::fromUtf8(z.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    codes.sort();
-    return codes;
-}
-
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start("pdftotext", {pdf, "-"});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // A case stored by another workstation (net 200, tare 15, grade entry 1's mark).
 QString storedCase(int barkod, int caseNo, const QString &grade, const QString &datum,
                    const QString &datumEtikete)
@@ -73,29 +53,10 @@ QString storedCase(int barkod, int caseNo, const QString &grade, const QString &
 }
 
 // The plant's label printer: each print becomes a PDF file; the dialog is never expected.
-class StickerPrinter : public reports::PrinterSystem
+class StickerPrinter : public testsupport::PdfPrinters
 {
 public:
-    explicit StickerPrinter(const QString &dir) : m_dir(dir) { reports::setPrinterSystem(this); }
-    ~StickerPrinter() override { reports::setPrinterSystem(nullptr); }
-    QStringList printerNames() const override { return {"Zebra-Presa"}; }
-    QString defaultPrinterName() const override { return "Zebra-Presa"; }
-    void select(QPrinter &printer, const QString &) override
-    {
-        files << QDir(m_dir).filePath(QString("nalepnica-%1.pdf").arg(files.size() + 1));
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(files.last());
-    }
-    bool askPrinter(QPrinter &, QWidget *) override
-    {
-        ++dialogs;
-        return true;
-    }
-    QStringList files;
-    int dialogs = 0;
-
-private:
-    QString m_dir;
+    explicit StickerPrinter(const QString &dir) : PdfPrinters(dir, "Zebra-Presa", "nalepnica") {}
 };
 } // namespace
 
@@ -291,8 +252,8 @@ void TestPress::caseFromTheKeyboard()
     QCOMPARE(nextBarkod, 2);
     QCOMPARE(m_copies, QList<int>{copies});
     QVERIFY(!m_dialog);
-    QCOMPARE(decode(pdf), codes);
-    const QString text = pdfText(pdf);
+    QCOMPARE(testsupport::decodeBarcodes(pdf), codes);
+    const QString text = testsupport::pdfText(pdf);
     for (const char *s : {"2026/03/12", "SB0001", "VAL1", "MOPI0001", "214,5", "14,5", "SERBIA"})
         QVERIFY2(text.contains(s), qPrintable(s + QString(" in ") + text));
 }
@@ -378,9 +339,9 @@ void TestPress::overviewPrintNeitherSavesNorBooks()
     QCOMPARE(count("select count(*) from MG_STAV"), count("select count(*) from MG_STAV where IDZG = 1"));
     QCOMPARE(count("select count(*) from TBALA_MG where BARKOD = '26K00007'"), 0);
     QCOMPARE(count("select count(*) from OD_OBRADA_GP"), 1);
-    QCOMPARE(decode(pdf), (QStringList{kBarcode1, "26K00007",
+    QCOMPARE(testsupport::decodeBarcodes(pdf), (QStringList{kBarcode1, "26K00007",
                                        "386000011202603110000000000300"}));
-    QVERIFY(pdfText(pdf).contains("2026/03/11"));
+    QVERIFY(testsupport::pdfText(pdf).contains("2026/03/11"));
 }
 
 void TestPress::typedGradeRenumbersAndResetsWeights()
@@ -462,7 +423,7 @@ void TestPress::internalStickerGoesToThePrinter()
     });
     QCOMPARE(m_previews, 0);
     QCOMPARE(printer.dialogs, 0);
-    QCOMPARE(decode(printer.files.first()), QStringList{"26K00001"});
+    QCOMPARE(testsupport::decodeBarcodes(printer.files.first()), QStringList{"26K00001"});
     QCOMPARE(count("select count(*) from MG_STAV where BARKOD = '26K00001'"), 1);
 }
 

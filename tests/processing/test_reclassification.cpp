@@ -10,6 +10,7 @@
 #include "OD_reklasirane_bale.h"
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
+#include "pdfcheck.h"
 #include "programfixture.h"
 #include "reports/report.h"
 #include "scriptedinteraction.h"
@@ -49,26 +50,6 @@ const char *kBale[] = {
 };
 
 const QDateTime kNow(QDate(2026, 3, 12), QTime(11, 5, 0));
-
-// Every barcode zbarimg reads on the first page at 300 dpi.
-QStringList decode(const QString &pdf)
-{
-    QProcess p;
-    p.start("pdftoppm", {"-r", "300", "-png", "-singlefile", "-f", "1", "-l", "1", pdf, pdf + "-p1"});
-    p.waitForFinished(60000);
-    QProcess z;
-    z.start("zbarimg", {"--raw", "-q", pdf + "-p1.png"});
-    z.waitForFinished(60000);
-    return QString::fromUtf8(z.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
-
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start("pdftotext", {pdf, "-"});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 const char *kReader = R"(
 import json, sys, openpyxl
@@ -352,10 +333,10 @@ void TestReclassification::label()
     QCOMPARE(previews, 1);
     QVERIFY(noDialog);
     QCOMPARE(m_ui->texts("information"), QStringList());
-    const QStringList codes = decode(pdf);
+    const QStringList codes = testsupport::decodeBarcodes(pdf);
     const QSet<QString> read(codes.begin(), codes.end());
     QVERIFY2(!codes.isEmpty() && read == QSet<QString>{barkod}, qPrintable(codes.join(",")));
-    const QString text = pdfText(pdf);
+    const QString text = testsupport::pdfText(pdf);
     QVERIFY2(text.contains(barkod == "RK001" ? "L11" : "L12"), qPrintable(text));
     QVERIFY2(!text.contains("X21"), qPrintable(text));
     QCOMPARE(text.count(QChar(0x25B2)), primese ? 2 : 0); // the two marks
