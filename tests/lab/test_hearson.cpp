@@ -118,6 +118,7 @@ private slots:
     void rightsOfTheButtons_data();
     void rightsOfTheButtons();
     void traySetsAndTheQuestion();
+    void failedSaveKeepsTestAndLines();
     void savedTestKeepsItsLinesAndDelete();
     void formulasAsTyped_data();
     void formulasAsTyped();
@@ -324,6 +325,42 @@ void TestHearson::traySetsAndTheQuestion()
                  QString("select BROJ_TACNE from OD_HEARSON_STAVKE where IDZ = %1 order by ID").arg(id)),
         (QStringList{"1", "2", "3", "4", "5"}));
     QCOMPARE(count(QString("select ID_VRSTE_MER from OD_HEARSON where ID = %1").arg(id)), 1);
+}
+
+void TestHearson::failedSaveKeepsTestAndLines()
+{
+    // The server refuses a line of box 666: neither the test nor any line is written.
+    m_fx.reset();
+    ProgramFixture::Options o;
+    o.prepare = [](testsupport::TestDb &db) {
+        db.exec("create exception E_KUTIJA 'Kutija 666 nije dozvoljena'");
+        db.exec("create trigger TR_HEARSON_KUTIJA for OD_HEARSON_STAVKE before insert as "
+                "begin if (new.BROJ_KUTIJE = 666) then exception E_KUTIJA; end");
+    };
+    m_fx = std::make_unique<ProgramFixture>(o);
+    auto *f = screen();
+    QTest::mouseClick(f->btNoviDoc, Qt::LeftButton);
+    chooseMethod(f, "Hearson");
+    const int id = f->cdsHearson.field("ID").asInt();
+    typeInto(f, 2, "BROJ_KUTIJE", "666");
+    QTest::mouseClick(f->btSnimi, Qt::LeftButton);
+    QCOMPARE(m_ui->texts().size(), 1);
+    QVERIFY2(m_ui->texts()[0].contains("Kutija 666 nije dozvoljena"), qPrintable(m_ui->texts()[0]));
+    QVERIFY(f->btSnimi->isEnabled());
+    QCOMPARE(count(QString("select count(*) from OD_HEARSON where ID = %1").arg(id)), 0);
+    QCOMPARE(count(QString("select count(*) from OD_HEARSON_STAVKE where IDZ = %1").arg(id)), 0);
+    QCOMPARE(f->cdsHearsonStavke.recordCount(), 8);
+
+    // The next try with another box saves both.
+    typeInto(f, 2, "BROJ_KUTIJE", "7");
+    QTest::mouseClick(f->btSnimi, Qt::LeftButton);
+    QCOMPARE(m_ui->texts().size(), 1);
+    QVERIFY(!f->btSnimi->isEnabled());
+    QCOMPARE(count(QString("select count(*) from OD_HEARSON where ID = %1").arg(id)), 1);
+    QCOMPARE(count(QString("select count(*) from OD_HEARSON_STAVKE where IDZ = %1").arg(id)), 8);
+    QCOMPARE(count(QString("select BROJ_KUTIJE from OD_HEARSON_STAVKE where IDZ = %1 and BROJ_TACNE = 3")
+                       .arg(id)),
+        7);
 }
 
 void TestHearson::savedTestKeepsItsLinesAndDelete()
