@@ -28,6 +28,13 @@ namespace {
 
 QString modal() { return xsession::Driver::modalKind(); }
 
+// The caption and text of the message box in front, if one is.
+QString boxText()
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    return box ? box->windowTitle() + "|" + box->text() : QString();
+}
+
 // What a scan must lead to.
 enum class Outcome { Taken, Weighed, Refused, Burst };
 
@@ -183,8 +190,10 @@ void TestRs1Session::drive(const QList<Scan> &script, int switchToScaleAt)
             m_driver.fail("closing did not ask");
             return;
         }
+        // Wait for this box to go: the next may follow at once.
+        const QString box = m_driver.ask<QString>([] { return boxText(); });
         m_driver.xdo({"key", "Return"});
-        m_driver.waitFor([this] { return modal().isEmpty(); });
+        m_driver.waitFor([box] { return boxText() != box; });
     }
     if (!m_driver.waitFor([this] { return m_screen.isNull(); }))
         m_driver.fail("the RS1 screen is still open after the two answers");
