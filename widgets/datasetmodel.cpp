@@ -44,6 +44,13 @@ DataSetModel::DataSetModel(DataSet *ds, QObject *parent) : QAbstractTableModel(p
     connect(ds, &DataSet::rowsReset, this, &DataSetModel::onReset);
     connect(ds, &DataSet::rowInserted, this, &DataSetModel::onRowInserted);
     connect(ds, &DataSet::rowsFetched, this, &DataSetModel::onRowsFetched);
+    // A grouped or filtered list maps its rows anew once the last slice is in (see onRowsFetched).
+    const auto allIn = [this] {
+        if (m_mapped && m_mappedRows != m_ds->recordCount())
+            onReset();
+    };
+    connect(ds, &DataSet::fetchFinished, this, allIn);
+    connect(ds, &DataSet::fetchStopped, this, allIn);
     connect(ds, &DataSet::rowRemoved, this, &DataSetModel::onRowRemoved);
     connect(ds, &DataSet::rowChanged, this, &DataSetModel::onRowChanged);
     resolveColumns();
@@ -707,6 +714,7 @@ void DataSetModel::onReset()
     beginResetModel();
     resolveColumns();
     rebuild();
+    m_mappedRows = m_ds->isActive() ? m_ds->recordCount() : 0;
     endResetModel();
     emit mappingChanged();
 }
@@ -725,7 +733,11 @@ void DataSetModel::onRowInserted(int row)
 void DataSetModel::onRowsFetched(int first, int last)
 {
     if (m_mapped) {
-        onReset();
+        // Groups and filters are worked out over every row, so each slice would map the whole list
+        // again: map it when the rows read have doubled since the last time (and once the last slice
+        // is in), which keeps a long list's mapping linear in its length.
+        if (last + 1 >= 2 * m_mappedRows)
+            onReset();
         return;
     }
     beginInsertRows({}, first, last);

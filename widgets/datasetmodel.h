@@ -170,6 +170,7 @@ private:
     QHash<int, QString> m_filters;
     ColorFn m_cellColor;
     ColorFn m_cellTextColor;
+    int m_mappedRows = 0; // rows of the list when it was last mapped
     std::vector<SummaryItem> m_groupSummaries;
 
     bool m_mapped = false;
