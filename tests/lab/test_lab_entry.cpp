@@ -94,6 +94,8 @@ private slots:
     void overviewListsItsKindAndDropsDeleted();
     void editWithoutInsertRight();
     void dustReport();
+    void dailyWorkerLookup_data();
+    void dailyWorkerLookup();
     void membersDefaultsAndOverview_data();
     void membersDefaultsAndOverview();
     void stemShareAsTypedAndSavedWithItems_data();
@@ -405,6 +407,44 @@ void TestLabEntry::dustReport()
     QCOMPARE(m_ui->texts(), QStringList{"Ne postoji fajl: od_vlaga_prasine.fr3"});
 }
 
+void TestLabEntry::dailyWorkerLookup_data()
+{
+    QTest::addColumn<bool>("fromGrid");
+    QTest::newRow("from the editor") << false;
+    QTest::newRow("from the grid") << true;
+}
+
+// Twelve characters in lower case: the first ten, in any case, find the worker.
+void TestLabEntry::dailyWorkerLookup()
+{
+    QFETCH(bool, fromGrid);
+    auto *f = screen<TOD_dnevno_pracenje_vlage>();
+    if (!fromGrid)
+        f->cxPageControl2->setCurrentWidget(f->cxTabPolja);
+    QTest::mouseClick(f->btNoviDoc, Qt::LeftButton);
+    dataset::DataSet &rec = f->cdsProcessing;
+    if (fromGrid) {
+        f->cxStavke->focusCell(0, "LABORANT");
+        type("petrovic jXY");
+        press(Qt::Key_Return);
+        QWidget *grid = f->cxStavke->view();
+        QVERIFY(grid->isAncestorOf(focused()) || focused() == grid);
+    } else {
+        f->cxLaborant->setFocus();
+        enter("petrovic jXY");
+        QCOMPARE(focused(), f->cxBrojBatch);
+    }
+    QCOMPARE(m_ui->calls().size(), size_t(0));
+    QCOMPARE(rec.field("IDLABORANTA").asInt(), 2);
+    QCOMPARE(rec.field("LABORANT").asString(), QString("Petrovic Jelena"));
+    // The worker, code and name, goes on to the next record.
+    QTest::mouseClick(f->btSnimi, Qt::LeftButton);
+    QTest::mouseClick(f->btNoviDoc, Qt::LeftButton);
+    QCOMPARE(rec.field("IDLABORANTA").asInt(), 2);
+    QCOMPARE(rec.field("LABORANT").asString(), QString("Petrovic Jelena"));
+    QCOMPARE(count("select count(*) from OD_PROCESSING where IDLABORANTA = 2 and VRSTA_TRANSAKCIJE = 2"), 1);
+}
+
 void TestLabEntry::membersDefaultsAndOverview_data()
 {
     QTest::addColumn<int>("kind");
@@ -526,6 +566,18 @@ void TestLabEntry::parametri()
     QCOMPARE(m_ui->texts(), QStringList());
     const int id = f->cdsProcessing.field("ID").asInt();
     QCOMPARE(count(QString("select count(*) from OD_LAB_MERENJA where IDPROCESA = %1").arg(id)), afterTwice);
+    // "Izmeni" brings the record back with its items.
+    QTest::mouseClick(f->period->pregled(), Qt::LeftButton);
+    QVERIFY(f->cdsZaglavlje.locate("ID", id));
+    QTest::mouseClick(f->btNoviDoc, Qt::LeftButton);
+    f->Izmeni1->trigger();
+    QCOMPARE(f->cdsProcessing.field("ID").asInt(), id);
+    QCOMPARE(f->cdsStavkeMerenja.recordCount(), afterTwice);
+    QCOMPARE(f->cdsStavkeMerenja.value(0, "OPIS_PARAMETRA1").toString(),
+             db().scalar(QString("select NAZIV from OD_PARAMETRI_MER where TIP = '%1' and REDOSLED = 1")
+                             .arg(kind == lab::StemInStrips ? "RUSTRIPSU" : kind == lab::Degradation ? "DEGRAD"
+                                                                                                   : "PRIMESE"))
+                 .toString());
     if (kind == lab::StemInStrips)
         return;
     // A saved record's rebuilt list replaces its items in the database.
