@@ -1,5 +1,6 @@
 // The lab entry screens (moisture of dust and its five variants), offscreen on a copy of the demo
 // database, driven by keys into the real widgets.
+#include "LabScreens.h"
 #include "OD_DM.h"
 #include "OD_DnevnoPracenjeVlage.h"
 #include "OD_PretragaPodataka.h"
@@ -102,9 +103,12 @@ private slots:
     void stemShareAsTypedAndSavedWithItems();
     void parametri_data();
     void parametri();
+    void itemsGuard();
     void degradationOnIzracunajOnly();
     void foreignMatterBale_data();
     void foreignMatterBale();
+    void openedFromTheMenu_data();
+    void openedFromTheMenu();
     void deleteItemMember_data();
     void deleteItemMember();
 
@@ -586,6 +590,31 @@ void TestLabEntry::parametri()
     QCOMPARE(count(QString("select count(*) from OD_LAB_MERENJA where IDPROCESA = %1").arg(id)), items);
 }
 
+// Items are guarded as the record is: without the insert right the added items are refused, the
+// change to an item is applied and the items are read again.
+void TestLabEntry::itemsGuard()
+{
+    auto *f = screen<TOD_Rebro_u_stripsu>();
+    QTest::mouseClick(f->btNoviDoc, Qt::LeftButton);
+    const int id = f->cdsProcessing.field("ID").asInt();
+    QTest::mouseClick(f->btSnimi, Qt::LeftButton);
+    f->PravoInsert = false;
+    QTest::mouseClick(f->period->pregled(), Qt::LeftButton);
+    QVERIFY(f->cdsZaglavlje.locate("ID", id));
+    f->Izmeni1->trigger();
+    QTest::mouseClick(f->cxParametri, Qt::LeftButton);
+    QCOMPARE(f->cdsStavkeMerenja.recordCount(), 10);
+    f->grdStavke->focusCell(0, "KOLICINA");
+    type("4");
+    press(Qt::Key_Return);
+    QTest::mouseClick(f->btSnimi, Qt::LeftButton);
+    QCOMPARE(m_ui->texts(), QStringList(5, "Nemate pravo da dodate nove podatke!"));
+    QCOMPARE(count(QString("select count(*) from OD_LAB_MERENJA where IDPROCESA = %1").arg(id)), 5);
+    QCOMPARE(count(QString("select count(*) from OD_LAB_MERENJA where IDPROCESA = %1 and KOLICINA = 4")
+                       .arg(id)), 1);
+    QTRY_COMPARE(f->cdsStavkeMerenja.recordCount(), 5);
+}
+
 void TestLabEntry::degradationOnIzracunajOnly()
 {
     auto *f = screen<TOD_Degradacija>();
@@ -679,6 +708,54 @@ void TestLabEntry::deleteItemMember()
     QCOMPARE(count(QString("select count(*) from OD_PROCESSING where ID = %1").arg(id)), yes ? 0 : 1);
     QCOMPARE(f->cdsZaglavlje.recordCount(), yes ? 0 : 1);
     QVERIFY(!f->cdsProcessing.connection()->inTransaction());
+}
+
+void TestLabEntry::openedFromTheMenu_data()
+{
+    QTest::addColumn<QString>("screenClass");
+    QTest::addColumn<QString>("programName");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("dust") << "TOD_EvidencijaVlagePrasine" << "OD_EvidencijaVlagePrasine"
+                          << "Evidencija vlage prasine";
+    QTest::newRow("stem") << "TOD_Rebro_u_stripsu" << "OD_Rebro_u_stripsu"
+                          << "Ostatak rebra u stripsu - RESIDUAL STEM CONTENT TEST";
+    QTest::newRow("daily") << "TOD_dnevno_pracenje_vlage" << "OD_dnevno_pracenje_vlage"
+                           << "Pracenje vlage po danima";
+    QTest::newRow("nicotine") << "TOD_NikotinSecer" << "OD_NikotinSecer" << "Merenje nikotina i secera";
+    QTest::newRow("foreign") << "TOD_EvidencijaPrimesa" << "OD_EvidencijaPrimesa"
+                             << "Evidencija stranih primesa u duvanu";
+    QTest::newRow("degradation") << "TOD_Degradacija" << "OD_Degradacija" << "Degradacija lista";
+}
+
+// The menu tests the right and the screen keeps the rights it was created with: here the role may
+// add and change but not delete.
+void TestLabEntry::openedFromTheMenu()
+{
+    QFETCH(QString, screenClass);
+    QFETCH(QString, programName);
+    QFETCH(QString, caption);
+    db().exec("update TROLE_PRAVA set PRAVO_DELETE = 0 where ID_FORME = (select ID from TROLE_NAZIV_FORME "
+              "where NAZIV_FORME_PROGRAM = '" + programName + "')");
+    registerLabScreens();
+    const MenuEntry *entry = nullptr;
+    for (const MenuEntry &e : TfmGlavna::menuEntries())
+        if (e.screenClass == screenClass)
+            entry = &e;
+    QVERIFY(entry);
+    QCOMPARE(entry->programName, programName);
+    fmGlavna->runEntry(*entry);
+    TLabEntryScreen *f = nullptr;
+    for (auto *s : fmGlavna->findChildren<TLabEntryScreen *>())
+        if (s->metaObject()->className() == screenClass)
+            f = s;
+    QVERIFY2(f, qPrintable(m_ui->texts().join("; ")));
+    m_screen = f;
+    QCOMPARE(f->windowTitle(), caption);
+    QVERIFY(f->PravoInsert);
+    QVERIFY(f->PravoUpdate);
+    QVERIFY(!f->PravoDelete);
+    QVERIFY(!f->btSnimi->isEnabled());
+    QVERIFY(!f->cdsProcessing.isActive());
 }
 
 QTEST_MAIN(TestLabEntry)
