@@ -398,7 +398,8 @@ void TestLabEntry::dustReport()
     const QString text = run("pdftotext", {"-layout", pdfs[0], "-"});
     const QString day1 = d.addDays(-1).toString("dd MM yyyy"), day2 = d.toString("dd MM yyyy");
     for (const QString &s : {QString("Praćenje vlage prašine"), QString("Code/Šifra:S01-01.01.03."),
-                             "Datum: " + day1, "Datum: " + day2, QString("Klasa: STEM VA"), QString("Run: 4"),
+                             "Datum: " + day1, "Datum: " + day2, QString("Klasa: STEM VA"),
+                             QString("Run: 4"),
                              QString("Smena: Prva smena"), QString("07:15"), QString("Avg: 12,50"),
                              QString("Avg: 11,25"), QString("strana 1/1"), "stampano: " + day2})
         QVERIFY2(text.contains(s), qPrintable(s + " missing in:\n" + text));
@@ -577,10 +578,10 @@ void TestLabEntry::parametri()
     f->Izmeni1->trigger();
     QCOMPARE(f->cdsProcessing.field("ID").asInt(), id);
     QCOMPARE(f->cdsStavkeMerenja.recordCount(), afterTwice);
+    const QString tip
+        = kind == lab::StemInStrips ? "RUSTRIPSU" : kind == lab::Degradation ? "DEGRAD" : "PRIMESE";
     QCOMPARE(f->cdsStavkeMerenja.value(0, "OPIS_PARAMETRA1").toString(),
-             db().scalar(QString("select NAZIV from OD_PARAMETRI_MER where TIP = '%1' and REDOSLED = 1")
-                             .arg(kind == lab::StemInStrips ? "RUSTRIPSU" : kind == lab::Degradation ? "DEGRAD"
-                                                                                                   : "PRIMESE"))
+             db().scalar("select NAZIV from OD_PARAMETRI_MER where REDOSLED = 1 and TIP = '" + tip + "'")
                  .toString());
     if (kind == lab::StemInStrips)
         return;
@@ -704,7 +705,8 @@ void TestLabEntry::deleteItemMember()
     f->Obrisi1->trigger();
     QCOMPARE(m_ui->texts("question"), QStringList{"Da li ste sigurni da zelite da nastavite?"});
     QCOMPARE(m_ui->calls().front().caption, QString("Brisanje "));
-    QCOMPARE(count(QString("select count(*) from OD_LAB_MERENJA where IDPROCESA = %1").arg(id)), yes ? 0 : 5);
+    const QString items = QString("select count(*) from OD_LAB_MERENJA where IDPROCESA = %1").arg(id);
+    QCOMPARE(count(items), yes ? 0 : 5);
     QCOMPARE(count(QString("select count(*) from OD_PROCESSING where ID = %1").arg(id)), yes ? 0 : 1);
     QCOMPARE(f->cdsZaglavlje.recordCount(), yes ? 0 : 1);
     QVERIFY(!f->cdsProcessing.connection()->inTransaction());
