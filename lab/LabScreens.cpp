@@ -4,9 +4,28 @@
 #include "OD_IzvHearson.h"
 #include "OD_glavna.h"
 
+#include "OD_DnevnoPracenjeVlage.h"
+#include "OD_Primese.h"
+#include "OD_RebroUStripsu.h"
+#include "OD_SadrzajNikotinaSecera.h"
+#include "OD_VlagaPrasina.h"
+#include "OD_degradacija_lista.h"
+
 void registerLabScreens()
 {
-    // Each lab screen adds its factory here as it is built.
     registerScreen("TfrmHearson", [](TfmGlavna *owner) { return createForm<TfrmHearson>(owner); });
     registerScreen("TfrmIzvHerason", [](TfmGlavna *owner) { return createForm<TfrmIzvHerason>(owner); });
+    // Lab records: moisture of dust and its five variants.
+    registerScreen("TOD_EvidencijaVlagePrasine",
+        [](TfmGlavna *owner) { return createForm<TOD_EvidencijaVlagePrasine>(owner); });
+    registerScreen("TOD_Rebro_u_stripsu",
+        [](TfmGlavna *owner) { return createForm<TOD_Rebro_u_stripsu>(owner); });
+    registerScreen("TOD_dnevno_pracenje_vlage",
+        [](TfmGlavna *owner) { return createForm<TOD_dnevno_pracenje_vlage>(owner); });
+    registerScreen("TOD_NikotinSecer",
+        [](TfmGlavna *owner) { return createForm<TOD_NikotinSecer>(owner); });
+    registerScreen("TOD_EvidencijaPrimesa",
+        [](TfmGlavna *owner) { return createForm<TOD_EvidencijaPrimesa>(owner); });
+    registerScreen("TOD_Degradacija",
+        [](TfmGlavna *owner) { return createForm<TOD_Degradacija>(owner); });
 }
