@@ -3,7 +3,9 @@
 #include "privateserver.h"
 #include "testsupport.h"
 
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 using testsupport::PrivateServer;
@@ -50,8 +52,20 @@ void TestPrivateServer::startStopRestart()
     // The connection from before the restart is gone; a new one finds the data.
     dbaccess::Query stale(open, "select count(*) from T");
     QVERIFY_THROWS_EXCEPTION(dbaccess::DbError, (stale.open(), stale.next()));
+    // A server that had to be killed on its way down may take a moment before it opens the file again.
     dbaccess::Connection again;
-    again.connect(srv.config(file));
+    QString lastError;
+    QDeadlineTimer deadline(60000);
+    for (;;) {
+        try {
+            again.connect(srv.config(file));
+            break;
+        } catch (const dbaccess::DbError &e) {
+            lastError = e.text();
+        }
+        QVERIFY2(!deadline.hasExpired(), qPrintable("no attach after the restart: " + lastError));
+        QThread::msleep(200);
+    }
     dbaccess::Query q(again, "select count(*) from T");
     q.open();
     QVERIFY(q.next());
