@@ -153,12 +153,13 @@ public:
         return m_failures;
     }
 
-    // What the active modal window is: "" none, "popup" the program's pop-up, "question" a message
-    // box, else the object name or class of the window.
+    // What the modal window in front is, once it has the keyboard (keys typed before would go to the
+    // window under it): "" none, "popup" the program's pop-up, "question" a message box, else the
+    // object name or class of the window.
     static QString modalKind()
     {
         QWidget *m = QApplication::activeModalWidget();
-        if (!m || !m->isVisible())
+        if (!m || !m->isVisible() || QApplication::activeWindow() != m)
             return {};
         if (m->objectName() == QLatin1String("ShowMyMessageRed"))
             return "popup";
