@@ -13,9 +13,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using dataset::DataSet;
@@ -149,12 +151,20 @@ void TLabEntryScreen::build()
     unos->addWidget(title);
     // "Štampaj (F4)" and "Funkcije..." have no action on the entry page, nor do the keys named in
     // the captions.
-    ui.buttonRow(unos, {
+    QWidget *buttons = ui.buttonRow(unos, {
         {&btNoviDoc, "btNoviDoc", "Nov nalog (F2)", {}, [this] { btNoviDocClick(); }},
         {&btSnimi, "btSnimi", "Snimi (F3)", {}, [this] { btSnimiClick(false); }, ScreenButton::Disabled},
         {&btStampaj, "btStampaj", "Štampaj (F4)"},
-        {&btFunkcije, "btFunkcije", "Funkcije..."},
     });
+    if (m_opt.functionsMenu) {
+        pmFunkcije = new QMenu(this);
+        pmFunkcije->setObjectName("pmFunkcije");
+        btFunkcije = ui.addDropDown(buttons, {nullptr, "btFunkcije", "Funkcije...", {}, pmFunkcije});
+    } else {
+        QPushButton *b = nullptr;
+        ui.addButtons(buttons, {{&b, "btFunkcije", "Funkcije..."}});
+        btFunkcije = b;
+    }
 
     cxPageControl2 = new QTabWidget(cxTabUnos);
     cxPageControl2->setObjectName("cxPageControl2");

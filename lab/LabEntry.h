@@ -15,6 +15,8 @@
 #include <QString>
 
 class PeriodFilter;
+class QAbstractButton;
+class QMenu;
 class QComboBox;
 class QPushButton;
 class QTabWidget;
@@ -51,6 +53,7 @@ public:
         bool focusAlways = false;      // lookups move the focus even when nothing was written
         int shiftLength = 0;           // characters of the shift text searched (0: all)
         bool saveFocusOnClick = true;  // a click on "Snimi (F3)" that saved moves to "Nov nalog (F2)"
+        bool functionsMenu = false;    // "Funkcije..." drops an (empty) menu down
     };
 
     ~TLabEntryScreen() override;
@@ -86,12 +89,13 @@ public:
     QPushButton *btNoviDoc = nullptr;
     QPushButton *btSnimi = nullptr;
     QPushButton *btStampaj = nullptr;
-    QPushButton *btFunkcije = nullptr;
+    QAbstractButton *btFunkcije = nullptr; // a drop-down button when Options::functionsMenu
     widgets::DataGrid *cxStavke = nullptr;      // "Tabela": the records being entered
     widgets::DataGrid *grdStavke = nullptr;     // the items being entered
     QPushButton *cxParametri = nullptr;
     PeriodFilter *period = nullptr;             // cxOdDatuma, cxDoDatuma, btnPregled
     QPushButton *cxButton1 = nullptr;
+    QMenu *pmFunkcije = nullptr;                // the menu of "Funkcije..." (no entries)
     widgets::DataGrid *cxGrid1 = nullptr;       // the overview
     widgets::DataGrid *cxGridStavke = nullptr;  // the items of the overview's record
 

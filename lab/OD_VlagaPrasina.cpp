@@ -31,6 +31,7 @@ TLabEntryScreen::Options kindOptions()
     o.title = "Vlaga prasine";
     o.table = true;
     o.printable = true;
+    o.functionsMenu = true;
     return o;
 }
 
@@ -53,6 +54,7 @@ void TOD_EvidencijaVlagePrasine::buildFields(ScreenScaffold &ui, QVBoxLayout *po
     polja->addStretch(1);
     widgets::FormRows l(left), r(right);
     cxDatum = l.add("Datum", new DbDateEdit(&cdsProcessing, "DATUM", "cxDatum"));
+    cxDatum->setQuickButtons(true);
     cxVreme = l.add("Vreme", new DbTimeEdit(&cdsProcessing, "VREME", "cxVreme"));
     cxKlasa = l.add("Klasa - grade", new DbEdit(&cdsProcessing, "GRADE", "cxKlasa"));
     cxRun = l.add("Run day . . . .", new DbNumberEdit(&cdsProcessing, "RUNDAY", "cxRun"));
@@ -85,6 +87,17 @@ void TOD_EvidencijaVlagePrasine::tableColumns(widgets::DataGrid *grid)
     addColumns(grid, {{"DATUM", "Datum"}, {"SMENA", "Smena"}, {"MESTO_UZORKA", "Mesto uzorka"},
                       {"LIST", "List"}, {"GRADE", "Klasa-grade"}, {"RUNDAY", "Runday"},
                       {"VLAGA", "Vlaga (%)"}});
+    // The record's other columns are there for the column chooser and the export, hidden.
+    static const char *const hidden[] = {
+        "ID", "VRSTA_TRANSAKCIJE", "VREME", "IDGRADE", "IDLIST", "IDSMENE", "ID_UZORKA", "IDBLEND",
+        "BATCH_NO", "CASE_NO", "IDLABORANTA", "LABORANT", "SIFRA_RADNIKA", "IZMENA", "TEMPERATURA",
+        "KOLICINA", "NICOTIN", "SUGAR", "STATUS", "VEZA", "IDTIP", "BARKOD", "OPIS", "TRANSAKCIJA"};
+    for (const char *field : hidden) {
+        widgets::GridColumn c;
+        c.field = field;
+        c.visible = false;
+        grid->addColumn(c);
+    }
     grid->setCellColor([](int, const QString &field) {
         return field == "VLAGA" ? QColor(255, 221, 255) : QColor();
     });

@@ -3,7 +3,9 @@
 #include "datagrid.h"
 #include "format.h"
 
+#include <QAction>
 #include <QFormLayout>
+#include <QStyle>
 #include <QLabel>
 
 namespace widgets {
@@ -252,6 +254,70 @@ void DbDateEdit::showValue()
 {
     const Value v = m_link->value();
     setDate(v.isNull() ? kNullDate : v.toDate());
+}
+
+void DbDateEdit::setQuickButtons(bool on)
+{
+    qDeleteAll(m_quick);
+    m_quick.clear();
+    if (!on)
+        return;
+    struct Decl
+    {
+        QuickButton which;
+        const char *name;
+        QString text;
+        QStyle::StandardPixmap icon;
+    };
+    const Decl decls[] = {
+        {QuickButton::Clear, "actObrisi", QStringLiteral("Obriši"), QStyle::SP_LineEditClearButton},
+        {QuickButton::Now, "actSada", QStringLiteral("Sada"), QStyle::SP_BrowserReload},
+        {QuickButton::Today, "actDanas", QStringLiteral("Danas"), QStyle::SP_DialogApplyButton},
+    };
+    for (const Decl &d : decls) {
+        auto *a = new QAction(style()->standardIcon(d.icon), d.text, this);
+        a->setObjectName(d.name);
+        a->setToolTip(d.text);
+        const QuickButton which = d.which;
+        connect(a, &QAction::triggered, this, [this, which] { quick(which); });
+        lineEdit()->addAction(a, QLineEdit::TrailingPosition);
+        m_quick << a;
+    }
+    // The buttons take room from the text: the whole date stays readable.
+    setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000"))
+                    + int(m_quick.size()) * (fontMetrics().height() + 8) + 40);
+}
+
+QAction *DbDateEdit::quickAction(QuickButton which) const
+{
+    const int i = int(which);
+    return i < m_quick.size() ? m_quick.at(i) : nullptr;
+}
+
+void DbDateEdit::quick(QuickButton which)
+{
+    const int fi = m_link->fieldIndex();
+    const bool stamp = fi >= 0 && m_link->dataSet()->fieldDef(fi).type == Type::Timestamp;
+    switch (which) {
+    case QuickButton::Clear:
+        if (!m_link->value().isNull())
+            m_link->write(Value());
+        break;
+    case QuickButton::Now:
+        if (stamp)
+            m_link->write(Value(QDateTime::currentDateTime()));
+        else
+            m_link->write(Value(QDate::currentDate()));
+        break;
+    case QuickButton::Today:
+        if (stamp)
+            m_link->write(Value(QDateTime(QDate::currentDate(), QTime(0, 0))));
+        else
+            m_link->write(Value(QDate::currentDate()));
+        break;
+    }
+    // The write refreshes the editors of the field, this one included.
+    showValue();
 }
 
 DbTimeEdit::DbTimeEdit(DataSet *ds, const QString &field, const QString &objectName, QWidget *parent)

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QTimeEdit>
 
+class QAction;
 class QFormLayout;
 class QLabel;
 
@@ -96,9 +97,17 @@ public:
                QWidget *parent = nullptr);
     FieldLink *link() const { return m_link; }
 
+    // Small buttons inside the editor: "Obriši" empties the field, "Sada" puts the current moment
+    // (the date alone in a date field), "Danas" today's date.
+    enum class QuickButton { Clear, Now, Today };
+    void setQuickButtons(bool on);
+    QAction *quickAction(QuickButton which) const; // null while the buttons are off
+
 private:
     void showValue();
+    void quick(QuickButton which);
     FieldLink *m_link;
+    QList<QAction *> m_quick;
 };
 
 class DbTimeEdit : public QTimeEdit

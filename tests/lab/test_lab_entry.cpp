@@ -18,11 +18,14 @@
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,6 +83,18 @@ std::function<int(QDialog *)> pick(const QString &id, QString *searched = nullpt
     };
 }
 
+// The small button inside a date editor that runs one of its quick actions.
+QToolButton *quickButton(widgets::DbDateEdit *edit, widgets::DbDateEdit::QuickButton which)
+{
+    QAction *a = edit->quickAction(which);
+    if (!a)
+        return nullptr;
+    for (auto *b : edit->findChildren<QToolButton *>())
+        if (b->defaultAction() == a)
+            return b;
+    return nullptr;
+}
+
 } // namespace
 
 class TestLabEntry : public QObject
@@ -90,6 +105,9 @@ private slots:
     void init();
     void cleanup();
     void dustFirstRecordAndCarriedValues();
+    void dustDateButtons_data();
+    void dustDateButtons();
+    void dustTableColumnsAndFunctions();
     void lookups_data();
     void lookups();
     void overviewListsItsKindAndDropsDeleted();
@@ -227,6 +245,83 @@ void TestLabEntry::dustFirstRecordAndCarriedValues()
     QCOMPARE(rec.field("MESTO_UZORKA").asString(), QString("Presa"));
     QCOMPARE(rec.field("IDBLEND").asInt(), 0);
     QCOMPARE(rec.field("VLAGA").asDouble(), 0.0);
+}
+
+// The date's buttons, clicked on the fields tab: "Obriši" saves no date, "Sada" and "Danas" today's.
+void TestLabEntry::dustDateButtons_data()
+{
+    using B = widgets::DbDateEdit::QuickButton;
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("empty");
+    QTest::newRow("Obriši") << int(B::Clear) << true;
+    QTest::newRow("Sada") << int(B::Now) << false;
+    QTest::newRow("Danas") << int(B::Today) << false;
+}
+
+void TestLabEntry::dustDateButtons()
+{
+    using B = widgets::DbDateEdit::QuickButton;
+    QFETCH(int, button);
+    QFETCH(bool, empty);
+    auto *f = screen<TOD_EvidencijaVlagePrasine>();
+    f->cxPageControl2->setCurrentWidget(f->cxTabPolja);
+    QTest::mouseClick(f->btNoviDoc, Qt::LeftButton);
+    const int id = f->cdsProcessing.field("ID").asInt();
+    const QDate before = QDate::currentDate();
+
+    QToolButton *clear = quickButton(f->cxDatum, B::Clear);
+    QVERIFY(clear && clear->isVisible());
+    QCOMPARE(f->cxDatum->quickAction(B::Clear)->text(), QString("Obriši"));
+    QCOMPARE(f->cxDatum->quickAction(B::Now)->text(), QString("Sada"));
+    QCOMPARE(f->cxDatum->quickAction(B::Today)->text(), QString("Danas"));
+    // The new record starts today: empty it first, so that "Sada" and "Danas" have a date to put.
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QVERIFY(f->cdsProcessing.field("DATUM").isNull());
+    QCOMPARE(f->cxDatum->date(), f->cxDatum->minimumDate()); // shown blank
+    if (button != int(B::Clear)) {
+        QToolButton *b = quickButton(f->cxDatum, B(button));
+        QVERIFY(b && b->isVisible());
+        QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY(f->cxDatum->date() >= before && f->cxDatum->date() <= QDate::currentDate());
+    }
+    QTest::mouseClick(f->btSnimi, Qt::LeftButton);
+    QCOMPARE(m_ui->texts(), QStringList());
+    QVERIFY(!f->btSnimi->isEnabled());
+
+    dbaccess::Query q(db().connection(), "select DATUM from OD_PROCESSING where ID = :id");
+    q.setParam("id", id);
+    q.open();
+    QVERIFY(q.next());
+    if (empty) {
+        QVERIFY(q.value(0).isNull());
+    } else {
+        const QDate saved = q.value(0).toDate();
+        QVERIFY2(saved >= before && saved <= QDate::currentDate(), qPrintable(saved.toString()));
+    }
+}
+
+// "Tabela" shows its seven columns and holds every other column of the record hidden; "Funkcije..."
+// drops an empty menu down.
+void TestLabEntry::dustTableColumnsAndFunctions()
+{
+    auto *f = screen<TOD_EvidencijaVlagePrasine>();
+    QTest::mouseClick(f->btNoviDoc, Qt::LeftButton);
+    QCOMPARE(f->cxStavke->visibleCaptions(), (QStringList{"Datum", "Smena", "Mesto uzorka", "List",
+                                                          "Klasa-grade", "Runday", "Vlaga (%)"}));
+    const dataset::DataSet &rec = f->cdsProcessing;
+    QStringList missing;
+    for (int i = 0; i < rec.fieldCount(); ++i)
+        if (f->cxStavke->model()->columnOf(rec.fieldDef(i).name) < 0)
+            missing << rec.fieldDef(i).name;
+    QCOMPARE(missing, QStringList());
+    QCOMPARE(int(f->cxStavke->model()->columns().size()), rec.fieldCount());
+
+    auto *fun = qobject_cast<QToolButton *>(f->btFunkcije);
+    QVERIFY(fun);
+    QCOMPARE(fun->text(), QString("Funkcije..."));
+    QVERIFY(fun->menu());
+    QCOMPARE(fun->popupMode(), QToolButton::InstantPopup);
+    QVERIFY(fun->menu()->actions().isEmpty());
 }
 
 void TestLabEntry::lookups_data()

@@ -6,6 +6,7 @@
 #include "widgets/dbeditors.h"
 #include "widgets/format.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -56,6 +58,7 @@ private slots:
     void longFetchShowsProgressAndStops();
 
     void boundEditors();
+    void dateQuickButtonsOnTimestamp();
     void lookupComboAndCheckBox();
 
 private:
@@ -726,6 +729,47 @@ void TestDataGrid::longFetchShowsProgressAndStops()
     ds.open();
     QVERIFY(!strip->isVisible());
     QCOMPARE(g.model()->rowCount(), 100000);
+}
+
+// The date editor's buttons on a timestamp field: "Danas" puts today at midnight, "Sada" the moment,
+// "Obriši" empties it; each through a click on its button inside the editor.
+void TestDataGrid::dateQuickButtonsOnTimestamp()
+{
+    using B = widgets::DbDateEdit::QuickButton;
+    QWidget form;
+    auto *layout = new QFormLayout(&form);
+    auto *edit = widgets::FormRows(layout).add("Trenutak",
+                                               new widgets::DbDateEdit(m_ds.get(), "VREME", "cxT"));
+    QVERIFY(!edit->quickAction(B::Clear));
+    edit->setQuickButtons(true);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    m_ds->first();
+    auto click = [edit](B which) {
+        for (auto *b : edit->findChildren<QToolButton *>())
+            if (b->defaultAction() == edit->quickAction(which) && b->isVisible()) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return true;
+            }
+        return false;
+    };
+    const QDateTime before = QDateTime::currentDateTime();
+    QVERIFY(click(B::Today));
+    const QDate today = m_ds->field("VREME").asDateTime().date();
+    QVERIFY(today >= before.date() && today <= QDate::currentDate());
+    QCOMPARE(m_ds->field("VREME").asDateTime().time(), QTime(0, 0));
+    QCOMPARE(edit->date(), today);
+
+    QVERIFY(click(B::Now));
+    const QDateTime now = m_ds->field("VREME").asDateTime();
+    QVERIFY2(now >= before.addSecs(-1) && now <= QDateTime::currentDateTime().addSecs(1),
+             qPrintable(now.toString(Qt::ISODate)));
+
+    QVERIFY(click(B::Clear));
+    QVERIFY(m_ds->field("VREME").isNull());
+    QCOMPARE(edit->date(), edit->minimumDate());
+    QCOMPARE(m_errors, QStringList());
+    m_ds->cancel();
 }
 
 void TestDataGrid::boundEditors()
