@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -52,17 +53,25 @@ bool spinUntil(Ready ready, std::chrono::microseconds budget)
 constexpr std::chrono::microseconds kCallerSpin{50};
 constexpr std::chrono::microseconds kWorkerSpin{200};
 
-// One thread for the life of the process: a hand-over costs a signal between two threads, not a
-// thread start.
+// One thread while a pump is installed: a hand-over costs a signal between two threads, not a
+// thread start. Removing the pump ends and joins it, so that no thread of the layer outlives the
+// program's user interface.
 class Worker
 {
 public:
-    static Worker &instance()
+    Worker() : m_thread([this] { loop(); }) {}
+    ~Worker()
     {
-        // Never destroyed: at exit it sleeps on its condition and ends with the process.
-        static Worker *w = new Worker;
-        return *w;
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+            m_posted.store(true, std::memory_order_release);
+        }
+        m_wake.notify_one();
+        m_thread.join();
     }
+    Worker(const Worker &) = delete;
+    Worker &operator=(const Worker &) = delete;
 
     void run(void (*fn)(void *), void *ctx, const WaitPump &pump)
     {
@@ -107,8 +116,6 @@ public:
     }
 
 private:
-    Worker() { std::thread([this] { loop(); }).detach(); }
-
     void loop()
     {
         auto posted = [this] { return m_posted.load(std::memory_order_acquire); };
@@ -116,6 +123,11 @@ private:
             if (!spinUntil(posted, kWorkerSpin)) {
                 std::unique_lock lock(m_mutex);
                 m_wake.wait(lock, posted);
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_stop)
+                    return;
             }
             m_posted.store(false, std::memory_order_relaxed);
             try {
@@ -140,7 +152,11 @@ private:
     void (*m_fn)(void *) = nullptr;
     void *m_ctx = nullptr;
     std::exception_ptr m_error;
+    bool m_stop = false; // under m_mutex
+    std::thread m_thread; // last: it starts once the rest is made
 };
+
+std::unique_ptr<Worker> g_worker; // while a pump is installed
 
 } // namespace
 
@@ -150,8 +166,10 @@ void setWaitPump(WaitPump pump)
     g_pump = install ? std::move(pump) : WaitPump{};
     g_owner.store(install ? std::this_thread::get_id() : std::thread::id{});
     g_installed.store(install);
-    if (install)
-        Worker::instance(); // started now, not inside the first save
+    if (install && !g_worker)
+        g_worker = std::make_unique<Worker>(); // started now, not inside the first save
+    else if (!install)
+        g_worker.reset();
 }
 
 bool waitPumpServesThisThread()
@@ -165,7 +183,7 @@ void runPumped(void (*fn)(void *), void *ctx)
     // A tick that reached back into the layer would find its call here: it runs inline instead.
     g_handingOver = true;
     try {
-        Worker::instance().run(fn, ctx, g_pump);
+        g_worker->run(fn, ctx, g_pump);
     } catch (...) {
         g_handingOver = false;
         throw;

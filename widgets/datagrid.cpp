@@ -127,6 +127,8 @@ DataGrid::DataGrid(DataSet *ds, const QString &objectName, QWidget *parent)
     m_emptyLabel->setEnabled(false);
 
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        if (!m_dsAlive)
+            return; // the list is going: the model has gone empty, nothing to follow
         applyColumns();
         spanGroupRows();
         syncFromDataSet();

@@ -53,6 +53,15 @@ DataSetModel::DataSetModel(DataSet *ds, QObject *parent) : QAbstractTableModel(p
     connect(ds, &DataSet::fetchStopped, this, allIn);
     connect(ds, &DataSet::rowRemoved, this, &DataSetModel::onRowRemoved);
     connect(ds, &DataSet::rowChanged, this, &DataSetModel::onRowChanged);
+    connect(ds, &QObject::destroyed, this, [this] {
+        beginResetModel();
+        m_entries.clear();
+        m_sorted.clear();
+        m_mapped = false;
+        m_newItem = false;
+        m_mappedRows = 0;
+        endResetModel();
+    });
     resolveColumns();
 }
 
@@ -508,6 +517,8 @@ QString DataSetModel::displayText(int dataRow, int column) const
 int DataSetModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
+        return 0;
+    if (!m_ds)
         return 0;
     const int n = m_mapped ? int(m_entries.size()) : (m_ds->isActive() ? m_ds->recordCount() : 0);
     return n + (m_newItem ? 1 : 0);

@@ -6,6 +6,7 @@
 #include "dataset/dataset.h"
 
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <QColor>
 #include <QSet>
 
@@ -160,7 +161,9 @@ private:
     QString lookupText(const GridColumn &c, const dbaccess::Value &key) const;
     bool writeCell(int viewRow, int column, const dbaccess::Value &v);
 
-    dataset::DataSet *m_ds;
+    // A screen destroys its member lists before its grids: the model then goes empty (see the
+    // constructor) instead of reading a list that is gone.
+    QPointer<dataset::DataSet> m_ds;
     std::vector<GridColumn> m_cols;
     bool m_autoColumns = true;
     bool m_readOnly = false;
