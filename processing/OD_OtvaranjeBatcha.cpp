@@ -7,6 +7,7 @@
 #include "OD_ObradaDuvanaPressa2.h"
 #include "OD_ObradaDuvanaVaga1.h"
 #include "OD_PregledBalaLaboratorija.h"
+#include "OD_Obrada_TP.h"
 #include "OD_PromenaStatusaBatcha.h"
 #include "OD_reklasirane_bale.h"
 #include "OD_vakumirane_bale.h"
@@ -330,4 +331,6 @@ void registerProcessingScreens()
         "TfrmReklasiraneBale", [](TfmGlavna *owner) { return createForm<TfrmReklasiraneBale>(owner); });
     registerScreen("TfrmPregledKutijaDuvana",
         [](TfmGlavna *owner) { return createForm<TfrmPregledKutijaDuvana>(owner); });
+    registerScreen("TfmPrijemBalaUObradu_TP",
+        [](TfmGlavna *owner) { return createForm<TfmPrijemBalaUObradu_TP>(owner); });
 }

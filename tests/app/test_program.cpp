@@ -303,7 +303,8 @@ void TestProgram::enterPressesTheFocusedButton()
 
 void TestProgram::unbuiltEntrySaysSo()
 {
-    fmGlavna->action("Obrada_TPClick")->trigger();
+    // A report entry whose screen is not built.
+    fmGlavna->action("DegradacijaListaClick")->trigger();
     QCOMPARE(m_ui->texts("information"), QStringList{kScreenNotBuilt});
     QVERIFY(fmGlavna->mdiArea()->subWindowList().isEmpty());
 }
