@@ -194,10 +194,11 @@ bool TfmUnosBalaMg::eventFilter(QObject *watched, QEvent *e)
                 return true;
             }
             const bool plain = k->modifiers() == Qt::NoModifier || k->modifiers() == Qt::KeypadModifier;
+            m_lastSaved = false;
             if (plain && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && btSnimi->isEnabled())
                 btSnimi->click();
             // A successful save has put the focus on "Štampaj"; otherwise it goes to "Nova bala".
-            if (!btStampaj->hasFocus())
+            if (!m_lastSaved)
                 btNoviDoc->setFocus(Qt::OtherFocusReason);
             return true;
         }
@@ -248,6 +249,7 @@ void TfmUnosBalaMg::btSnimiClick()
         btSnimi->setEnabled(true);
         return;
     }
+    m_lastSaved = true;
     const QString saved = cdsBalaMg.field("BARKOD").asString();
     // Another workstation took the number shown meanwhile: the label will carry the saved one.
     if (saved != shown)

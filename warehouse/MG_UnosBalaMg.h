@@ -78,6 +78,7 @@ private:
 
     dbaccess::Connection *m_con = nullptr;
     std::unique_ptr<BaleEntry> m_rules;
+    bool m_lastSaved = false; // the last "Snimi" wrote the bale
 };
 
 void registerWarehouseScreens();
