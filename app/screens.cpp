@@ -8,6 +8,7 @@
 #include "OD_OtvaranjeBatcha.h"
 #include "OD_setup_grade.h"
 #include "LabScreens.h"
+#include "MG_UnosBalaMg.h"
 
 void registerVeskScreens()
 {
@@ -17,5 +18,6 @@ void registerVeskScreens()
     registerProcessingScreens();
     registerSetupScreens();
     registerLabScreens();
+    registerWarehouseScreens();
     registerScreen("TfrmSetupPrava", [](TfmGlavna *owner) -> QWidget * { return new TfrmSetupPrava(owner); });
 }
