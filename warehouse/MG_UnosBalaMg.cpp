@@ -262,6 +262,9 @@ void TfmUnosBalaMg::btStampajClick()
     const Value id = cdsBalaMg.isActive() && cdsBalaMg.currentRow() >= 0 ? cdsBalaMg.field("ID").value()
                                                                           : Value(-1);
     printLabel(id);
+    // The label is out: Enter starts the next bale.
+    if (isVisible())
+        btNoviDoc->setFocus(Qt::OtherFocusReason);
 }
 
 void TfmUnosBalaMg::btStampajPregledClick()

@@ -147,6 +147,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_failures << what;
     }
+    void clearFailures()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_failures.clear();
+    }
     QStringList failures()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
