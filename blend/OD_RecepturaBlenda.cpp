@@ -39,18 +39,6 @@ const Confirmation kBrisanje{"Brisanje ", "Da li ste sigurni da zelite da nastav
 const Confirmation kVecRasporedjeno{"Warning", "Bale duvana su vec rasporedjene po stolovima ! \n\n"
                                                "Da li ipak zelite da nastavite?"};
 
-void reopen(DataSet &ds, const QString &param, const Value &v)
-{
-    ds.close();
-    ds.setParam(param, v);
-    ds.open();
-}
-
-Value idOf(DataSet &ds, const Value &none = Value())
-{
-    return ds.isActive() && !ds.isEmpty() ? ds.field("ID").value() : none;
-}
-
 } // namespace
 
 // --- construction ---

@@ -30,13 +30,6 @@ const QString kNoviRed = "Klikni da dodas novi red";
 const QString kFormat = "###,###,##0.00";
 const Confirmation kBrisanje{"Brisanje ", "Da li ste sigurni da zelite da nastavite?"};
 
-void reopen(DataSet &ds, const QString &param, const Value &v)
-{
-    ds.close();
-    ds.setParam(param, v);
-    ds.open();
-}
-
 void showError(const QString &prefix, const std::exception &e)
 {
     interaction().error(prefix + dbaccess::errorText(e));
@@ -312,8 +305,7 @@ void TLabEntryScreen::fillItems(bool rebuild)
     } else {
         cdsStavkeMerenja.checkBrowseMode();
     }
-    const Value idp
-        = cdsProcessing.isActive() && !cdsProcessing.isEmpty() ? cdsProcessing.field("ID").value() : Value();
+    const Value idp = idOf(cdsProcessing);
     dbaccess::Query q(con(), lab::kParametersSql);
     q.setParam("tip", m_opt.parameterType);
     q.open();

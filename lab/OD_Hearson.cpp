@@ -42,18 +42,6 @@ const QString kTezina2 = "###,###,##0.00";
 const Confirmation kBrisanje{"Brisanje ", "Da li ste sigurni da zelite da nastavite?"};
 const Confirmation kSetTacni{"Warning", "Da li zelite da promenite set tacni?"};
 
-void reopen(DataSet &ds, const QString &param, const Value &v)
-{
-    ds.close();
-    ds.setParam(param, v);
-    ds.open();
-}
-
-Value idOf(DataSet &ds, const Value &none = Value())
-{
-    return ds.isActive() && !ds.isEmpty() ? ds.field("ID").value() : none;
-}
-
 // The line's columns with their display formats: tray and dried weights and the content to three
 // decimals, the other weights and moistures to two; all of them edited with two.
 void lineFormats(DataSet &ds)

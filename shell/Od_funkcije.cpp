@@ -270,6 +270,18 @@ namespace {
 ScaleReader g_scaleReader;
 }
 
+void reopen(dataset::DataSet &ds, const QString &param, const dbaccess::Value &v)
+{
+    ds.close();
+    ds.setParam(param, v);
+    ds.open();
+}
+
+dbaccess::Value idOf(dataset::DataSet &ds, const dbaccess::Value &none)
+{
+    return ds.isActive() && !ds.isEmpty() ? ds.field("ID").value() : none;
+}
+
 void setScaleReader(ScaleReader reader) { g_scaleReader = std::move(reader); }
 
 double ProcitajTezinu()

@@ -125,6 +125,11 @@ int SnimiZaglavljeIStavke(dataset::Provider &headerProvider, dataset::DataSet &h
 // message is shown here, nothing is written and every change stays pending for the next try).
 int SnimiListe(const std::vector<std::pair<dataset::Provider *, dataset::DataSet *>> &lists);
 
+// Opens a list again with one parameter set to a new value.
+void reopen(dataset::DataSet &ds, const QString &param, const dbaccess::Value &v);
+// The ID of the list's current row, or `none` when the list is closed or empty.
+dbaccess::Value idOf(dataset::DataSet &ds, const dbaccess::Value &none = dbaccess::Value());
+
 // The scale. The program installs the scale library's reader at start; screens ask for a weight
 // with ProcitajTezinu, which returns the library's answer, or -1 after the pale yellow pop-up
 // "Proverite da li je ispravno definisan komunikacioni port!!" when the call fails.
