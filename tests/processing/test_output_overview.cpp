@@ -2,6 +2,7 @@
 // the processed tobacco and its pivot, the consumption of raw tobacco per batch over all of a batch's
 // lines, the SAP output report, and the pop-up menu's export and copy per tab.
 #include "OD_DM.h"
+#include "OD_OtvaranjeBatcha.h"
 #include "OD_glavna.h"
 #include "OD_izv_izlaza_iz_obrade.h"
 #include "OutputOverviewRules.h"
@@ -18,6 +19,8 @@
 #include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
@@ -40,8 +43,8 @@ const QDate kDo(2026, 3, 31);
 // weight, status 40), some lines dated outside the period: a batch's consumption counts all its lines.
 const char *kBatch = "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, "
                      "IDBLEND, BROJ_BATCHA, BATCH_NO, STATUS, DATUM_OBRADE) values ";
-const char *kLine = "insert into MG_STAV (ID, IDZG, BALAID, IDBALAMG, KOD, IZLAZ_KOL, IZLAZ_KOL_ALT, STATUS, "
-                    "SIFRA_MG, DATUM_OBRADE, VREME) values ";
+const char *kLine = "insert into MG_STAV (ID, IDZG, BALAID, IDBALAMG, KOD, IZLAZ_KOL, IZLAZ_KOL_ALT, "
+                    "STATUS, SIFRA_MG, DATUM_OBRADE, VREME) values ";
 // Cases as the RS2 press writes them.
 const char *kCase = "insert into OD_OBRADA_GP (ID, BARKOD, INT_BARKOD, CASE_NO, GRADE, MOPI, SAP_BATCH, "
                     "BATCH_NO, NETO, TARA, BRUTO, DATUM, DATUM_OBRADE, DATUM_ETIKETE, DEALER, ORIGIN, CROP, "
@@ -151,6 +154,7 @@ private:
     std::unique_ptr<ScriptedInteraction> m_ui;
     std::unique_ptr<ProgramFixture> m_fx;
     QPointer<TfmObradaPregledIzlaza> m_screen;
+    QPointer<QMdiSubWindow> m_sub;
 };
 
 void TestOutputOverview::init()
@@ -163,18 +167,24 @@ void TestOutputOverview::init()
 
 void TestOutputOverview::cleanup()
 {
-    delete m_screen;
+    delete m_sub;
     m_fx.reset();
     QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
     m_ui.reset();
 }
 
+// Opened as the user opens it: the menu's entry "Izlaz iz obrade".
 TfmObradaPregledIzlaza *TestOutputOverview::screen()
 {
-    m_screen = createForm<TfmObradaPregledIzlaza>(fmGlavna);
-    m_screen->show();
-    if (!QTest::qWaitForWindowActive(m_screen))
-        qWarning("the screen did not become active");
+    registerProcessingScreens();
+    fmGlavna->action("dxBarLargeButton3Click")->trigger();
+    const QList<QMdiSubWindow *> subs = fmGlavna->mdiArea()->subWindowList();
+    if (subs.size() != 1)
+        return nullptr;
+    m_sub = subs.front();
+    m_screen = qobject_cast<TfmObradaPregledIzlaza *>(m_sub->widget());
+    if (m_screen && !QTest::qWaitFor([this] { return m_screen->isVisible(); }))
+        qWarning("the screen did not show");
     return m_screen;
 }
 
@@ -209,6 +219,8 @@ QStringList TestOutputOverview::dialogs() const
 void TestOutputOverview::opensWithTheMonthAndItsTabs()
 {
     auto *f = screen();
+    QVERIFY(f);
+    QVERIFY(m_sub->isMaximized());
     QCOMPARE(f->windowTitle(), QString("Grade"));
     const QDate today = QDate::currentDate();
     for (PeriodFilter *p : f->period) {
@@ -476,17 +488,24 @@ void TestOutputOverview::copyPerTab()
     {
         Tab tab;
         widgets::DataGrid *grid;
-        QString first; // the first cell copied; empty: the tab copies nothing
+        QString first; // the first cells of the two rows copied
     };
-    for (const Case &c : {Case{Tab::Kutije, f->cxKutije, "26K00103"}, Case{Tab::Obrada, f->cxObrada, ""},
-                          Case{Tab::Pivot, nullptr, QString()}, Case{Tab::Potrosnja, f->cxPotrosnja, QString()},
-                          Case{Tab::SapIzlaz, f->cxSapIzlaz, "SB0001"}}) {
+    const Case cases[] = {{Tab::Kutije, f->cxKutije, "26K00103|26K00102"},
+                          {Tab::Obrada, f->cxObrada, QString()},
+                          {Tab::Pivot, nullptr, QString()},
+                          {Tab::Potrosnja, f->cxPotrosnja, QString()},
+                          {Tab::SapIzlaz, f->cxSapIzlaz, "SB0001|SB0003"}};
+    for (const Case &c : cases) {
         showTab(c.tab);
         clip->setText("prazno");
         if (c.grid) {
+            // Two rows chosen as the user chooses them: a click on the first, Shift+Down.
             QTableView *v = c.grid->view();
-            v->setFocus(Qt::OtherFocusReason);
-            v->selectAll();
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, {},
+                              v->visualRect(v->model()->index(0, 0)).center());
+            QTRY_VERIFY(v->hasFocus());
+            QTest::keyClick(v, Qt::Key_Down, Qt::ShiftModifier);
+            QCOMPARE(v->selectionModel()->selectedRows().size(), 2);
         }
         f->pmGrid->item("Kopiraj1")->trigger();
         const QString text = clip->text();
@@ -495,9 +514,9 @@ void TestOutputOverview::copyPerTab()
             continue;
         }
         const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), c.grid->dataSet()->recordCount());
+        QCOMPARE(lines.size(), 2);
         if (!c.first.isEmpty())
-            QCOMPARE(lines[0].split('\t')[0], c.first);
+            QCOMPARE(lines[0].split('\t')[0] + "|" + lines[1].split('\t')[0], c.first);
     }
     // "Kopiraj sve", "HTML" and "TXT" are there and do nothing.
     showTab(Tab::Kutije);
