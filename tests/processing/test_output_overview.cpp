@@ -13,6 +13,7 @@
 #include "widgets/pivotgrid.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
@@ -294,6 +295,16 @@ void TestOutputOverview::deletedCasesByTheCheckBox()
     QCOMPARE(f->cxKutije->footerText("TARA"), QString("44,50"));
     QCOMPARE(f->cxKutije->footerText("BRUTO"), QString("645"));
     QCOMPARE(f->cdsKutije.fetchInSlices(), dataset::DataSet::kGridFirstRows);
+    // Net, tare and gross in pale pink, with two decimals.
+    const widgets::DataSetModel *m = f->cxKutije->model();
+    auto background = [m](const char *field) {
+        return m->data(m->index(0, m->columnOf(field)), Qt::BackgroundRole).value<QBrush>().color();
+    };
+    for (const char *pink : {"NETO", "TARA", "BRUTO"})
+        QCOMPARE(background(pink), QColor(255, 221, 255));
+    QVERIFY(background("GRADE") != QColor(255, 221, 255));
+    QCOMPARE(m->displayText(0, m->columnOf("NETO")), QString("199,25"));
+    QCOMPARE(m->displayText(0, m->columnOf("TARA")), QString("14,50"));
     QVERIFY(m_ui->calls().empty());
 }
 
