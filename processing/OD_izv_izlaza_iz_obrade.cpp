@@ -122,8 +122,8 @@ void TfmObradaPregledIzlaza::buildUi()
         {&ts[4], "tsSapIzlaz", "     SAP Report - izlaz    "},
     });
     for (int t = 0; t < 5; ++t) {
-        new QVBoxLayout(ts[t]);
-        period[t] = ui.periodFilter(static_cast<QBoxLayout *>(ts[t]->layout()), kPeriodNames[t],
+        auto *v = new QVBoxLayout(ts[t]);
+        period[t] = ui.periodFilter(v, kPeriodNames[t],
                                     [this, t](const QDate &, const QDate &) { PregledClick(Tab(t)); });
     }
     buildKutije(ts[0]);
