@@ -22,9 +22,9 @@ Page buildPage(TBaseScreen *screen, const PageDecl &decl, std::function<void()> 
     p.layout = new QVBoxLayout(p.page);
     p.period = ui.periodFilter(p.layout, decl.period,
                                [h = std::move(onPregled)](const QDate &, const QDate &) { h(); });
-    // The print key is the screen's, but nothing prints.
-    const QKeySequence printKey = decl.printCaption.contains("(F4)") ? QKeySequence(Qt::Key_F4) : QKeySequence();
-    ui.addButtons(p.period, {{&p.print, decl.printName, decl.printCaption, printKey, {},
+    // The reports print nothing: the button has no action, and the key in its caption none either
+    // (as on the lab entry screens).
+    ui.addButtons(p.period, {{&p.print, decl.printName, decl.printCaption, {}, {},
                               decl.printEnabled ? ScreenButton::Enabled : ScreenButton::Disabled}});
     return p;
 }

@@ -23,7 +23,7 @@ class DataGrid;
 namespace labreport {
 
 // The page of a report: a tab with the report's caption, holding the period strip and the print
-// button, which prints nothing.
+// button, which prints nothing (a disabled one where printEnabled is false).
 struct Page
 {
     QTabWidget *tabs = nullptr;

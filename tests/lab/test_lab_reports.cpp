@@ -22,6 +22,7 @@
 #include "widgets/format.h"
 #include "widgets/pivotgrid.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -557,6 +558,17 @@ void TestLabReports::foreignMatterPivot()
              qPrintable(text));
     QCOMPARE(m_ui->texts("information"), QStringList());
     QCOMPARE(m_ui->texts("error"), QStringList());
+    QCOMPARE(m_ui->progressRuns().back().title, QString("Izvoz podataka u excel"));
+
+    // Stopped in its progress window, the export leaves no file behind; a cancelled dialog writes none.
+    m_ui->cancelProgressAt(1);
+    m_ui->answerFile(dir.filePath("prekinut.xlsx"));
+    QVERIFY(!f->Exportuexcel1Click());
+    QVERIFY(!QFile::exists(dir.filePath("prekinut.xlsx")));
+    QCOMPARE(m_ui->texts("information"), QStringList{"Izvoz je prekinut."});
+    m_ui->answerFile(QString());
+    QVERIFY(!f->Exportuexcel1Click());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"primese.xlsx"});
 }
 
 void TestLabReports::fetchShowsProgressAndStops()
