@@ -372,6 +372,12 @@ QString DataGrid::bandOf(const QString &field) const
     return {};
 }
 
+QRect DataGrid::bandGeometry(int band) const
+{
+    const QRect r = m_bandRow->bandRect(band);
+    return r.isEmpty() ? r : r.translated(m_bandRow->mapTo(this, QPoint(0, 0)));
+}
+
 void DataGrid::spanGroupRows()
 {
     m_view->clearSpans();

@@ -77,6 +77,9 @@ public:
     QStringList bandFields(int band) const;
     // The caption of the band a field belongs to (empty when none).
     QString bandOf(const QString &field) const;
+    // Where the band's caption is drawn, in the grid's coordinates: across its shown columns, as
+    // they are scrolled; empty when none of them shows.
+    QRect bandGeometry(int band) const;
 
     void setReadOnly(bool on);
     bool isReadOnly() const;

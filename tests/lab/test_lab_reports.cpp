@@ -24,6 +24,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMdiArea>
@@ -306,6 +309,24 @@ void TestLabReports::stemBandsTotalAndExport()
     QCOMPARE(g->bandOf("UkupnoSteam"), QString("Ukupno"));
     QWidget *bandRow = g->findChild<QWidget *>("bandRow");
     QVERIFY(bandRow && bandRow->isVisible());
+    // A band's caption spans its columns' headers, and follows them when the grid scrolls sideways.
+    auto headerSpan = [g](const QString &first, const QString &last) {
+        QHeaderView *h = g->view()->horizontalHeader();
+        const int a = g->model()->columnOf(first), b = g->model()->columnOf(last);
+        const QPoint origin = g->view()->viewport()->mapTo(g, QPoint(0, 0));
+        return std::pair(origin.x() + h->sectionViewportPosition(a),
+                         origin.x() + h->sectionViewportPosition(b) + h->sectionSize(b));
+    };
+    auto bandSpan = [g](int band) {
+        const QRect r = g->bandGeometry(band);
+        return std::pair(r.left(), r.left() + r.width());
+    };
+    QTRY_COMPARE(bandSpan(1), headerSpan("KOLICINA_OBJ", "PROCENAT_OBJ"));
+    QCOMPARE(bandSpan(0), headerSpan("DATUM", "SMENA"));
+    QVERIFY(g->bandGeometry(1).bottom() < g->view()->viewport()->mapTo(g, QPoint(0, 0)).y());
+    g->view()->horizontalScrollBar()->setValue(g->view()->horizontalScrollBar()->maximum());
+    QTRY_COMPARE(bandSpan(6), headerSpan("UKUPNOSTEAM", "UKUPNOSTEAM"));
+    QCOMPARE(bandSpan(1), headerSpan("KOLICINA_OBJ", "PROCENAT_OBJ"));
 
     // "Export" → "Excel": every row with its shown columns, read back.
     QTemporaryDir dir;
