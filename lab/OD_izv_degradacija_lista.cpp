@@ -27,8 +27,8 @@ const std::vector<Band> &bands()
 {
     static const std::vector<Band> b = {
         {"Podaci o uzorku",
-         {{"DATUM", "Datum"}, {"BATCH_NO", "Broj batch-a"}, {"VREME", "Vreme"}, {"KOLICINA", "Kolicina uzorka"},
-          {"GRADE", "Klasa-grade"}}},
+         {{"DATUM", "Datum"}, {"BATCH_NO", "Broj batch-a"}, {"VREME", "Vreme"},
+          {"KOLICINA", "Kolicina uzorka"}, {"GRADE", "Klasa-grade"}}},
         {"Kolicine",
          {{"KOLICINA_OV1", "A - Kolicina Over 1\""}, {"KOLICINA_OV12", "B - Kolicina Over 1/2\""},
           {"KOLICINA_OV14", "C - Kolicina Over 1/4\""}, {"KOLICINA_OV18", "D - Kolicina Over 1/8"},
@@ -92,9 +92,8 @@ TOD_IzvDegradacijaLista::TOD_IzvDegradacijaLista(QWidget *owner)
     cxGrid1->addFooterSummary("KOLICINA", SummaryKind::Max, "Max: ###,###,##0.00", 3);
     page.layout->addWidget(cxGrid1, 1);
 
-    pmExport = new GridMenu(this, "pmExport",
-                            {PopupItem::subMenu("Export1", "Export",
-                                                {PopupItem::exportAs("Excel1", "Excel", exporting::Format::Xlsx)})});
+    const PopupItem excel = PopupItem::exportAs("Excel1", "Excel", exporting::Format::Xlsx);
+    pmExport = new GridMenu(this, "pmExport", {PopupItem::subMenu("Export1", "Export", {excel})});
     pmExport->attach(cxGrid1);
 }
 

@@ -40,7 +40,8 @@ TfrmIzvPrimese::TfrmIzvPrimese(QWidget *owner)
     cxPivot = new widgets::PivotGrid(&cdsIzvestaj, "cxPivot", page.page);
     cxPivot->addField("DATUM", "     Datum     ", PivotArea::Row);
     cxPivot->addField("IDGRUPE", "Grupa", PivotArea::Column);
-    cxPivot->addField("KOLICINA", "       Kolicina (kom)    ", PivotArea::Data, SummaryKind::Sum, "###,###,##0");
+    cxPivot->addField("KOLICINA", "       Kolicina (kom)    ", PivotArea::Data, SummaryKind::Sum,
+                      "###,###,##0");
     cxPivot->addField("PROCENAT", "     Tezina (gr)     ", PivotArea::Data, SummaryKind::Sum,
                       labreport::kFooterFormat);
     cxPivot->addField("IDGRADE", "     Grade     ", PivotArea::Filter);

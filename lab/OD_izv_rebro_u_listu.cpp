@@ -92,9 +92,8 @@ TOD_IzvRebroUListu::TOD_IzvRebroUListu(QWidget *owner)
     m_footer->setDeviationColumns(kMeasured);
     page.layout->addWidget(cxGrid1, 1);
 
-    pmExport = new GridMenu(this, "pmExport",
-                            {PopupItem::subMenu("Export1", "Export",
-                                                {PopupItem::exportAs("Excel1", "Excel", exporting::Format::Xlsx)})});
+    const PopupItem excel = PopupItem::exportAs("Excel1", "Excel", exporting::Format::Xlsx);
+    pmExport = new GridMenu(this, "pmExport", {PopupItem::subMenu("Export1", "Export", {excel})});
     pmExport->attach(cxGrid1);
 }
 

@@ -294,9 +294,10 @@ void TestLabReports::stemBandsTotalAndExport()
     QCOMPARE(f->cdsIzvestaj.value(0, "PROCENAT_PAN").toDouble(), 10.0);
 
     widgets::DataGrid *g = f->cxGrid1;
-    const QStringList captions{"Datum", "Broj batch-a", "Broj kutije", "Vreme", "Kolicina uzorka", "Klasa-grade",
-                               "Smena", "Kolicina OBJ", "% OBJ", "Kolicina #7", "% #7", "Kolicina #12", "% #12",
-                               "Kolicina #12mesh", "% 12mesh", "Kolicina pan", "% pan", "Total stem % (A+B+C)"};
+    const QStringList captions{"Datum", "Broj batch-a", "Broj kutije", "Vreme", "Kolicina uzorka",
+                               "Klasa-grade", "Smena", "Kolicina OBJ", "% OBJ", "Kolicina #7", "% #7",
+                               "Kolicina #12", "% #12", "Kolicina #12mesh", "% 12mesh", "Kolicina pan",
+                               "% pan", "Total stem % (A+B+C)"};
     QCOMPARE(g->visibleCaptions(), captions);
     const QStringList bands{"Podaci o uzorku", "A - OBJ Stem 3/32\"", "B - #7 Slotted", "C - #12 Slotted",
                             "D - #12 Mesh", "E - Fibre on pan", "Ukupno"};
@@ -394,7 +395,8 @@ void TestLabReports::degradationRowsAndDeviation()
     QCOMPARE(g->visibleCaptions(),
              (QStringList{"Datum", "Broj batch-a", "Vreme", "Kolicina uzorka", "Klasa-grade",
                           "A - Kolicina Over 1\"", "B - Kolicina Over 1/2\"", "C - Kolicina Over 1/4\"",
-                          "D - Kolicina Over 1/8", "E - Kolicina pan", "Ukupna kolicina (A+B+C+D+E)", "Over1 (%)",
+                          "D - Kolicina Over 1/8", "E - Kolicina pan", "Ukupna kolicina (A+B+C+D+E)",
+                          "Over1 (%)",
                           "Over1/2 (%)", "Total Over 1+1/2  (%)", "Over14 (%)", "Total Over 1/4  (%)",
                           "Over18 (%)", "OnPan (%)", "Total Over18+Pan  (%)"}));
     QCOMPARE(g->bandOf("KOLICINA_PAN"), QString("Kolicine"));
@@ -402,10 +404,12 @@ void TestLabReports::degradationRowsAndDeviation()
     QCOMPARE(g->bandOf("GRADE"), QString("Podaci o uzorku"));
 
     QTRY_COMPARE(g->footerText("OVER1", 1), average[0]);
-    QCOMPARE((QStringList{g->footerText("OVER1", 0), g->footerText("TOTALOVER1_12", 0), g->footerText("ONPAN", 0)}),
-             firstRow);
-    QCOMPARE((QStringList{g->footerText("OVER1", 1), g->footerText("TOTALOVER1_12", 1), g->footerText("ONPAN", 1)}),
-             average);
+    auto shares = [g](int footerRow) {
+        return QStringList{g->footerText("OVER1", footerRow), g->footerText("TOTALOVER1_12", footerRow),
+                           g->footerText("ONPAN", footerRow)};
+    };
+    QCOMPARE(shares(0), firstRow);
+    QCOMPARE(shares(1), average);
     const QStringList labels{g->footerText("UKUPNAKOLICINA", 0), g->footerText("UKUPNAKOLICINA", 1),
                              g->footerText("UKUPNAKOLICINA", 2), g->footerText("UKUPNAKOLICINA", 3)};
     QCOMPARE(labels, (QStringList{"St. devijacija:", "Average:", "Min:", "Max:"}));
@@ -430,7 +434,8 @@ void TestLabReports::nicotineOfTheDayAndExports()
     const QDate today = QDate::currentDate();
     auto nicotine = [](const QDate &d, const QTime &t, const QString &kutija, double nic, double sug) {
         return enterRecord<TOD_NikotinSecer>(
-            d, t, {{"OPIS", kutija}, {"NICOTIN", nic}, {"SUGAR", sug}, {"BATCH_NO", "N1"}, {"GRADE", "Strips"}});
+            d, t,
+            {{"OPIS", kutija}, {"NICOTIN", nic}, {"SUGAR", sug}, {"BATCH_NO", "N1"}, {"GRADE", "Strips"}});
     };
     nicotine(today, QTime(7, 15), "K-12", 2.5, 11.25);
     nicotine(today, QTime(6, 5), "K-11", 2.75, 10.5);
@@ -446,8 +451,8 @@ void TestLabReports::nicotineOfTheDayAndExports()
     QTest::mouseClick(f->period->pregled(), Qt::LeftButton);
     QCOMPARE(f->cdsIzvestaj.recordCount(), 2);
     widgets::DataGrid *g = f->cxGrid1;
-    QCOMPARE(g->visibleCaptions(), (QStringList{"Datum", "Klasa - Grade", "Broj batch-a", "Broj kutije", "Secer",
-                                                "Nikotin", "Laborant"}));
+    QCOMPARE(g->visibleCaptions(), (QStringList{"Datum", "Klasa - Grade", "Broj batch-a", "Broj kutije",
+                                                "Secer", "Nikotin", "Laborant"}));
     QCOMPARE(f->cdsIzvestaj.value(0, "OPIS").toString(), QString("K-11")); // by time
     QCOMPARE(f->cdsIzvestaj.value(1, "OPIS").toString(), QString("K-12"));
     QCOMPARE(m_ui->texts(), QStringList());
@@ -481,7 +486,8 @@ void TestLabReports::nicotineOfTheDayAndExports()
     QVERIFY(lines[1].contains("K-11"));
     QVERIFY(lines[2].contains("K-12"));
     QCOMPARE(saveTitles(),
-             (QStringList{"Izvoz podataka u excel", "Izvoz podataka u html format", "Izvoz podataka u TXT format"}));
+             (QStringList{"Izvoz podataka u excel", "Izvoz podataka u html format",
+                          "Izvoz podataka u TXT format"}));
 }
 
 void TestLabReports::foreignMatterPivot()
@@ -543,8 +549,9 @@ void TestLabReports::foreignMatterPivot()
     for (const char *field : {"DATUM", "IDGRUPE", "KOLICINA", "PROCENAT", "IDGRADE", "ID_UZORKA",
                               "OPIS_PARAMETRA1", "KOOPERANTID", "KOMITENT", "BARKOD"})
         captions << p->fieldCaption(field);
-    QCOMPARE(captions, (QStringList{"     Datum     ", "Grupa", "       Kolicina (kom)    ", "     Tezina (gr)     ",
-                                    "     Grade     ", "    Sifra mesta  uzorka    ", "     Opis parametra     ",
+    QCOMPARE(captions, (QStringList{"     Datum     ", "Grupa", "       Kolicina (kom)    ",
+                                    "     Tezina (gr)     ", "     Grade     ", "    Sifra mesta  uzorka    ",
+                                    "     Opis parametra     ",
                                     "Sifra kooperanta", "Kooperant", "Barkod"}));
     // Pieces and grams per group: the bale's row counted once, though two bale rows carry its barcode.
     const int day = p->findRow({p->rowHeaderText(0, 0)});
