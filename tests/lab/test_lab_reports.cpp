@@ -625,22 +625,42 @@ void TestLabReports::openedFromTheMenu_data()
 {
     QTest::addColumn<QString>("handler");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("stem") << "OstatakRebraClick" << "Analiza ostatka rebra u listu";
-    QTest::newRow("degradation") << "DegradacijaListaClick" << "Rezultati degradacije lista";
-    QTest::newRow("nicotine") << "NikotinSecerListaClick" << "Sadrzaj nikotina i secera u listu";
-    QTest::newRow("foreign matter") << "IzvPrimeseClick" << "Izvestaj o primesama";
+    QTest::addColumn<QString>("program"); // the rights form name; none for the foreign matter report
+    QTest::newRow("stem") << "OstatakRebraClick" << "Analiza ostatka rebra u listu" << "OD_IzvRebroUListu";
+    QTest::newRow("degradation") << "DegradacijaListaClick" << "Rezultati degradacije lista"
+                                 << "OD_IzvDegradacijaLista";
+    QTest::newRow("nicotine") << "NikotinSecerListaClick" << "Sadrzaj nikotina i secera u listu"
+                              << "Od_IzvNikotinSecer";
+    QTest::newRow("foreign matter") << "IzvPrimeseClick" << "Izvestaj o primesama" << "";
 }
 
 void TestLabReports::openedFromTheMenu()
 {
     QFETCH(QString, handler);
     QFETCH(QString, caption);
+    QFETCH(QString, program);
     fmGlavna->action(handler)->trigger();
     QCOMPARE(m_ui->texts(), QStringList());
-    const QList<QMdiSubWindow *> subs = fmGlavna->mdiArea()->subWindowList();
+    QList<QMdiSubWindow *> subs = fmGlavna->mdiArea()->subWindowList();
     QCOMPARE(subs.size(), 1);
     QVERIFY(subs[0]->isMaximized());
     QCOMPARE(subs[0]->widget()->windowTitle(), caption);
+
+    // Without the view right the three reports with a rights name stay shut; the foreign matter
+    // report asks for none.
+    m_fx->db().exec("update TROLE_PRAVA set PRAVO_SELECT = 0");
+    fmGlavna->action(handler)->trigger();
+    subs = fmGlavna->mdiArea()->subWindowList();
+    if (program.isEmpty()) {
+        QCOMPARE(m_ui->texts(), QStringList());
+        QCOMPARE(subs.size(), 2);
+    } else {
+        QCOMPARE(m_ui->texts(), QStringList{"Nemate prava da vidite podatke!"});
+        QCOMPARE(subs.size(), 1);
+        QCOMPARE(m_fx->count("select count(*) from TROLE_NAZIV_FORME where NAZIV_FORME_PROGRAM = '"
+                             + program + "'"),
+                 1);
+    }
 }
 
 QTEST_MAIN(TestLabReports)
