@@ -10,6 +10,10 @@
 #include "OD_SadrzajNikotinaSecera.h"
 #include "OD_VlagaPrasina.h"
 #include "OD_degradacija_lista.h"
+#include "OD_izv_degradacija_lista.h"
+#include "OD_izv_nikotin_secer.h"
+#include "OD_izv_primese.h"
+#include "OD_izv_rebro_u_listu.h"
 
 void registerLabScreens()
 {
@@ -28,4 +32,12 @@ void registerLabScreens()
         [](TfmGlavna *owner) { return createForm<TOD_EvidencijaPrimesa>(owner); });
     registerScreen("TOD_Degradacija",
         [](TfmGlavna *owner) { return createForm<TOD_Degradacija>(owner); });
+    // The lab reports.
+    registerScreen("TOD_IzvRebroUListu",
+        [](TfmGlavna *owner) { return createForm<TOD_IzvRebroUListu>(owner); });
+    registerScreen("TOD_IzvDegradacijaLista",
+        [](TfmGlavna *owner) { return createForm<TOD_IzvDegradacijaLista>(owner); });
+    registerScreen("TOd_IzvNikotinSecer",
+        [](TfmGlavna *owner) { return createForm<TOd_IzvNikotinSecer>(owner); });
+    registerScreen("TfrmIzvPrimese", [](TfmGlavna *owner) { return createForm<TfrmIzvPrimese>(owner); });
 }

@@ -1,5 +1,6 @@
 #include "datagrid.h"
 
+#include "datagrid_bands_p.h"
 #include "datagrid_delegate_p.h"
 #include "datagrid_filterrow_p.h"
 #include "datagrid_footer_p.h"
@@ -87,6 +88,9 @@ DataGrid::DataGrid(DataSet *ds, const QString &objectName, QWidget *parent)
     m_view->installEventFilter(this);
     m_view->viewport()->installEventFilter(this);
 
+    m_bandRow = new GridBandRow(this);
+    m_bandRow->hide();
+    layout->addWidget(m_bandRow);
     layout->addWidget(m_filterRow);
     layout->addWidget(m_view, 1);
 
@@ -337,6 +341,41 @@ void DataGrid::applyColumns()
             h->resizeSection(c, col.width);
     }
     layoutStrips();
+}
+
+int DataGrid::addBand(const QString &caption, const QStringList &fields)
+{
+    QStringList upper;
+    for (const QString &f : fields)
+        upper << f.toUpper();
+    m_bands.emplace_back(caption, upper);
+    m_bandRow->show();
+    m_bandRow->update();
+    return int(m_bands.size()) - 1;
+}
+
+QString DataGrid::bandCaption(int band) const
+{
+    return band >= 0 && band < bandCount() ? m_bands[size_t(band)].first : QString();
+}
+
+QStringList DataGrid::bandFields(int band) const
+{
+    return band >= 0 && band < bandCount() ? m_bands[size_t(band)].second : QStringList();
+}
+
+QString DataGrid::bandOf(const QString &field) const
+{
+    for (const auto &b : m_bands)
+        if (b.second.contains(field.toUpper()))
+            return b.first;
+    return {};
+}
+
+QRect DataGrid::bandGeometry(int band) const
+{
+    const QRect r = m_bandRow->bandRect(band);
+    return r.isEmpty() ? r : r.translated(m_bandRow->mapTo(this, QPoint(0, 0)));
 }
 
 void DataGrid::spanGroupRows()
@@ -606,6 +645,7 @@ void DataGrid::layoutStrips()
 {
     if (!m_filterRow->isHidden())
         m_filterRow->relayout();
+    m_bandRow->update();
     m_footer->update();
 }
 

@@ -29,6 +29,7 @@ class GroupByBox;
 class GridFooter;
 class GridFilterRow;
 class GridDelegate;
+class GridBandRow;
 
 // Errors a control meets while writing into its DataSet (a refused post, a value the field cannot
 // take). The shell installs a handler that shows them; without one they go to the warning log.
@@ -67,6 +68,18 @@ public:
     // Visible columns in the order they are shown.
     std::vector<int> visibleColumns() const;
     QStringList visibleCaptions() const;
+
+    // --- bands: a caption over a run of columns, in a row above the column headers ---
+    // The band's fields are declared columns shown side by side; returns the band's index.
+    int addBand(const QString &caption, const QStringList &fields);
+    int bandCount() const { return int(m_bands.size()); }
+    QString bandCaption(int band) const;
+    QStringList bandFields(int band) const;
+    // The caption of the band a field belongs to (empty when none).
+    QString bandOf(const QString &field) const;
+    // Where the band's caption is drawn, in the grid's coordinates: across its shown columns, as
+    // they are scrolled; empty when none of them shows.
+    QRect bandGeometry(int band) const;
 
     void setReadOnly(bool on);
     bool isReadOnly() const;
@@ -173,6 +186,8 @@ private:
     GroupByBox *m_groupBox;
     GridFilterRow *m_filterRow;
     GridFooter *m_footer;
+    GridBandRow *m_bandRow;
+    std::vector<std::pair<QString, QStringList>> m_bands; // caption, fields
     QLabel *m_emptyLabel;
     QWidget *m_fetchStrip;
     QLabel *m_fetchText;

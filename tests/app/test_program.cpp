@@ -303,8 +303,14 @@ void TestProgram::enterPressesTheFocusedButton()
 
 void TestProgram::unbuiltEntrySaysSo()
 {
-    // A report entry whose screen is not built.
-    fmGlavna->action("DegradacijaListaClick")->trigger();
+    // An entry whose screen is not registered (this program registers only the processing and blend
+    // screens): the first such entry of the menu, so the case holds as more screens get built.
+    const MenuEntry *unbuilt = nullptr;
+    for (const MenuEntry &e : TfmGlavna::menuEntries())
+        if (!unbuilt && !isScreenRegistered(e.screenClass))
+            unbuilt = &e;
+    QVERIFY(unbuilt);
+    fmGlavna->action(unbuilt->handler)->trigger();
     QCOMPARE(m_ui->texts("information"), QStringList{kScreenNotBuilt});
     QVERIFY(fmGlavna->mdiArea()->subWindowList().isEmpty());
 }

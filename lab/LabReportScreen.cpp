@@ -1,0 +1,85 @@
+#include "LabReportScreen.h"
+
+#include "Interaction.h"
+#include "LabReportRules.h"
+#include "OD_OsnovnaPrazna.h"
+#include "ScreenScaffold.h"
+#include "widgets/datagrid.h"
+#include "widgets/format.h"
+
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace labreport {
+
+Page buildPage(TBaseScreen *screen, const PageDecl &decl, std::function<void()> onPregled)
+{
+    Page p;
+    ScreenScaffold ui(screen);
+    auto *main = new QVBoxLayout(screen);
+    p.tabs = ui.tabs(main, decl.tabsName, {{&p.page, decl.pageName, decl.caption}});
+    p.layout = new QVBoxLayout(p.page);
+    p.period = ui.periodFilter(p.layout, decl.period,
+                               [h = std::move(onPregled)](const QDate &, const QDate &) { h(); });
+    // The reports print nothing: the button has no action, and the key in its caption none either
+    // (as on the lab entry screens).
+    ui.addButtons(p.period, {{&p.print, decl.printName, decl.printCaption, {}, {},
+                              decl.printEnabled ? ScreenButton::Enabled : ScreenButton::Disabled}});
+    return p;
+}
+
+void reopen(dataset::DataSet &ds, const QString &title, const QDate &od, const QDate &doDatuma, int kind)
+{
+    ds.close();
+    ds.setParam("od_datuma", od);
+    ds.setParam("do_datuma", doDatuma);
+    ds.setParam("id_transakcije", kind);
+    std::unique_ptr<dataset::Progress> progress = interaction().progress(title);
+    ds.setProgress(progress.get());
+    try {
+        ds.open();
+    } catch (const std::exception &e) {
+        ds.setProgress(nullptr);
+        progress.reset();
+        interaction().error(dbaccess::errorText(e));
+        return;
+    }
+    ds.setProgress(nullptr);
+}
+
+SieveFooter::SieveFooter(widgets::DataGrid *grid, const QString &labelField) : m_grid(grid)
+{
+    const char *labels[] = {"St. devijacija:", "Average:", "Min:", "Max:"};
+    for (int row = 0; row < 4; ++row)
+        m_grid->setFooterText(labelField, labels[row], row);
+}
+
+void SieveFooter::addColumn(const QString &field, bool sumFirst)
+{
+    using widgets::SummaryKind;
+    m_grid->addFooterSummary(field, sumFirst ? SummaryKind::Sum : SummaryKind::Avg, kFooterFormat, 0);
+    m_grid->addFooterSummary(field, SummaryKind::Avg, kFooterFormat, 1);
+    m_grid->addFooterSummary(field, SummaryKind::Min, kFooterFormat, 2);
+    m_grid->addFooterSummary(field, SummaryKind::Max, kFooterFormat, 3);
+}
+
+void SieveFooter::update()
+{
+    for (const QString &f : m_deviation)
+        m_grid->setFooterText(f, QString(), 0);
+    const dataset::DataSet *ds = m_grid->dataSet();
+    if (!ds || !ds->isActive() || ds->recordCount() < 2)
+        return;
+    try {
+        for (const QString &f : m_deviation)
+            m_grid->setFooterText(f, widgets::formatNumber(0, kFooterFormat), 0);
+        for (const QString &f : m_deviation)
+            if (const std::optional<double> s = lab::sampleDeviation(lab::columnValues(*ds, f)))
+                m_grid->setFooterText(f, widgets::formatNumber(*s, kFooterFormat), 0);
+    } catch (...) {
+        // The row is a help to the reader, not a result: what could not be computed stays as it is.
+    }
+}
+
+} // namespace labreport

@@ -1,0 +1,111 @@
+#include "OD_izv_degradacija_lista.h"
+
+#include "LabReportRules.h"
+#include "LabRules.h"
+#include "OD_DM.h"
+#include "widgets/datagrid.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = "Rezultati degradacije lista";
+
+struct Column
+{
+    const char *field;
+    const char *caption;
+};
+
+struct Band
+{
+    QString caption;
+    std::vector<Column> columns;
+};
+
+const std::vector<Band> &bands()
+{
+    static const std::vector<Band> b = {
+        {"Podaci o uzorku",
+         {{"DATUM", "Datum"}, {"BATCH_NO", "Broj batch-a"}, {"VREME", "Vreme"},
+          {"KOLICINA", "Kolicina uzorka"}, {"GRADE", "Klasa-grade"}}},
+        {"Kolicine",
+         {{"KOLICINA_OV1", "A - Kolicina Over 1\""}, {"KOLICINA_OV12", "B - Kolicina Over 1/2\""},
+          {"KOLICINA_OV14", "C - Kolicina Over 1/4\""}, {"KOLICINA_OV18", "D - Kolicina Over 1/8"},
+          {"KOLICINA_PAN", "E - Kolicina pan"}, {"UKUPNAKOLICINA", "Ukupna kolicina (A+B+C+D+E)"}}},
+        {"Procenat",
+         {{"OVER1", "Over1 (%)"}, {"OVER12", "Over1/2 (%)"}, {"TOTALOVER1_12", "Total Over 1+1/2  (%)"},
+          {"OVER14", "Over14 (%)"}, {"TOTALOVER1_14", "Total Over 1/4  (%)"}, {"OVER18", "Over18 (%)"},
+          {"ONPAN", "OnPan (%)"}, {"TOTALOVER18_PAN", "Total Over18+Pan  (%)"}}},
+    };
+    return b;
+}
+
+const QStringList kShares = {"OVER1", "OVER12", "TOTALOVER1_12", "OVER14", "TOTALOVER1_14", "OVER18",
+                             "ONPAN", "TOTALOVER18_PAN"};
+// Until the deviation is computed, these three show their sums in the first footer row.
+const QStringList kTotals = {"TOTALOVER1_12", "TOTALOVER1_14", "TOTALOVER18_PAN"};
+
+} // namespace
+
+TOD_IzvDegradacijaLista::TOD_IzvDegradacijaLista(QWidget *owner)
+    : TfmOsnovna_prazna(owner)
+{
+    setObjectName("OD_IzvDegradacijaLista");
+    setWindowTitle(kCaption);
+
+    cdsIzvestaj.setObjectName("cdsIzvestaj");
+    cdsIzvestaj.setConnection(&DM_OD->SC_OD);
+    cdsIzvestaj.setSql(lab::kDegradationReportSql);
+    cdsIzvestaj.setKeyFields("ID");
+
+    const labreport::Page page = labreport::buildPage(
+        this,
+        {"cxPageControl1", "cxTabSheet1", kCaption, {"cxOdDatuma", "cxDoDatuma", "cxButton2"}, "cxButton1",
+         "Štampaj (F4)", true},
+        [this] { cxButton2Click(); });
+    cxPageControl1 = page.tabs;
+    period = page.period;
+    cxButton1 = page.print;
+
+    cxGrid1 = new widgets::DataGrid(&cdsIzvestaj, "cxGrid1", page.page);
+    for (const Band &b : bands()) {
+        QStringList fields;
+        for (const Column &c : b.columns) {
+            cxGrid1->addColumn(c.field, c.caption);
+            fields << c.field;
+        }
+        cxGrid1->addBand(b.caption, fields);
+        if (b.caption != "Podaci o uzorku")
+            for (const QString &f : fields)
+                cxGrid1->setColumnFormat(f, labreport::kFooterFormat);
+    }
+    cxGrid1->setColumnFormat("KOLICINA", labreport::kFooterFormat);
+    cxGrid1->setReadOnly(true);
+    m_footer = std::make_unique<labreport::SieveFooter>(cxGrid1, "UKUPNAKOLICINA");
+    for (const QString &f : kShares)
+        m_footer->addColumn(f, kTotals.contains(f));
+    m_footer->setDeviationColumns(kShares);
+    using widgets::SummaryKind;
+    cxGrid1->addFooterSummary("KOLICINA", SummaryKind::Avg, "Avg: ###,###,##0.00", 1);
+    cxGrid1->addFooterSummary("KOLICINA", SummaryKind::Min, "Min: ###,###,##0.00", 2);
+    cxGrid1->addFooterSummary("KOLICINA", SummaryKind::Max, "Max: ###,###,##0.00", 3);
+    page.layout->addWidget(cxGrid1, 1);
+
+    const PopupItem excel = PopupItem::exportAs("Excel1", "Excel", exporting::Format::Xlsx);
+    pmExport = new GridMenu(this, "pmExport", {PopupItem::subMenu("Export1", "Export", {excel})});
+    pmExport->attach(cxGrid1);
+}
+
+TOD_IzvDegradacijaLista::~TOD_IzvDegradacijaLista() = default;
+
+void TOD_IzvDegradacijaLista::FormCreate()
+{
+    period->setMonthOf(QDate::currentDate());
+}
+
+void TOD_IzvDegradacijaLista::cxButton2Click()
+{
+    labreport::reopen(cdsIzvestaj, kCaption, period->od(), period->doDatuma(), lab::Degradation);
+    m_footer->update();
+}
