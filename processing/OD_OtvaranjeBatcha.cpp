@@ -11,6 +11,7 @@
 #include "OD_PromenaStatusaBatcha.h"
 #include "OD_reklasirane_bale.h"
 #include "OD_vakumirane_bale.h"
+#include "OD_izv_ulaza_u_obradu.h"
 #include "OD_glavna.h"
 #include "ScreenScaffold.h"
 #include "widgets/datagrid.h"
@@ -333,4 +334,6 @@ void registerProcessingScreens()
         [](TfmGlavna *owner) { return createForm<TfrmPregledKutijaDuvana>(owner); });
     registerScreen("TfmPrijemBalaUObradu_TP",
         [](TfmGlavna *owner) { return createForm<TfmPrijemBalaUObradu_TP>(owner); });
+    registerScreen("TfmObradaPregledUlaza",
+        [](TfmGlavna *owner) { return createForm<TfmObradaPregledUlaza>(owner); });
 }
