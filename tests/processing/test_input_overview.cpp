@@ -3,6 +3,7 @@
 // their footers, the pivot's totals, "Excel" per tab read back with openpyxl, and "Kopiraj".
 #include "InputOverviewRules.h"
 #include "OD_DM.h"
+#include "OD_OtvaranjeBatcha.h"
 #include "OD_glavna.h"
 #include "OD_izv_ulaza_u_obradu.h"
 #include "PeriodFilter.h"
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
@@ -219,6 +222,7 @@ private slots:
     void excelPerTab();
     void htmlAndTxtDoNothing();
     void kopirajPerTab();
+    void openedFromTheMenu();
 
 private:
     TfmObradaPregledUlaza *screen();
@@ -559,6 +563,29 @@ void TestInputOverview::kopirajPerTab()
         QCOMPARE(clip->text(), QString("ništa"));
     }
     QVERIFY(m_ui->calls().empty());
+}
+
+void TestInputOverview::openedFromTheMenu()
+{
+    registerProcessingScreens();
+    // "Ulaz u obradu": a maximised child of the main window with the role's rights.
+    fmGlavna->action("dxBarLargeButton2Click")->trigger();
+    const QList<QMdiSubWindow *> windows = fmGlavna->mdiArea()->subWindowList();
+    QCOMPARE(windows.size(), 1);
+    auto *f = qobject_cast<TfmObradaPregledUlaza *>(windows[0]->widget());
+    QVERIFY(f);
+    QVERIFY(windows[0]->isMaximized());
+    QCOMPARE(f->windowTitle(), QString("Izvestaji ulaza sirovog duvana u obradu"));
+    QVERIFY(f->PravoInsert && f->PravoUpdate && f->PravoDelete);
+    windows[0]->close();
+    QTRY_VERIFY(fmGlavna->mdiArea()->subWindowList().isEmpty());
+
+    // Without the view right of "fmObradaPregledUlaza" it does not open.
+    m_fx->db().exec("delete from TROLE_PRAVA where ID_FORME = (select ID from TROLE_NAZIV_FORME "
+                    "where NAZIV_FORME_PROGRAM = 'fmObradaPregledUlaza')");
+    fmGlavna->action("dxBarLargeButton2Click")->trigger();
+    QCOMPARE(m_ui->texts("information"), QStringList{"Nemate prava da vidite podatke!"});
+    QVERIFY(fmGlavna->mdiArea()->subWindowList().isEmpty());
 }
 
 QTEST_MAIN(TestInputOverview)
