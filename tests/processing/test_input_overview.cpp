@@ -10,6 +10,7 @@
 #include "programfixture.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
+#include "widgets/format.h"
 #include "widgets/pivotgrid.h"
 
 #include <QAction>
@@ -223,6 +224,9 @@ private slots:
     void htmlAndTxtDoNothing();
     void kopirajPerTab();
     void openedFromTheMenu();
+    void groupSums();
+    void exportCancelled_data();
+    void exportCancelled();
 
 private:
     TfmObradaPregledUlaza *screen();
@@ -586,6 +590,43 @@ void TestInputOverview::openedFromTheMenu()
     fmGlavna->action("dxBarLargeButton2Click")->trigger();
     QCOMPARE(m_ui->texts("information"), QStringList{"Nemate prava da vidite podatke!"});
     QVERIFY(fmGlavna->mdiArea()->subWindowList().isEmpty());
+}
+
+void TestInputOverview::groupSums()
+{
+    // Grouped by batch, each group sums what the footer sums and the packaging besides.
+    auto *f = screen();
+    pregled(0);
+    f->cxGridBatch->groupBy("BROJ_BATCHA");
+    const widgets::DataSetModel *model = f->cxGridBatch->model();
+    QTRY_VERIFY(model->rowKind(0) == widgets::DataSetModel::GroupRow);
+    const QString first = model->data(model->index(0, 0), Qt::DisplayRole).toString();
+    for (const QString &part : {widgets::formatNumber(5, "###,###,##0"), widgets::formatNumber(6.1, "###,###,##0.00"),
+                                widgets::formatNumber(153.8734, "###,###,##0.00"),
+                                widgets::formatNumber(461.24, "###,###,##0.00")})
+        QVERIFY2(first.contains(part), qPrintable(first + " / " + part));
+}
+
+void TestInputOverview::exportCancelled_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::newRow("grid") << 0;
+    QTest::newRow("pivot") << 1;
+}
+
+void TestInputOverview::exportCancelled()
+{
+    // Stopped in its progress window, an export leaves no file and says so.
+    QFETCH(int, tab);
+    QTemporaryDir dir(testsupport::tmpDir() + "/overview-XXXXXX");
+    screen();
+    pregled(tab);
+    m_ui->answerFile(dir.filePath("ulaz"));
+    m_ui->cancelProgressAt(1);
+    trigger("Excel1");
+    QVERIFY(m_ui->progressRuns().back().cancelled);
+    QCOMPARE(m_ui->texts("information"), QStringList{"Izvoz je prekinut."});
+    QVERIFY(!QFile::exists(dir.filePath("ulaz.xlsx")));
 }
 
 QTEST_MAIN(TestInputOverview)
