@@ -240,7 +240,8 @@ void TfmObradaPregledUlaza::buildSapTab()
                 {"NETOMASA", "Neto masa na otkupu (kg)"},
                 {"vrednost", "Vrednost (din)"}},
                {});
-    formatColumns(cxGridSap, {"BROJ_BALA"}, {"CENA", "TEZINA", "AMBALAZA", "neto_tezina", "NETOMASA", "vrednost"});
+    formatColumns(cxGridSap, {"BROJ_BALA"},
+                  {"CENA", "TEZINA", "AMBALAZA", "neto_tezina", "NETOMASA", "vrednost"});
     addSums(cxGridSap, {"BROJ_BALA"}, {"TEZINA", "AMBALAZA", "NETOMASA", "vrednost", "neto_tezina"});
     reportGrid(cxGridSap);
     pmIzvoz->attach(cxGridSap);

@@ -50,8 +50,9 @@ static void fill(testsupport::TestDb &db)
     db.exec(QString("execute block as declare i integer = 1; declare neto numeric(15,2); begin "
                     "while (i <= %1) do begin "
                     "neto = 35 + mod(i * 37, 2500) / 100.0; "
-                    "insert into TBALA_MG (ID, BALAID, BARKOD, BRBARKODA, SORTAID, PODSORTAID, KLASA, KLASAID, "
-                    "AMBALAZA, BRUTOMASA, NETOMASA, KOOPERANTID, OBRISANO, TIP_PROIZVODA, BLOKADA) values "
+                    "insert into TBALA_MG (ID, BALAID, BARKOD, BRBARKODA, SORTAID, PODSORTAID, KLASA, "
+                    "KLASAID, AMBALAZA, BRUTOMASA, NETOMASA, KOOPERANTID, OBRISANO, TIP_PROIZVODA, "
+                    "BLOKADA) values "
                     "(%2 + :i, %2 + :i, 'BN' || lpad(:i, 7, '0'), %2 + :i, 1, 100 + mod(:i, 3), "
                     "100 + mod(:i, 3), mod(:i, 6) + 1, 1.2, :neto + 1.2, :neto, mod(:i, 20) + 1, 0, 0, 0); "
                     "i = i + 1; end end")

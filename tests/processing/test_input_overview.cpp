@@ -51,19 +51,29 @@ const char *kFixture[] = {
     "insert into OD_OZNAKA_BLENDA (ID, OZNAKA_BLENDA, OPIS) values (70, 'OZ-70', 'Oznaka 70')",
     "insert into OD_BLEND (ID, OPIS, BATCH_NO, ORDER_NO, AKTIVAN, IDBLENDA, UKUPNO_BALA, DATUM) "
     "values (70, 'B-70', 'SAP70', 'ORD70', 1, 70, 40, '2025-02-20')",
-    "insert into TSISTEMPODSORTA (PODSORTAID, PODSORTA, SORTAID, POREKLOID) values (190, 'Bez porekla', 1, 99)",
-    "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, BROJ_BATCHA, "
-    "BATCH_NO, STATUS, OPIS, DATUM_OD, DATUM_OBRADE) values (700, 0, 6001, 10, 70, 70, 1, '1', 40, 'Batch 1', "
-    "'2025-03-10 06:00:00', '2025-03-10 08:00:00')",
-    "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, BROJ_BATCHA, "
-    "BATCH_NO, STATUS, OPIS, DATUM_OD, DATUM_OBRADE) values (701, 0, 6001, 10, 70, 70, 2, '2', 40, 'Batch 2', "
-    "'2025-03-31 06:00:00', '2025-03-31 23:30:00')",
-    "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, BROJ_BATCHA, "
-    "BATCH_NO, STATUS, OPIS, DATUM_OD, DATUM_OBRADE) values (702, 0, 6001, 10, 70, 70, 3, '3', 40, 'Batch 3', "
-    "'2025-04-01 00:10:00', '2025-04-01 00:10:00')",
-    "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, BROJ_BATCHA, "
-    "BATCH_NO, STATUS, OPIS, DATUM_OD, DATUM_OBRADE) values (703, 0, 6002, 11, 70, 70, 4, '4', 40, 'Prijem', "
-    "'2025-03-12 06:00:00', '2025-03-12 08:00:00')",
+    "insert into TSISTEMPODSORTA (PODSORTAID, PODSORTA, SORTAID, POREKLOID) "
+    "values (190, 'Bez porekla', 1, 99)",
+};
+
+// A batch header as batch opening writes it.
+QString batchSql(int id, int mg, int doc, int broj, const QString &opis, const QString &od,
+                 const QString &obrade)
+{
+    return QString("insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, "
+                   "IDBLEND, BROJ_BATCHA, BATCH_NO, STATUS, OPIS, DATUM_OD, DATUM_OBRADE) values "
+                   "(%1, 0, %2, %3, 70, 70, %4, '%4', 40, '%5', '%6', '%7')")
+        .arg(id)
+        .arg(doc)
+        .arg(mg)
+        .arg(broj)
+        .arg(opis, od, obrade);
+}
+
+const QString kBatches[] = {
+    batchSql(700, 10, 6001, 1, "Batch 1", "2025-03-10 06:00:00", "2025-03-10 08:00:00"),
+    batchSql(701, 10, 6001, 2, "Batch 2", "2025-03-31 06:00:00", "2025-03-31 23:30:00"),
+    batchSql(702, 10, 6001, 3, "Batch 3", "2025-04-01 00:10:00", "2025-04-01 00:10:00"),
+    batchSql(703, 11, 6002, 4, "Prijem", "2025-03-12 06:00:00", "2025-03-12 08:00:00"),
 };
 
 struct Bale
@@ -104,9 +114,10 @@ const Bale kBales[] = {
 // The batch line as the RS1 scale writes it: one bale, its weight, its internal class, bale and grower.
 QString itemSql(const Bale &b)
 {
-    return QString("insert into MG_STAV (ID, IDZG, MAGACIN_STAV, ULAZ_KOL, IZLAZ_KOL, ULAZ_KOL_ALT, IZLAZ_KOL_ALT, "
-                   "KOD, BALAID, IDBALAMG, BARKOD, KOOPERANTID, STATUS, DELETED, DATUM_OBRADE, VREME) values "
-                   "(%1, %2, 10, 0, 1, 0, %3, '%4', %5, %1, 'T%1', %6, 40, 0, '2025-03-10', '2025-03-10 08:00')")
+    return QString("insert into MG_STAV (ID, IDZG, MAGACIN_STAV, ULAZ_KOL, IZLAZ_KOL, ULAZ_KOL_ALT, "
+                   "IZLAZ_KOL_ALT, KOD, BALAID, IDBALAMG, BARKOD, KOOPERANTID, STATUS, DELETED, "
+                   "DATUM_OBRADE, VREME) values (%1, %2, 10, 0, 1, 0, %3, '%4', %5, %1, 'T%1', %6, 40, 0, "
+                   "'2025-03-10', '2025-03-10 08:00')")
         .arg(b.id)
         .arg(b.batch)
         .arg(b.tezina, b.kod)
@@ -116,9 +127,9 @@ QString itemSql(const Bale &b)
 
 QString warehouseBaleSql(const Bale &b)
 {
-    return QString("insert into TBALA_MG (ID, BALAID, BARKOD, BRBARKODA, SORTAID, PODSORTAID, KLASA, KLASAID, "
-                   "AMBALAZA, NETOMASA, KOOPERANTID, OBRISANO, BLOKADA) values (%1, %2, 'T%1', %1, 1, %3, %4, 1, "
-                   "%5, %6, %7, %8, 0)")
+    return QString("insert into TBALA_MG (ID, BALAID, BARKOD, BRBARKODA, SORTAID, PODSORTAID, KLASA, "
+                   "KLASAID, AMBALAZA, NETOMASA, KOOPERANTID, OBRISANO, BLOKADA) values (%1, %2, 'T%1', %1, "
+                   "1, %3, %4, 1, %5, %6, %7, %8, 0)")
         .arg(b.id)
         .arg(100000 + b.id)
         .arg(b.podsorta)
@@ -132,8 +143,8 @@ QString warehouseBaleSql(const Bale &b)
 QString purchaseBaleSql(const Bale &b)
 {
     return QString("insert into TBALA (ID, BALAID, BARKOD, BRBARKODA, SORTAID, PODSORTAID, KLASA, KLASAID, "
-                   "AMBALAZA, NETOMASA, KOOPERANTID, OBRISANO) values (%1, %2, 'T%1', %1, 1, %3, %4, 1, %5, %6, "
-                   "%7, %8)")
+                   "AMBALAZA, NETOMASA, KOOPERANTID, OBRISANO) values (%1, %2, 'T%1', %1, 1, %3, %4, 1, %5, "
+                   "%6, %7, %8)")
         .arg(b.id + 900000)
         .arg(100000 + b.id)
         .arg(b.podsorta)
@@ -247,6 +258,8 @@ void TestInputOverview::init()
     m_fx = std::make_unique<ProgramFixture>();
     for (const char *sql : kFixture)
         m_fx->db().exec(sql);
+    for (const QString &sql : kBatches)
+        m_fx->db().exec(sql);
     for (const Bale &b : kBales) {
         m_fx->db().exec(itemSql(b));
         if (b.mg)
@@ -356,9 +369,10 @@ void TestInputOverview::listsOfThePeriod()
     QCOMPARE(f->cdsPoBatchevima.value(0, "BLEND").toString(), QString("B-70"));
     QCOMPARE(f->cdsPoBatchevima.value(0, "POREKLO").toString(), QString("Srbija"));
     QCOMPARE(f->cxGridBatch->visibleCaptions(),
-             (QStringList{"Datum rada", "Oznaka blenda", "Broj batch-a", "Ext. klasa", "Tezina ambalaze (kg)",
-                          "Neto masa kod otkupa  (kg)", "Int.klasa", "Broj bala", "Neto izmerena tezina (kg)",
-                          "Bruto izmerena tezina (kg)", "Ukupno bala u blendu", "Podsorta", "Poreklo", "Opis"}));
+             (QStringList{"Datum rada", "Oznaka blenda", "Broj batch-a", "Ext. klasa",
+                          "Tezina ambalaze (kg)", "Neto masa kod otkupa  (kg)", "Int.klasa", "Broj bala",
+                          "Neto izmerena tezina (kg)", "Bruto izmerena tezina (kg)", "Ukupno bala u blendu",
+                          "Podsorta", "Poreklo", "Opis"}));
     // The blend pale green, the internal class pale pink.
     const widgets::DataSetModel *model = f->cxGridBatch->model();
     QCOMPARE(model->data(model->index(0, 1), Qt::BackgroundRole).value<QBrush>().color(),
@@ -382,8 +396,8 @@ void TestInputOverview::listsOfThePeriod()
 
     // SAP report: the purchase side's live rows, packaging in kilograms, per class.
     pregled(2);
-    QCOMPARE(rowsOf(f->cdsSapUlaz, {"OZNAKA_BLENDA", "KLASA", "SAP_MATNUM", "BROJ_BALA", "TEZINA", "AMBALAZA",
-                                    "neto_tezina", "NETOMASA", "vrednost"}),
+    QCOMPARE(rowsOf(f->cdsSapUlaz, {"OZNAKA_BLENDA", "KLASA", "SAP_MATNUM", "BROJ_BALA", "TEZINA",
+                                    "AMBALAZA", "neto_tezina", "NETOMASA", "vrednost"}),
              (QStringList{"OZ-70|I klasa|100001|7.0000|278.6234|8.5000|270.1234|265.0000|891.5900",
                           "OZ-70|II klasa|100002|1.0000|30.2500|1.2000|29.0500|28.0000|78.6500",
                           "OZ-70|III klasa|100003|1.0000|10.0000|1.2000|8.8000|9.0000|19.0000"}));
@@ -399,8 +413,8 @@ void TestInputOverview::listsOfThePeriod()
 
     // Per grower: the warehouse row by its ID, and only growers that exist.
     pregled(3);
-    QCOMPARE(rowsOf(f->cdsPoProizvodjacima, {"BROJ_BATCHA", "KOD", "KOOPERANTID", "KOMITENT", "OZNAKA_BLENDA",
-                                             "BROJ_BALA", "TEZINA", "NETOMASA"}),
+    QCOMPARE(rowsOf(f->cdsPoProizvodjacima, {"BROJ_BATCHA", "KOD", "KOOPERANTID", "KOMITENT",
+                                             "OZNAKA_BLENDA", "BROJ_BALA", "TEZINA", "NETOMASA"}),
              (QStringList{"1|L11|3|Kooperant 03|OZ-70|2.0000|93.6234|90.0000",
                           "1|L12|3|Kooperant 03|OZ-70|1.0000|20.0000|18.0000",
                           "1|X21|6|Kooperant 06|OZ-70|1.0000|30.2500|28.0000",
@@ -480,11 +494,13 @@ void TestInputOverview::excelPerTab_data()
     QTest::addColumn<int>("footerColumn");
     QTest::addColumn<QString>("footerValue");
     QTest::newRow("per batch") << 0
-                               << QStringList{"Datum rada", "Oznaka blenda", "Broj batch-a", "Ext. klasa"} << 7
-                               << QStringList{"2025-03-10 06:00:00", "B-70", "1", "I klasa"} << 7 << "6";
+                               << QStringList{"Datum rada", "Oznaka blenda", "Broj batch-a", "Ext. klasa"}
+                               << 7 << QStringList{"2025-03-10 06:00:00", "B-70", "1", "I klasa"}
+                               << 7 << "6";
     QTest::newRow("SAP") << 2 << QStringList{"Blend", "Ext.klasa", "SAP sifra materijala", "Cena klase"} << 5
                          << QStringList{"OZ-70", "I klasa", "100001", "3.2"} << 9 << "989.24";
-    QTest::newRow("per grower") << 3 << QStringList{"Broj batch-a", "Blend", "Oznaka blenda", "Sifra kooperanta"}
+    QTest::newRow("per grower") << 3
+                                << QStringList{"Broj batch-a", "Blend", "Oznaka blenda", "Sifra kooperanta"}
                                 << 6 << QStringList{"1", "B-70", "OZ-70", "3"} << 4 << "4";
 }
 
@@ -601,9 +617,10 @@ void TestInputOverview::groupSums()
     const widgets::DataSetModel *model = f->cxGridBatch->model();
     QTRY_VERIFY(model->rowKind(0) == widgets::DataSetModel::GroupRow);
     const QString first = model->data(model->index(0, 0), Qt::DisplayRole).toString();
-    for (const QString &part : {widgets::formatNumber(5, "###,###,##0"), widgets::formatNumber(6.1, "###,###,##0.00"),
-                                widgets::formatNumber(153.8734, "###,###,##0.00"),
-                                widgets::formatNumber(461.24, "###,###,##0.00")})
+    for (const QString &part :
+         {widgets::formatNumber(5, "###,###,##0"), widgets::formatNumber(6.1, "###,###,##0.00"),
+          widgets::formatNumber(153.8734, "###,###,##0.00"),
+          widgets::formatNumber(461.24, "###,###,##0.00")})
         QVERIFY2(first.contains(part), qPrintable(first + " / " + part));
 }
 
