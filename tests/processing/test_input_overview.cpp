@@ -17,11 +17,13 @@
 #include <QApplication>
 #include <QBrush>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
@@ -235,6 +237,7 @@ private slots:
     void htmlAndTxtDoNothing();
     void kopirajPerTab();
     void openedFromTheMenu();
+    void menuOnEveryTab();
     void groupSums();
     void exportCancelled_data();
     void exportCancelled();
@@ -644,6 +647,34 @@ void TestInputOverview::exportCancelled()
     QVERIFY(m_ui->progressRuns().back().cancelled);
     QCOMPARE(m_ui->texts("information"), QStringList{"Izvoz je prekinut."});
     QVERIFY(!QFile::exists(dir.filePath("ulaz.xlsx")));
+}
+
+void TestInputOverview::menuOnEveryTab()
+{
+    // A right click on any tab's grid or pivot pops up "Export" (Excel, HTML, TXT) and "Kopiraj".
+    auto *f = screen();
+    QMenu *menu = f->pmIzvoz;
+    QStringList entries;
+    for (QAction *a : menu->actions())
+        entries << a->text();
+    QCOMPARE(entries, (QStringList{"Export", "Kopiraj"}));
+    entries.clear();
+    for (QAction *a : f->pmIzvoz->subMenu("Export1")->actions())
+        entries << a->text();
+    QCOMPARE(entries, (QStringList{"Excel", "HTML", "TXT"}));
+    QTableView *views[] = {f->cxGridBatch->view(), f->cxPivot->view(), f->cxGridSap->view(),
+                           f->cxGridKooperanti->view()};
+    for (int tab = 0; tab < 4; ++tab) {
+        pregled(tab);
+        QTableView *v = views[tab];
+        const QPoint at = v->viewport()->rect().center();
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, v->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(v->viewport(), &e);
+        QTRY_VERIFY(menu->isVisible());
+        menu->hide();
+        QTRY_VERIFY(!menu->isVisible());
+    }
+    QVERIFY(m_ui->calls().empty());
 }
 
 QTEST_MAIN(TestInputOverview)
