@@ -12,6 +12,7 @@
 #include "OD_reklasirane_bale.h"
 #include "OD_vakumirane_bale.h"
 #include "OD_izv_izlaza_iz_obrade.h"
+#include "OD_izv_ulaza_u_obradu.h"
 #include "OD_glavna.h"
 #include "ScreenScaffold.h"
 #include "widgets/datagrid.h"
@@ -336,4 +337,6 @@ void registerProcessingScreens()
         [](TfmGlavna *owner) { return createForm<TfmPrijemBalaUObradu_TP>(owner); });
     registerScreen("TfmObradaPregledIzlaza",
         [](TfmGlavna *owner) { return createForm<TfmObradaPregledIzlaza>(owner); });
+    registerScreen("TfmObradaPregledUlaza",
+        [](TfmGlavna *owner) { return createForm<TfmObradaPregledUlaza>(owner); });
 }

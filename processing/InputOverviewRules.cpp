@@ -1,0 +1,189 @@
+#include "InputOverviewRules.h"
+
+#include "OD_DM.h"
+
+using dataset::DataSet;
+using dbaccess::Decimal;
+using dbaccess::Value;
+
+namespace inputoverview {
+
+namespace {
+
+// Every list starts from the batch headers of the period and their lines.
+const char *const kBatchesOfPeriod
+    = "from MG_ZG z "
+      "inner join MG_STAV s on z.ID = s.IDZG ";
+const char *const kWhere
+    = "where z.SIFRA_MAGACINA = :mg and z.SIFRA_DOKUMENTA = :doc "
+      "and cast(z.DATUM_OBRADE as date) between :od_datuma and :do_datuma ";
+
+// Per batch; with perBale the batch's ID and the bale's barcode number as well (the pivot's list).
+QString perBatchSql(bool perBale)
+{
+    const QString keys = QStringLiteral(
+        "z.BROJ_BATCHA, z.IDBLEND, z.DATUM_OD, z.DATUM_OBRADE, z.OPIS, b.OPIS, b.UKUPNO_BALA, b.DATUM, "
+        "c.KLASA, c.SAP_MATNUM, c.CENA, s.KOD, s.BROJ_SERIJE, ps.PODSORTA, p.OPIS");
+    const QString bale = perBale ? QStringLiteral(", z.ID, m.BRBARKODA") : QString();
+    return QStringLiteral(
+               "select z.BROJ_BATCHA, z.IDBLEND, z.DATUM_OD, z.DATUM_OBRADE, z.OPIS, b.OPIS as BLEND, "
+               "b.UKUPNO_BALA, b.DATUM, c.KLASA, c.SAP_MATNUM, c.CENA, s.KOD, s.BROJ_SERIJE, ps.PODSORTA, "
+               "p.OPIS as POREKLO, ")
+        + (perBale ? QStringLiteral("z.ID as IDBATCHA, m.BRBARKODA as BARKOD, ") : QString())
+        + QStringLiteral("sum(s.IZLAZ_KOL) as BROJ_BALA, sum(s.IZLAZ_KOL_ALT) as TEZINA, "
+                         "sum(m.AMBALAZA) as AMBALAZA, sum(m.NETOMASA) as NETOMASA ")
+        + kBatchesOfPeriod
+        + QStringLiteral("inner join OD_BLEND b on b.ID = z.IDBLEND "
+                         "inner join TBALA_MG m on m.BALAID = s.BALAID and m.OBRISANO = 0 "
+                         "inner join TSISTEMKLASACENA c on c.KLASACENAID = m.KLASA "
+                         "inner join TSISTEMPODSORTA ps on ps.PODSORTAID = m.PODSORTAID "
+                         "inner join TSISTEM_POREKLO p on p.ID = ps.POREKLOID ")
+        + kWhere + QStringLiteral("group by ") + keys + bale
+        + QStringLiteral(" order by z.BROJ_BATCHA, s.KOD");
+}
+
+// The purchase side's bale table holds the packaging in grams: the report shows kilograms.
+const char *const kSapSql
+    = "select c.KLASA, c.SAP_MATNUM, c.CENA, sum(s.IZLAZ_KOL) as BROJ_BALA, "
+      "sum(s.IZLAZ_KOL_ALT) as TEZINA, sum(b.AMBALAZA / 1000.0000) as AMBALAZA, "
+      "sum(b.NETOMASA) as NETOMASA, zb.OZNAKA_BLENDA "
+      "from MG_ZG z "
+      "inner join MG_STAV s on z.ID = s.IDZG "
+      "inner join OD_BLEND bl on bl.ID = z.IDBLEND "
+      "inner join OD_OZNAKA_BLENDA zb on zb.ID = bl.IDBLENDA "
+      "inner join TBALA b on b.BALAID = s.BALAID and b.OBRISANO = 0 "
+      "inner join TSISTEMKLASACENA c on c.KLASACENAID = b.KLASA "
+      "where z.SIFRA_MAGACINA = :mg and z.SIFRA_DOKUMENTA = :doc "
+      "and cast(z.DATUM_OBRADE as date) between :od_datuma and :do_datuma "
+      "group by c.KLASA, c.SAP_MATNUM, c.CENA, zb.OZNAKA_BLENDA "
+      "order by c.KLASA";
+
+// The blend designation's ID is named apart from the recipe's (both are ID in their tables).
+const char *const kGrowerSql
+    = "select z.BROJ_BATCHA, z.IDBLEND, b.ID, zb.ID as IDOZBLENDA, z.DATUM_OD, z.DATUM_OBRADE, z.OPIS, "
+      "b.OPIS as BLEND, zb.OZNAKA_BLENDA, b.DATUM, c.KLASA, s.KOD, ps.PODSORTA, p.OPIS as POREKLO, "
+      "sum(s.IZLAZ_KOL) as BROJ_BALA, sum(s.IZLAZ_KOL_ALT) as TEZINA, sum(m.NETOMASA) as NETOMASA, "
+      "s.KOOPERANTID, k.KOMITENT "
+      "from MG_ZG z "
+      "inner join MG_STAV s on z.ID = s.IDZG "
+      "inner join OD_BLEND b on b.ID = z.IDBLEND "
+      "inner join OD_OZNAKA_BLENDA zb on zb.ID = b.IDBLENDA "
+      "inner join TBALA_MG m on m.ID = s.IDBALAMG and m.OBRISANO = 0 "
+      "inner join TSISTEMKLASACENA c on c.KLASACENAID = m.KLASA "
+      "inner join TSISTEMPODSORTA ps on ps.PODSORTAID = m.PODSORTAID "
+      "inner join TSISTEM_POREKLO p on p.ID = ps.POREKLOID "
+      "inner join TBLKOMITENTI k on k.SIFRA_KOMITENTA = s.KOOPERANTID "
+      "where z.SIFRA_MAGACINA = :mg and z.SIFRA_DOKUMENTA = :doc "
+      "and cast(z.DATUM_OBRADE as date) between :od_datuma and :do_datuma "
+      "group by z.BROJ_BATCHA, z.IDBLEND, b.ID, zb.ID, z.DATUM_OD, z.DATUM_OBRADE, z.OPIS, b.OPIS, "
+      "zb.OZNAKA_BLENDA, b.DATUM, c.KLASA, s.KOD, ps.PODSORTA, p.OPIS, s.KOOPERANTID, k.KOMITENT "
+      "order by z.BROJ_BATCHA, s.KOD";
+
+bool hasPrice(List list)
+{
+    return list != List::PoProizvodjacima;
+}
+
+// Divides by 10^digits, half away from zero.
+__int128 roundOff(__int128 units, int digits)
+{
+    __int128 p = 1;
+    for (int i = 0; i < digits; ++i)
+        p *= 10;
+    const __int128 half = p / 2;
+    return units >= 0 ? (units + half) / p : -((-units + half) / p);
+}
+
+} // namespace
+
+QString sql(List list)
+{
+    switch (list) {
+    case List::PoBatchevima: return perBatchSql(false);
+    case List::Pivot: return perBatchSql(true);
+    case List::SapUlaz: return QString::fromLatin1(kSapSql);
+    case List::PoProizvodjacima: break;
+    }
+    return QString::fromLatin1(kGrowerSql);
+}
+
+void defineList(DataSet &ds, dbaccess::Connection *con, List list)
+{
+    ds.setConnection(con);
+    ds.setSql(sql(list));
+    if (!hasPrice(list))
+        return;
+    ds.addCalculatedField("vrednost", dbaccess::Type::Decimal);
+    ds.addCalculatedField("neto_tezina", dbaccess::Type::Double);
+    // Field positions are looked up once: the handler runs for every row read.
+    struct Columns
+    {
+        int tezina = -1, cena = -1, ambalaza = -1, vrednost = -1, neto = -1;
+    };
+    auto cols = std::make_shared<Columns>();
+    ds.setOnCalcFields([cols](DataSet &d) {
+        if (cols->tezina < 0) {
+            cols->tezina = d.fieldIndex("TEZINA");
+            cols->cena = d.fieldIndex("CENA");
+            cols->ambalaza = d.fieldIndex("AMBALAZA");
+            cols->vrednost = d.fieldIndex("vrednost");
+            cols->neto = d.fieldIndex("neto_tezina");
+        }
+        const Value tezina = d.field(cols->tezina).value();
+        d.field(cols->vrednost).setValue(vrednost(tezina, d.field(cols->cena).value()));
+        d.field(cols->neto).setValue(netoTezina(tezina, d.field(cols->ambalaza).value()));
+    });
+}
+
+void reopen(DataSet &ds, const QDate &od, const QDate &doDatuma)
+{
+    ds.close();
+    ds.setParam("od_datuma", od);
+    ds.setParam("do_datuma", doDatuma);
+    ds.setParam("mg", SifraMagacinaObrade);
+    ds.setParam("doc", SifraDokumentaBatcha);
+    ds.open();
+}
+
+Decimal vrednost(const Value &tezina, const Value &cena)
+{
+    const __int128 t = tezina.isNull() ? 0 : tezina.toDecimal(4).units;
+    const __int128 c = cena.isNull() ? 0 : cena.toDecimal(4).units;
+    const __int128 four = roundOff(t * c, 4); // the product as a four-decimal number
+    return Decimal{qint64(roundOff(four, 2)), 2};
+}
+
+double netoTezina(const Value &tezina, const Value &ambalaza)
+{
+    return tezina.toDouble() - ambalaza.toDouble();
+}
+
+Totals totals(DataSet &ds)
+{
+    Totals t;
+    if (!ds.isActive())
+        return t;
+    const int brojBala = ds.fieldIndex("BROJ_BALA");
+    const int tezina = ds.fieldIndex("TEZINA");
+    const int ambalaza = ds.fieldIndex("AMBALAZA");
+    const int netomasa = ds.fieldIndex("NETOMASA");
+    const int neto = ds.fieldIndex("neto_tezina");
+    const int vred = ds.fieldIndex("vrednost");
+    auto add = [&](int row, int field, double &sum) {
+        if (field >= 0)
+            sum += ds.value(row, field).toDouble();
+    };
+    t.rows = ds.recordCount();
+    for (int r = 0; r < t.rows; ++r) {
+        add(r, brojBala, t.brojBala);
+        add(r, tezina, t.tezina);
+        add(r, ambalaza, t.ambalaza);
+        add(r, netomasa, t.netomasa);
+        add(r, neto, t.netoTezina);
+        if (vred >= 0)
+            t.vrednost.units += ds.value(r, vred).toDecimal(2).units;
+    }
+    return t;
+}
+
+} // namespace inputoverview
