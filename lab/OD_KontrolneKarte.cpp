@@ -312,6 +312,7 @@ void TfmKontrolneKarte::btnPregledClick()
         return;
     }
     m_chart = c;
+    m_title = title();
     if (c.empty()) {
         clearChart();
         interaction().information("Nema podataka za kontrolnu kartu: u izabranom periodu nema merenja "
@@ -378,7 +379,7 @@ void TfmKontrolneKarte::showChart(const Chart &c)
     };
     stat("Vrsta karte", std::nullopt,
          imr ? "Pojedinačne vrednosti i pokretni raspon" : "Srednja vrednost i raspon po smeni");
-    stat("Vrednost", std::nullopt, title());
+    stat("Vrednost", std::nullopt, m_title);
     stat("Broj merenja", double(c.samples));
     stat("Broj tačaka", double(c.points.size()));
     stat(imr ? "Srednja vrednost (X)" : "Ukupna srednja vrednost (X)", c.mean);
@@ -451,7 +452,7 @@ void TfmKontrolneKarte::showChart(const Chart &c)
     x.marks.push_back({kNizOd7, run, QColor(255, 150, 0)});
     x.marks.push_back({kIzvanGranica, outside, QColor(230, 0, 0)});
     cxKarta->setAxisTitles("Tačka", controlchart::info(m_charted).axis);
-    cxKarta->setTitle(title());
+    cxKarta->setTitle(m_title);
     cxKarta->setControlChart(x);
 
     widgets::ControlChartData r;
@@ -481,7 +482,7 @@ void TfmKontrolneKarte::btnStampaClick()
         return;
     }
     if (auto *o = report.findObject("MemoNaslov"))
-        o->setText(title());
+        o->setText(m_title);
     QStringList lines;
     for (int r = 0; r < cdsStatistika.recordCount(); ++r) {
         const Value v = cdsStatistika.value(r, "VREDNOST");

@@ -70,4 +70,5 @@ private:
     dbaccess::Connection *m_con = nullptr;
     controlchart::Chart m_chart;
     controlchart::Measure m_charted = controlchart::Measure::HearsonMoisture;
+    QString m_title; // what was charted, as the choices stood at "Pregled"
 };
