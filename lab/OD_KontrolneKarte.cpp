@@ -12,7 +12,9 @@
 #include "widgets/datagrid.h"
 #include "widgets/format.h"
 
+#include <QChart>
 #include <QComboBox>
+#include <QLegend>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -140,12 +142,14 @@ void TfmKontrolneKarte::buildUi()
     cxKarta = new widgets::ChartView("cxKarta", tsKarte);
     cxKartaRaspon = new widgets::ChartView("cxKartaRaspon", tsKarte);
     cxKarta->setMinimumHeight(260);
-    cxKartaRaspon->setMinimumHeight(160);
+    cxKartaRaspon->setMinimumHeight(180);
+    // The range chart says what it is in its legend, beside it, which leaves it the height.
+    cxKartaRaspon->chart()->legend()->setAlignment(Qt::AlignRight);
 
     grdTacke = new widgets::DataGrid(&cdsTacke, "grdTacke", tsKarte);
     grdTacke->addColumn("RB", "Tačka");
     grdTacke->addColumn("DATUM", "Datum");
-    grdTacke->addColumn("VREME", "Vreme");
+    grdTacke->addColumn("VREME", "Vreme", 130);
     grdTacke->addColumn("SMENA", "Smena");
     grdTacke->addColumn("BROJ_UZORAKA", "Broj uzoraka");
     grdTacke->addColumn("VREDNOST", "Vrednost");
@@ -154,7 +158,7 @@ void TfmKontrolneKarte::buildUi()
     grdTacke->addColumn("UCL", "UCL");
     grdTacke->addColumn("LCL", "LCL");
     grdTacke->addColumn("UCL_RASPON", "UCL raspona");
-    grdTacke->addColumn("OZNAKA", "Oznaka");
+    grdTacke->addColumn("OZNAKA", "Oznaka", 260);
     for (const char *f : {"VREDNOST", "RASPON", "CENTAR", "UCL", "LCL", "UCL_RASPON"})
         grdTacke->setColumnFormat(f, kFormat);
     grdTacke->setColumnFormat("VREME", "dd.mm.yyyy hh:nn");
@@ -170,10 +174,10 @@ void TfmKontrolneKarte::buildUi()
     });
 
     grdStatistika = new widgets::DataGrid(&cdsStatistika, "grdStatistika", tsKarte);
-    grdStatistika->addColumn("POKAZATELJ", "Pokazatelj");
-    grdStatistika->addColumn("VREDNOST", "Vrednost");
-    grdStatistika->addColumn("NAPOMENA", "Napomena");
-    grdStatistika->setColumnFormat("VREDNOST", "###,###,##0.000##");
+    grdStatistika->addColumn("POKAZATELJ", "Pokazatelj", 200);
+    grdStatistika->addColumn("VREDNOST", "Vrednost", 90);
+    grdStatistika->addColumn("NAPOMENA", "Napomena", 300);
+    grdStatistika->setColumnFormat("VREDNOST", "###,###,##0.#####");
     grdStatistika->setReadOnly(true);
     grdStatistika->setEmptyText(kNemaPodataka);
 
@@ -465,7 +469,6 @@ void TfmKontrolneKarte::showChart(const Chart &c)
         r.lines.push_back({"LCL", spreadLcl, QColor(200, 0, 0), Qt::DashLine});
     r.marks.push_back({kIzvanGranica, spreadOut, QColor(230, 0, 0)});
     cxKartaRaspon->setAxisTitles("Tačka", spreadName);
-    cxKartaRaspon->setTitle(spreadName);
     cxKartaRaspon->setControlChart(r);
 
     btnStampa->setEnabled(true);

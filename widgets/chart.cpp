@@ -400,7 +400,12 @@ void ChartView::buildControlChart()
         m_values.push_back(v);
     }
 
-    xAxis->setRange(0.5, double(std::max<size_t>(d.values.size(), 1)) + 0.5);
+    // Ticks on the points' numbers, at most about twenty of them.
+    const size_t count = std::max<size_t>(d.values.size(), 1);
+    xAxis->setRange(0.5, double(count) + 0.5);
+    xAxis->setTickType(QValueAxis::TicksDynamic);
+    xAxis->setTickAnchor(1);
+    xAxis->setTickInterval(double((count + 19) / 20));
     if (lo > hi)
         lo = 0, hi = 1;
     const double margin = hi > lo ? (hi - lo) * 0.08 : std::max(std::abs(hi) * 0.05, 0.5);
