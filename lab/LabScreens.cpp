@@ -2,6 +2,7 @@
 
 #include "OD_Hearson.h"
 #include "OD_IzvHearson.h"
+#include "OD_KontrolneKarte.h"
 #include "OD_glavna.h"
 
 #include "OD_DnevnoPracenjeVlage.h"
@@ -19,6 +20,7 @@ void registerLabScreens()
 {
     registerScreen("TfrmHearson", [](TfmGlavna *owner) { return createForm<TfrmHearson>(owner); });
     registerScreen("TfrmIzvHerason", [](TfmGlavna *owner) { return createForm<TfrmIzvHerason>(owner); });
+    registerScreen("TfmKontrolneKarte", [](TfmGlavna *owner) { return createForm<TfmKontrolneKarte>(owner); });
     // Lab records: moisture of dust and its five variants.
     registerScreen("TOD_EvidencijaVlagePrasine",
         [](TfmGlavna *owner) { return createForm<TOD_EvidencijaVlagePrasine>(owner); });

@@ -88,6 +88,7 @@ const std::vector<MenuEntry> &TfmGlavna::menuEntries()
         {kIzv, kLabIzv, "Nikotin i secer u listu", "NikotinSecerListaClick", "Od_IzvNikotinSecer", "TOd_IzvNikotinSecer", M::MdiMaximized, "", false},
         {kIzv, kLabIzv, "Hearson-Mettler", "dxBarButton3Click", "frmIzvHerason", "TfrmIzvHerason", M::MdiMaximized, "", false},
         {kIzv, kLabIzv, "Pregled primesa za period", "IzvPrimeseClick", "", "TfrmIzvPrimese", M::MdiMaximized, "", false},
+        {kIzv, kLabIzv, "Kontrolne karte", "KontrolneKarteClick", "fmKontrolneKarte", "TfmKontrolneKarte", M::MdiMaximized, "", false},
         {kIzv, kObrade, "Ulaz u obradu", "dxBarLargeButton2Click", "fmObradaPregledUlaza", "TfmObradaPregledUlaza", M::MdiMaximized, "", false},
         {kIzv, kObrade, "Izlaz iz obrade", "dxBarLargeButton3Click", "fmObradaPregledIzlaza", "TfmObradaPregledIzlaza", M::MdiMaximized, "", false},
         {kIzv, kObrade, "Reklasirane bale", "dxBarButton4Click", "frmReklasiraneBale", "TfrmReklasiraneBale", M::MdiMaximized, "", true},

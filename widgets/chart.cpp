@@ -8,11 +8,16 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
+#include <QPainter>
+#include <QScatterSeries>
 #include <QTimer>
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace widgets {
@@ -59,6 +64,7 @@ void ChartView::setDataSet(dataset::DataSet *ds, const QString &xField,
         disconnect(c);
     m_conns.clear();
     m_pivot = nullptr;
+    m_control = false;
     m_ds = ds;
     m_xField = xField;
     m_yFields = yFields;
@@ -85,6 +91,7 @@ void ChartView::setPivot(PivotGrid *pivot, Qt::Orientation seriesFrom, int dataF
         disconnect(c);
     m_conns.clear();
     m_ds = nullptr;
+    m_control = false;
     m_pivot = pivot;
     m_pivotSeries = seriesFrom;
     m_pivotData = dataField;
@@ -106,7 +113,9 @@ void ChartView::scheduleRefresh()
 
 void ChartView::refresh()
 {
-    if (m_pivot)
+    if (m_control)
+        buildControlChart();
+    else if (m_pivot)
         buildFromPivot();
     else
         buildFromDataSet();
@@ -282,6 +291,150 @@ void ChartView::setSeries(const QStringList &categories, const QStringList &name
             xAxis->setLabelFormat(QStringLiteral("%d"));
     }
     yAxis->setRange(lo, hi > lo ? hi * 1.05 : lo + 1);
+}
+
+void ChartView::setControlChart(const ControlChartData &chartData)
+{
+    for (const auto &c : m_conns)
+        disconnect(c);
+    m_conns.clear();
+    m_ds = nullptr;
+    m_pivot = nullptr;
+    m_control = true;
+    m_controlData = chartData;
+    refresh();
+}
+
+void ChartView::buildControlChart()
+{
+    const ControlChartData &d = m_controlData;
+    QChart *c = chart();
+    c->removeAllSeries();
+    for (QAbstractAxis *a : c->axes())
+        c->removeAxis(a), delete a;
+    m_categories = d.labels;
+    m_names.clear();
+    m_values.clear();
+
+    auto *xAxis = new QValueAxis;
+    xAxis->setTitleText(m_xTitle);
+    xAxis->setLabelFormat(QStringLiteral("%d"));
+    auto *yAxis = new QValueAxis;
+    yAxis->setTitleText(m_yTitle);
+    c->addAxis(xAxis, Qt::AlignBottom);
+    c->addAxis(yAxis, Qt::AlignLeft);
+    double lo = std::numeric_limits<double>::max(), hi = std::numeric_limits<double>::lowest();
+    auto extend = [&](double v) {
+        if (!std::isnan(v)) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    };
+    auto add = [&](QXYSeries *series, bool inLegend) {
+        c->addSeries(series);
+        series->attachAxis(xAxis);
+        series->attachAxis(yAxis);
+        if (!inLegend)
+            for (QLegendMarker *m : c->legend()->markers(series))
+                m->setVisible(false);
+    };
+
+    auto *values = new QLineSeries;
+    values->setName(d.valueName);
+    values->setPointsVisible(true);
+    // NaN: the point has no value here (the first moving range), and the line passes over it.
+    for (size_t i = 0; i < d.values.size(); ++i) {
+        if (std::isnan(d.values[i]))
+            continue;
+        values->append(double(i + 1), d.values[i]);
+        extend(d.values[i]);
+    }
+    add(values, true);
+    m_names << d.valueName;
+    m_values.emplace_back();
+    for (double v : d.values)
+        if (!std::isnan(v))
+            m_values.back().push_back(v);
+
+    // A limit's value spans its point's width; where a point has none the line breaks, and each
+    // stretch is a series of its own under the one name in the legend.
+    for (const ControlLine &line : d.lines) {
+        QLineSeries *part = nullptr;
+        bool first = true;
+        QPen pen(line.colour, 1.5, line.style);
+        for (size_t i = 0; i < line.values.size(); ++i) {
+            const double v = line.values[i];
+            if (std::isnan(v)) {
+                part = nullptr;
+                continue;
+            }
+            extend(v);
+            if (!part) {
+                part = new QLineSeries;
+                part->setName(line.name);
+                part->setPen(pen);
+                add(part, first);
+                first = false;
+            }
+            part->append(double(i) + 0.5, v);
+            part->append(double(i) + 1.5, v);
+        }
+        m_names << line.name;
+        m_values.push_back(line.values);
+    }
+
+    for (const PointMarks &marks : d.marks) {
+        auto *s = new QScatterSeries;
+        s->setName(marks.name);
+        s->setColor(marks.colour);
+        s->setBorderColor(marks.colour);
+        s->setMarkerSize(11);
+        std::vector<double> v;
+        for (int p : marks.points)
+            if (p >= 0 && p < int(d.values.size()) && !std::isnan(d.values[size_t(p)])) {
+                s->append(double(p + 1), d.values[size_t(p)]);
+                v.push_back(d.values[size_t(p)]);
+            }
+        add(s, true);
+        m_names << marks.name;
+        m_values.push_back(v);
+    }
+
+    // Ticks on the points' numbers, at most about twenty of them.
+    const size_t count = std::max<size_t>(d.values.size(), 1);
+    xAxis->setRange(0.5, double(count) + 0.5);
+    xAxis->setTickType(QValueAxis::TicksDynamic);
+    xAxis->setTickAnchor(1);
+    xAxis->setTickInterval(double((count + 19) / 20));
+    if (lo > hi)
+        lo = 0, hi = 1;
+    const double margin = hi > lo ? (hi - lo) * 0.08 : std::max(std::abs(hi) * 0.05, 0.5);
+    yAxis->setRange(lo - margin, hi + margin);
+}
+
+QList<int> ChartView::markedPoints(const QString &marksName) const
+{
+    // Read back from what is drawn: the scatter series of that name, x being the point number + 1.
+    QList<int> out;
+    for (QAbstractSeries *s : chart()->series())
+        if (auto *scatter = qobject_cast<QScatterSeries *>(s); scatter && scatter->name() == marksName)
+            for (const QPointF &p : scatter->points())
+                out << int(std::lround(p.x())) - 1;
+    return out;
+}
+
+QImage ChartView::toImage(const QSize &size)
+{
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The chart laid out at the image's size, then back at the window's.
+    const QSizeF old = chart()->size();
+    chart()->resize(QSizeF(size));
+    scene()->render(&p, QRectF(QPointF(0, 0), QSizeF(size)), QRectF(QPointF(0, 0), QSizeF(size)));
+    chart()->resize(old);
+    return img;
 }
 
 int ChartView::seriesCount() const

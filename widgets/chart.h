@@ -7,8 +7,15 @@
 //   chart->setDataSet(&cdsStavke, "BROJ_TACNE",
 //                     {{"VLAGA_H", "Vlaga po Hearsonu"}, {"VLAGA_M", "Vlaga po Mettleru"}});
 //   chart->setAxisTitles("Broj tacne", "Vlaga");
+//
+// Or a control chart: the values in time order with their centre and limit lines and the points
+// marked on them (see ControlChartData).
 
 #include <QChartView>
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPointF>
 #include <QPointer>
 #include <QStringList>
 
@@ -22,6 +29,33 @@ class DataSet;
 namespace widgets {
 
 class PivotGrid;
+
+// A horizontal line of a control chart: one value per point, so a limit can step from point to point
+// (NaN where the point has none). Each point's value spans the point's width.
+struct ControlLine
+{
+    QString name;
+    std::vector<double> values;
+    QColor colour;
+    Qt::PenStyle style = Qt::DashLine;
+};
+
+// Points drawn over the values with a marker of their own (0-based point numbers).
+struct PointMarks
+{
+    QString name;
+    std::vector<int> points;
+    QColor colour;
+};
+
+struct ControlChartData
+{
+    QString valueName;           // the values' series
+    std::vector<double> values;  // one per point, in time order
+    QStringList labels;          // one per point: what the point is (shown as the category)
+    std::vector<ControlLine> lines;
+    std::vector<PointMarks> marks;
+};
 
 class ChartView : public QChartView
 {
@@ -50,6 +84,9 @@ public:
     // out, for one data field.
     void setPivot(PivotGrid *pivot, Qt::Orientation seriesFrom = Qt::Horizontal, int dataField = 0);
 
+    // Draws a control chart instead of a DataSet's or a pivot's rows.
+    void setControlChart(const ControlChartData &chartData);
+
     void refresh();
 
     // What is drawn, for checks and the screens.
@@ -58,11 +95,16 @@ public:
     int pointCount(int series) const;
     double pointValue(int series, int point) const;
     QStringList categories() const;
+    // The point numbers a mark series holds, by its name (empty when there is no such series).
+    QList<int> markedPoints(const QString &marksName) const;
+    // The chart drawn into an image of the given size (for printing).
+    QImage toImage(const QSize &size);
 
 private:
     void scheduleRefresh();
     void buildFromDataSet();
     void buildFromPivot();
+    void buildControlChart();
     void setSeries(const QStringList &categories, const QStringList &names,
                    const std::vector<std::vector<std::pair<double, double>>> &points,
                    const std::vector<std::vector<char>> &present, bool numericX);
@@ -76,6 +118,8 @@ private:
     QPointer<PivotGrid> m_pivot;
     Qt::Orientation m_pivotSeries = Qt::Horizontal;
     int m_pivotData = 0;
+    bool m_control = false;
+    ControlChartData m_controlData;
     std::vector<QMetaObject::Connection> m_conns;
     bool m_scheduled = false;
 

@@ -141,7 +141,7 @@ void TestShellStart::menuCaptionsOrderAndShortcuts()
     QCOMPARE(entries(top[3]->menu()), (QStringList{"[Laboratorijski izvestaj]", "[Obrade]"}));
     QCOMPARE(entries(top[3]->menu()->actions()[0]->menu()),
              (QStringList{"Degradacija lista", "Ostatak rebra u listu", "Nikotin i secer u listu", "Hearson-Mettler",
-                          "Pregled primesa za period"}));
+                          "Pregled primesa za period", "Kontrolne karte"}));
     QCOMPARE(entries(top[3]->menu()->actions()[1]->menu()),
              (QStringList{"Ulaz u obradu", "Izlaz iz obrade", "-", "Reklasirane bale", "Vakumirane bale"}));
     QCOMPARE(entries(top[4]->menu()), (QStringList{"Izmena prava"}));
