@@ -32,6 +32,8 @@ struct Acc
         min = std::min(min, o.min);
         max = std::max(max, o.max);
     }
+    // The summary as a number; false when the cell shows nothing (no value met, except a count).
+    bool value(SummaryKind k, double *out) const;
     QVariant result(SummaryKind k) const;
 };
 
