@@ -164,7 +164,7 @@ int main(int argc, char **argv)
 
     bool allMet = true;
     for (const Shape &shape : shapes) {
-        std::vector<double> fetchRuns, viewRuns, openRuns, readyRuns;
+        std::vector<double> fetchRuns, viewRuns, openRuns, readyRuns, turnRuns;
         std::vector<std::vector<double>> moveRuns(shape.moves.size());
         int rows = 0, cells = 0;
         for (int run = 0; run < kRuns; ++run) {
@@ -199,9 +199,15 @@ int main(int argc, char **argv)
             t.restart();
             bool ready = false;
             QObject::connect(pivot.get(), &PivotGrid::fieldsReady, [&ready] { ready = true; });
-            while (!ready)
+            double longest = 0;
+            while (!ready) {
+                QElapsedTimer turn;
+                turn.start();
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                longest = std::max(longest, msSince(turn));
+            }
             readyRuns.push_back(msSince(t));
+            turnRuns.push_back(longest);
 
             for (size_t m = 0; m < shape.moves.size(); ++m) {
                 const Shape::Move &mv = shape.moves[m];
@@ -219,7 +225,8 @@ int main(int argc, char **argv)
         std::printf("RATE %s_first_view %.1f ms\n", shape.name, viewMs);
         std::printf("RATIO %s_pivot_first_view_vs_fetch %.3f (aim <= 1)\n", shape.name, viewMs / fetchMs);
         allMet = allMet && viewMs <= fetchMs;
-        std::printf("RATE %s_other_fields_read_after_view %.1f ms\n", shape.name, median(readyRuns));
+        std::printf("RATE %s_other_fields_read_after_view %.1f ms (longest event loop turn %.1f ms)\n",
+                    shape.name, median(readyRuns), median(turnRuns));
         for (size_t m = 0; m < shape.moves.size(); ++m) {
             const double ms = median(moveRuns[m]);
             std::printf("RATE %s_relayout_%s %.1f ms (aim <= %.0f)\n", shape.name, shape.moves[m].name, ms,
