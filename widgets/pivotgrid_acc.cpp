@@ -29,12 +29,4 @@ bool Acc::value(SummaryKind k, double *out) const
     return false;
 }
 
-QVariant Acc::result(SummaryKind k) const
-{
-    double v = 0;
-    if (!value(k, &v))
-        return {};
-    return k == SummaryKind::Count ? QVariant(count) : QVariant(v);
-}
-
 } // namespace widgets::pivot

@@ -3,8 +3,6 @@
 
 #include "datasetmodel.h"
 
-#include <QVariant>
-
 #include <algorithm>
 #include <limits>
 
@@ -34,7 +32,6 @@ struct Acc
     }
     // The summary as a number; false when the cell shows nothing (no value met, except a count).
     bool value(SummaryKind k, double *out) const;
-    QVariant result(SummaryKind k) const;
 };
 
 } // namespace widgets::pivot
