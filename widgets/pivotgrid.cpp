@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QSet>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -27,7 +28,7 @@ using pivot::Node;
 using pivot::Trie;
 
 PivotGrid::PivotGrid(dataset::DataSet *ds, const QString &objectName, QWidget *parent)
-    : QWidget(parent), m_ds(ds)
+    : QWidget(parent), m_ds(ds), m_cache(std::make_unique<pivot::Cache>())
 {
     setObjectName(objectName);
     m_strips.resize(5, nullptr);
@@ -57,12 +58,12 @@ PivotGrid::PivotGrid(dataset::DataSet *ds, const QString &objectName, QWidget *p
     lay->addWidget(m_strips[size_t(PivotArea::Available)]);
 
     if (m_ds) {
-        connect(m_ds, &dataset::DataSet::rowsReset, this, &PivotGrid::invalidate);
-        connect(m_ds, &dataset::DataSet::rowChanged, this, &PivotGrid::invalidate);
-        connect(m_ds, &dataset::DataSet::rowInserted, this, &PivotGrid::invalidate);
-        connect(m_ds, &dataset::DataSet::rowRemoved, this, &PivotGrid::invalidate);
-        connect(m_ds, &dataset::DataSet::activeChanged, this, &PivotGrid::invalidate);
-        connect(m_ds, &QObject::destroyed, this, &PivotGrid::invalidate);
+        connect(m_ds, &dataset::DataSet::rowsReset, this, &PivotGrid::dataChanged);
+        connect(m_ds, &dataset::DataSet::rowChanged, this, &PivotGrid::dataChanged);
+        connect(m_ds, &dataset::DataSet::rowInserted, this, &PivotGrid::dataChanged);
+        connect(m_ds, &dataset::DataSet::rowRemoved, this, &PivotGrid::dataChanged);
+        connect(m_ds, &dataset::DataSet::activeChanged, this, &PivotGrid::dataChanged);
+        connect(m_ds, &QObject::destroyed, this, &PivotGrid::dataChanged);
     }
 }
 
@@ -98,7 +99,7 @@ void PivotGrid::addField(const QString &field, const QString &caption, PivotArea
     f.format = format;
     m_fields.push_back(f);
     m_areas[size_t(area)].push_back(int(m_fields.size()) - 1);
-    rebuildStrips();
+    rebuildStrip(area);
     invalidate();
 }
 
@@ -108,6 +109,7 @@ bool PivotGrid::moveField(const QString &field, PivotArea area, int position)
     if (!f)
         return false;
     const int idx = int(f - m_fields.data());
+    const PivotArea was = f->area;
     auto &from = m_areas[size_t(f->area)];
     from.erase(std::remove(from.begin(), from.end(), idx), from.end());
     auto &to = m_areas[size_t(area)];
@@ -115,7 +117,9 @@ bool PivotGrid::moveField(const QString &field, PivotArea area, int position)
         position = int(to.size());
     to.insert(to.begin() + position, idx);
     f->area = area;
-    rebuildStrips();
+    rebuildStrip(was);
+    if (area != was)
+        rebuildStrip(area);
     invalidate();
     emit layoutChanged();
     return true;
@@ -132,7 +136,13 @@ void PivotGrid::setSummary(const QString &field, SummaryKind kind)
 void PivotGrid::setFormat(const QString &field, const QString &format)
 {
     if (PivotField *f = find(field)) {
+        if (f->format == format)
+            return;
         f->format = format;
+        // The field's texts follow the mask.
+        const size_t i = size_t(f - m_fields.data());
+        if (i < m_cache->fields.size())
+            m_cache->fields[i] = pivot::FieldCache{};
         invalidate();
     }
 }
@@ -167,7 +177,7 @@ void PivotGrid::setFilterValues(const QString &field, const QStringList &values)
 {
     if (PivotField *f = find(field)) {
         f->filterValues = values;
-        rebuildStrips();
+        rebuildStrip(f->area);
         invalidate();
     }
 }
@@ -183,15 +193,10 @@ QStringList PivotGrid::fieldValues(const QString &field) const
     const PivotField *f = fieldInfo(field);
     if (!f || !m_ds || !m_ds->isActive())
         return {};
-    const int fi = m_ds->fieldIndex(f->field);
-    if (fi < 0)
+    if (m_ds->fieldIndex(f->field) < 0)
         return {};
-    Dict d;
-    d.format = f->format;
-    const int n = m_ds->recordCount();
-    for (int r = 0; r < n; ++r)
-        d.idOf(m_ds->value(r, fi));
-    d.sort();
+    PivotGrid *self = const_cast<PivotGrid *>(this);
+    const Dict &d = self->fieldIds(size_t(f - m_fields.data())).dict;
     std::vector<int> ids(d.texts.size());
     for (size_t i = 0; i < ids.size(); ++i)
         ids[size_t(d.rank[i])] = int(i);
@@ -220,10 +225,81 @@ QString PivotGrid::totalCaption(const PivotHeader &h)
     return h.values.last() + QStringLiteral(" Ukupno");
 }
 
-void PivotGrid::rebuildStrips()
+void PivotGrid::rebuildStrip(PivotArea area)
 {
-    for (PivotAreaStrip *s : m_strips)
-        s->rebuild();
+    m_strips[size_t(area)]->rebuild();
+}
+
+void PivotGrid::dataChanged()
+{
+    m_cache->fields.clear();
+    m_cache->rows = -1;
+    invalidate();
+}
+
+pivot::FieldCache &PivotGrid::fieldIds(size_t field)
+{
+    pivot::FieldCache &fc = cacheOf(field);
+    readIds(field, m_cache->rows);
+    return fc;
+}
+
+// Reads the field's ids of the rows up to `upTo` (where an earlier call stopped, it goes on); the
+// last row read, the texts are put in header order.
+void PivotGrid::readIds(size_t field, int upTo)
+{
+    pivot::FieldCache &fc = cacheOf(field);
+    if (fc.hasIds)
+        return;
+    const int n = m_cache->rows;
+    if (fc.readRows == 0) {
+        fc.dict = Dict{};
+        fc.dict.format = m_fields[field].format;
+        fc.ids.resize(size_t(n));
+    }
+    const int fi = n > 0 ? m_ds->fieldIndex(m_fields[field].field) : -1;
+    upTo = std::min(upTo, n);
+    for (int r = fc.readRows; r < upTo; ++r)
+        fc.ids[size_t(r)] = fc.dict.idOf(fi >= 0 ? m_ds->value(r, fi) : Value());
+    fc.readRows = std::max(fc.readRows, upTo);
+    if (fc.readRows < n)
+        return;
+    fc.dict.sort();
+    fc.hasIds = true;
+}
+
+pivot::FieldCache &PivotGrid::fieldNumbers(size_t field)
+{
+    pivot::FieldCache &fc = cacheOf(field);
+    if (fc.hasNumbers)
+        return fc;
+    const int n = m_cache->rows;
+    const int fi = n > 0 ? m_ds->fieldIndex(m_fields[field].field) : -1;
+    fc.numbers.assign(size_t(n), 0.0);
+    fc.present.assign(size_t(n), 0);
+    if (fi >= 0)
+        for (int r = 0; r < n; ++r) {
+            const Value v = m_ds->value(r, fi);
+            if (!v.isNull()) {
+                fc.numbers[size_t(r)] = v.toDouble();
+                fc.present[size_t(r)] = 1;
+            }
+        }
+    fc.hasNumbers = true;
+    return fc;
+}
+
+pivot::FieldCache &PivotGrid::cacheOf(size_t field)
+{
+    dataset::DataSet *ds = m_ds.data();
+    const int n = ds && ds->isActive() ? ds->recordCount() : 0;
+    if (m_cache->rows != n) {
+        m_cache->fields.clear();
+        m_cache->rows = n;
+    }
+    if (m_cache->fields.size() < m_fields.size())
+        m_cache->fields.resize(m_fields.size());
+    return m_cache->fields[field];
 }
 
 void PivotGrid::invalidate()
@@ -251,23 +327,90 @@ void PivotGrid::recompute()
     compute();
     m_dirty = false;
     m_model->endReset();
-    m_view->resizeColumnsToContents();
+    fitColumns();
     emit recomputed();
+    scheduleReading();
+}
+
+// Once the table is shown, the fields it does not use yet are read a slice of rows per turn of the
+// event loop, so the window keeps answering: dragging one of them into an area later finds its
+// values (and their order) ready.
+void PivotGrid::scheduleReading()
+{
+    if (m_reading)
+        return;
+    m_reading = true;
+    QTimer::singleShot(0, this, [this] {
+        m_reading = false;
+        if (m_dirty)
+            return; // the computation to come schedules it again
+        constexpr int kSliceRows = 20000;
+        for (size_t i = 0; i < m_fields.size(); ++i)
+            if (const pivot::FieldCache &fc = cacheOf(i); !fc.hasIds) {
+                readIds(i, fc.readRows + kSliceRows);
+                scheduleReading();
+                return;
+            }
+        emit fieldsReady();
+    });
+}
+
+// Column widths from the header rows and the rows at both ends (totals close the table): a table of
+// 10^5 rows is laid out without asking the model for every row, and a wide one without measuring
+// every column; the columns not measured take the widest width met.
+void PivotGrid::fitColumns()
+{
+    constexpr int kRowsEachEnd = 100;
+    constexpr int kColumnsMeasured = 200;
+    const int rows = m_model->rowCount(), cols = m_model->columnCount();
+    const int hr = m_model->headerRows();
+    QFont boldFont = m_view->font();
+    boldFont.setBold(true);
+    const QFontMetrics plain(m_view->font()), bold(boldFont);
+    const int margin =
+        2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1) + 4;
+    std::vector<int> sample;
+    for (int r = 0; r < std::min(rows, hr + kRowsEachEnd); ++r)
+        sample.push_back(r);
+    for (int r = std::max(hr + kRowsEachEnd, rows - kRowsEachEnd); r < rows; ++r)
+        sample.push_back(r);
+    int widest = 0;
+    std::vector<int> widths(size_t(cols), -1);
+    for (int c = 0; c < cols; ++c) {
+        if (c >= kColumnsMeasured && c < cols - kColumnsMeasured / 4)
+            continue;
+        int w = 0;
+        for (int r : sample) {
+            const QModelIndex idx = m_model->index(r, c);
+            const QString t = m_model->data(idx, Qt::DisplayRole).toString();
+            if (t.isEmpty())
+                continue;
+            const QFontMetrics &fm = m_model->data(idx, Qt::FontRole).isValid() ? bold : plain;
+            w = std::max(w, fm.horizontalAdvance(t));
+        }
+        widths[size_t(c)] = w + margin;
+        widest = std::max(widest, widths[size_t(c)]);
+    }
+    QHeaderView *header = m_view->horizontalHeader();
+    for (int c = 0; c < cols; ++c)
+        header->resizeSection(c, widths[size_t(c)] >= 0 ? widths[size_t(c)] : widest);
 }
 
 void PivotGrid::compute()
 {
     m_rowHeaders.clear();
     m_colHeaders.clear();
-    m_cells.clear();
+    m_rowStart.clear();
+    m_entries.clear();
     m_colFormats.clear();
+    m_colCounts.clear();
     m_rowCaptions.clear();
     m_dataCaptions.clear();
 
     auto fieldsOf = [&](PivotArea a) {
-        std::vector<const PivotField *> out;
+        std::vector<size_t> out;
         for (int i : m_areas[size_t(a)])
-            out.push_back(&m_fields[size_t(i)]);
+            out.push_back(size_t(i));
         return out;
     };
     const auto rows = fieldsOf(PivotArea::Row);
@@ -275,33 +418,46 @@ void PivotGrid::compute()
     const auto dataFields = fieldsOf(PivotArea::Data);
     m_rowLevels = int(rows.size());
     m_colLevels = int(cols.size());
-    for (const PivotField *f : rows)
-        m_rowCaptions << (f->caption.isEmpty() ? f->field : f->caption);
-    for (const PivotField *f : dataFields)
-        m_dataCaptions << (f->caption.isEmpty() ? f->field : f->caption);
+    auto captionOf = [&](size_t i) {
+        const PivotField &f = m_fields[i];
+        return f.caption.isEmpty() ? f.field : f.caption;
+    };
+    for (size_t i : rows)
+        m_rowCaptions << captionOf(i);
+    for (size_t i : dataFields)
+        m_dataCaptions << captionOf(i);
 
-    dataset::DataSet *ds = m_ds.data();
-    const bool active = ds && ds->isActive();
-    auto indexOf = [&](const PivotField *f) { return active ? ds->fieldIndex(f->field) : -1; };
-
-    // Dictionaries of the header and filter fields; a missing field counts as empty everywhere.
-    std::vector<Dict> dicts(m_fields.size());
-    std::vector<int> fieldIdx(m_fields.size(), -1);
-    for (size_t i = 0; i < m_fields.size(); ++i) {
-        dicts[i].format = m_fields[i].format;
-        fieldIdx[i] = indexOf(&m_fields[i]);
-    }
-    auto slot = [&](const PivotField *f) { return size_t(f - m_fields.data()); };
-    std::vector<size_t> filters;
-    std::vector<QSet<QString>> filterSets;
+    // Each field's ids and numbers come from the cache, read from the rows only after they changed.
+    std::vector<const int *> rowIds, colIds;
+    for (size_t i : rows)
+        rowIds.push_back(fieldIds(i).ids.data());
+    for (size_t i : cols)
+        colIds.push_back(fieldIds(i).ids.data());
+    struct Filter
+    {
+        const int *ids;
+        std::vector<char> pass;   // per shown text
+    };
+    std::vector<Filter> filters;
     for (size_t i = 0; i < m_fields.size(); ++i)
         if (!m_fields[i].filterValues.isEmpty()) {
-            filters.push_back(i);
-            filterSets.emplace_back(m_fields[i].filterValues.begin(), m_fields[i].filterValues.end());
+            const pivot::FieldCache &fc = fieldIds(i);
+            const QSet<QString> keep(m_fields[i].filterValues.begin(), m_fields[i].filterValues.end());
+            Filter f{fc.ids.data(), {}};
+            for (const QString &t : fc.dict.texts)
+                f.pass.push_back(keep.contains(t));
+            filters.push_back(std::move(f));
         }
+    const size_t nd = dataFields.size();
+    std::vector<const double *> numbers(nd, nullptr);
+    std::vector<const char *> present(nd, nullptr);
+    for (size_t d = 0; d < nd; ++d) {
+        const pivot::FieldCache &fc = fieldNumbers(dataFields[d]);
+        numbers[d] = fc.numbers.data();
+        present[d] = fc.present.data();
+    }
 
     Trie rowTrie, colTrie;
-    const size_t nd = dataFields.size();
     const size_t width = std::max<size_t>(nd, 1);
     struct Cell
     {
@@ -310,54 +466,50 @@ void PivotGrid::compute()
     };
     std::vector<Cell> cells;
     std::vector<Acc> accs;
-    QHash<quint64, int> cellAt;                            // (row node, column node) → cell
+    pivot::FlatMap cellAt;                       // (row node, column node) → cell, below a column node
+    std::vector<int> cellOfRowTotal;             // row node → its cell of the columns' grand total
     std::vector<std::vector<int>> byRowDepth(size_t(m_rowLevels) + 1);
     auto cellOf = [&](int rn, int cn) {
-        const quint64 key = (quint64(quint32(rn)) << 32) | quint32(cn);
-        auto it = cellAt.constFind(key);
-        if (it != cellAt.constEnd())
-            return *it;
         const int id = int(cells.size());
+        if (cn == 0) {
+            if (size_t(rn) >= cellOfRowTotal.size())
+                cellOfRowTotal.resize(std::max(rowTrie.nodes.size(), size_t(rn) + 1) * 2, -1);
+            int &known = cellOfRowTotal[size_t(rn)];
+            if (known >= 0)
+                return known;
+            known = id;
+        } else {
+            bool added = false;
+            const int at = cellAt.findOrInsert(pivot::FlatMap::key(rn, cn), id, &added);
+            if (!added)
+                return at;
+        }
         cells.push_back({rn, cn, accs.size()});
         accs.resize(accs.size() + width);
-        cellAt.insert(key, id);
         byRowDepth[size_t(rowTrie.nodes[size_t(rn)].depth)].push_back(id);
         return id;
     };
-    auto valueAt = [&](int row, size_t slotIdx) {
-        return fieldIdx[slotIdx] >= 0 ? ds->value(row, fieldIdx[slotIdx]) : Value();
-    };
 
-    std::vector<int> dataIdx;
-    for (const PivotField *f : dataFields)
-        dataIdx.push_back(indexOf(f));
-
-    const int n = active ? ds->recordCount() : 0;
+    const int n = m_cache->rows;
     for (int r = 0; r < n; ++r) {
         bool keep = true;
-        for (size_t k = 0; k < filters.size() && keep; ++k) {
-            Dict &d = dicts[filters[k]];
-            const int id = d.idOf(valueAt(r, filters[k]));
-            for (size_t t = d.pass.size(); t < d.texts.size(); ++t)
-                d.pass.push_back(filterSets[k].contains(d.texts[t]));
-            keep = d.pass[size_t(id)];
-        }
+        for (const Filter &f : filters)
+            if (!f.pass[size_t(f.ids[r])]) {
+                keep = false;
+                break;
+            }
         if (!keep)
             continue;
         int rn = 0;
-        for (const PivotField *f : rows)
-            rn = rowTrie.child(rn, dicts[slot(f)].idOf(valueAt(r, slot(f))));
+        for (const int *ids : rowIds)
+            rn = rowTrie.child(rn, ids[r]);
         int cn = 0;
-        for (const PivotField *f : cols)
-            cn = colTrie.child(cn, dicts[slot(f)].idOf(valueAt(r, slot(f))));
+        for (const int *ids : colIds)
+            cn = colTrie.child(cn, ids[r]);
         const size_t at = cells[size_t(cellOf(rn, cn))].at;
-        for (size_t d = 0; d < nd; ++d) {
-            if (dataIdx[d] < 0)
-                continue;
-            const Value v = ds->value(r, dataIdx[d]);
-            if (!v.isNull())
-                accs[at + d].add(v.toDouble());
-        }
+        for (size_t d = 0; d < nd; ++d)
+            if (present[d][r])
+                accs[at + d].add(numbers[d][r]);
     }
 
     // Roll up: each leaf cell into its column subtotals, then level by level each cell into the
@@ -383,11 +535,7 @@ void PivotGrid::compute()
     }
 
     // Header order: children sorted by value, a subtotal after each group, the grand total last.
-    for (const auto *fs : {&rows, &cols})
-        for (const PivotField *f : *fs)
-            if (dicts[slot(f)].rank.size() != dicts[slot(f)].texts.size())
-                dicts[slot(f)].sort();
-    auto order = [&](Trie &t, const std::vector<const PivotField *> &fs, int depth, bool totals,
+    auto order = [&](Trie &t, const std::vector<size_t> &fs, int depth, bool totals,
                      std::vector<std::pair<PivotHeader, int>> &out) {
         std::function<void(int, const QStringList &)> walk = [&](int node, const QStringList &path) {
             const Node &nd0 = t.nodes[size_t(node)];
@@ -395,7 +543,7 @@ void PivotGrid::compute()
                 out.push_back({PivotHeader{path, depth == 0, 0}, node});
                 return;
             }
-            const Dict &d = dicts[slot(fs[size_t(nd0.depth)])];
+            const Dict &d = m_cache->fields[fs[size_t(nd0.depth)]].dict;
             std::vector<int> kids = nd0.children;
             std::sort(kids.begin(), kids.end(), [&](int a, int b) {
                 return d.rank[size_t(t.nodes[size_t(a)].valueId)]
@@ -412,6 +560,7 @@ void PivotGrid::compute()
         walk(0, {});
     };
     std::vector<std::pair<PivotHeader, int>> rowOrder, colOrder;
+    rowOrder.reserve(rowTrie.nodes.size());
     order(rowTrie, rows, m_rowLevels, m_rowTotals, rowOrder);
     order(colTrie, cols, m_colLevels, m_colTotals, colOrder);
 
@@ -423,7 +572,8 @@ void PivotGrid::compute()
             PivotHeader ch = h;
             ch.dataField = int(d);
             m_colHeaders.push_back(ch);
-            m_colFormats.push_back(dataFields[d]->format);
+            m_colFormats.push_back(m_fields[dataFields[d]].format);
+            m_colCounts.push_back(m_fields[dataFields[d]].summary == SummaryKind::Count);
         }
     }
     m_rowHeaders.reserve(rowOrder.size());
@@ -431,15 +581,48 @@ void PivotGrid::compute()
         rowOf[size_t(node)] = int(m_rowHeaders.size());
         m_rowHeaders.push_back(std::move(h));
     }
-    const size_t nc = m_colHeaders.size();
-    m_cells.assign(m_rowHeaders.size() * nc, QVariant());
+
+    // The filled cells, row by row: counted, placed, then put in column order within each row.
+    std::vector<SummaryKind> kinds;
+    for (size_t i : dataFields)
+        kinds.push_back(m_fields[i].summary);
+    m_rowStart.assign(m_rowHeaders.size() + 1, 0);
+    double v = 0;
+    for (const Cell &cell : cells) {
+        const int r = rowOf[size_t(cell.rn)];
+        if (r < 0 || colOf[size_t(cell.cn)] < 0)
+            continue;
+        for (size_t d = 0; d < nd; ++d)
+            m_rowStart[size_t(r) + 1] += accs[cell.at + d].value(kinds[d], &v) ? 1 : 0;
+    }
+    for (size_t r = 1; r < m_rowStart.size(); ++r)
+        m_rowStart[r] += m_rowStart[r - 1];
+    m_entries.resize(size_t(m_rowStart.back()));
+    std::vector<int> next(m_rowStart.begin(), m_rowStart.end() - 1);
     for (const Cell &cell : cells) {
         const int r = rowOf[size_t(cell.rn)], c = colOf[size_t(cell.cn)];
         if (r < 0 || c < 0)
             continue;
         for (size_t d = 0; d < nd; ++d)
-            m_cells[size_t(r) * nc + size_t(c) + d] = accs[cell.at + d].result(dataFields[d]->summary);
+            if (accs[cell.at + d].value(kinds[d], &v))
+                m_entries[size_t(next[size_t(r)]++)] = Entry{c + int(d), v};
     }
+    const auto byColumn = [](const Entry &a, const Entry &b) { return a.column < b.column; };
+    for (size_t r = 0; r + 1 < m_rowStart.size(); ++r) {
+        const auto first = m_entries.begin() + m_rowStart[r];
+        const auto last = m_entries.begin() + m_rowStart[r + 1];
+        if (!std::is_sorted(first, last, byColumn))
+            std::sort(first, last, byColumn);
+    }
+}
+
+const double *PivotGrid::valueAt(int row, int column) const
+{
+    const auto first = m_entries.begin() + m_rowStart[size_t(row)];
+    const auto last = m_entries.begin() + m_rowStart[size_t(row) + 1];
+    const auto it = std::lower_bound(first, last, column,
+                                     [](const Entry &e, int c) { return e.column < c; });
+    return it != last && it->column == column ? &it->value : nullptr;
 }
 
 // A header's text at one level, shown only where a run of equal prefixes starts. A total shows its
@@ -533,15 +716,16 @@ QVariant PivotGrid::cellValue(int row, int column) const
     ensureComputed();
     if (row < 0 || column < 0 || row >= int(m_rowHeaders.size()) || column >= int(m_colHeaders.size()))
         return {};
-    return m_cells[size_t(row) * m_colHeaders.size() + size_t(column)];
+    const double *v = valueAt(row, column);
+    if (!v)
+        return {};
+    return m_colCounts[size_t(column)] ? QVariant(qint64(*v)) : QVariant(*v);
 }
 
 QString PivotGrid::cellTextAt(int row, int column) const
 {
-    const QVariant v = m_cells[size_t(row) * m_colHeaders.size() + size_t(column)];
-    if (!v.isValid())
-        return {};
-    return formatNumber(v.toDouble(), m_colFormats[size_t(column)]);
+    const double *v = valueAt(row, column);
+    return v ? formatNumber(*v, m_colFormats[size_t(column)]) : QString();
 }
 
 QString PivotGrid::cellText(int row, int column) const

@@ -10,8 +10,11 @@
 //                   "###,###,##0");
 //   pivot->addField("BARKOD", "Barkod bale");   // available: the user drags it into an area
 //
-// The table is computed once per change of the DataSet or the layout (one pass over the rows into
-// hash maps) and shown through a model of the computed cells, so 10^5 source rows stay quick.
+// The table is computed once per change of the DataSet or the layout and shown through a model of
+// the filled cells only. Each field's values are read from the rows once per change of the rows
+// (into ids of their shown texts, already in header order, or into numbers), so a drag between
+// areas reads no rows and no texts: 10^5 source rows re-lay out in a fraction of a second. The
+// fields not in an area are read in the background after the first view (fieldsReady()).
 // Children: the table view "<objectName>View" and the area strips "rowArea", "columnArea", "dataArea",
 // "filterArea" and "availableArea", each holding a header button per field named by the field. A
 // click on a row, column or filter header opens the menu of the field's values for the filter.
@@ -24,6 +27,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class QMimeData;
@@ -55,6 +59,10 @@ struct PivotHeader
 
 class PivotAreaStrip;
 class PivotModel;
+namespace pivot {
+struct Cache;
+struct FieldCache;
+}
 
 class PivotGrid : public QWidget
 {
@@ -122,16 +130,26 @@ public:
 signals:
     void layoutChanged();    // fields moved between areas
     void recomputed();       // after every computation of the table
+    // Every field's values are read since the rows last changed: a drag then reads no rows.
+    void fieldsReady();
 
 private:
     friend class PivotAreaStrip;
     friend class PivotModel;
     void invalidate();
+    void dataChanged();
     void ensureComputed() const;
     QString cellTextAt(int row, int column) const;
+    const double *valueAt(int row, int column) const;
     static QString levelText(const std::vector<PivotHeader> &hs, int i, int level);
     void compute();
-    void rebuildStrips();
+    void fitColumns();
+    void scheduleReading();
+    pivot::FieldCache &cacheOf(size_t field);
+    pivot::FieldCache &fieldIds(size_t field);      // read on first use after a change of the rows
+    void readIds(size_t field, int upTo);
+    pivot::FieldCache &fieldNumbers(size_t field);
+    void rebuildStrip(PivotArea area);
     PivotField *find(const QString &field);
 
     QPointer<dataset::DataSet> m_ds;
@@ -142,10 +160,21 @@ private:
 
     bool m_dirty = true;
     bool m_scheduled = false;
+    bool m_reading = false;
     std::vector<PivotHeader> m_rowHeaders;
     std::vector<PivotHeader> m_colHeaders;
-    std::vector<QVariant> m_cells;        // rowCount × columnCount
+    // The cells that hold a value, row by row and by column within a row: most cells of a wide
+    // table are empty (a bale has one class), so only the filled ones are kept.
+    struct Entry
+    {
+        int column;
+        double value;
+    };
+    std::vector<int> m_rowStart;          // per row: its first entry; one more at the end
+    std::vector<Entry> m_entries;
     std::vector<QString> m_colFormats;    // per column: the data field's mask
+    std::vector<char> m_colCounts;        // per column: its data field counts (whole numbers)
+    std::unique_ptr<pivot::Cache> m_cache;
     int m_rowLevels = 0;                  // fields in the row and column areas at the last computation
     int m_colLevels = 0;
     QStringList m_rowCaptions;

@@ -2,25 +2,31 @@
 
 namespace widgets::pivot {
 
-QVariant Acc::result(SummaryKind k) const
+bool Acc::value(SummaryKind k, double *out) const
 {
-    if (k == SummaryKind::Count)
-        return QVariant(count);
+    if (k == SummaryKind::Count) {
+        *out = double(count);
+        return true;
+    }
     if (count == 0)
-        return {};
+        return false;
     switch (k) {
     case SummaryKind::Sum:
-        return sum;
+        *out = sum;
+        return true;
     case SummaryKind::Avg:
-        return sum / double(count);
+        *out = sum / double(count);
+        return true;
     case SummaryKind::Min:
-        return min;
+        *out = min;
+        return true;
     case SummaryKind::Max:
-        return max;
+        *out = max;
+        return true;
     case SummaryKind::Count:
         break;
     }
-    return {};
+    return false;
 }
 
 } // namespace widgets::pivot

@@ -3,8 +3,6 @@
 
 #include "datasetmodel.h"
 
-#include <QVariant>
-
 #include <algorithm>
 #include <limits>
 
@@ -32,7 +30,8 @@ struct Acc
         min = std::min(min, o.min);
         max = std::max(max, o.max);
     }
-    QVariant result(SummaryKind k) const;
+    // The summary as a number; false when the cell shows nothing (no value met, except a count).
+    bool value(SummaryKind k, double *out) const;
 };
 
 } // namespace widgets::pivot

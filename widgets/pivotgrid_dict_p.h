@@ -23,7 +23,6 @@ struct Dict
     int nullId = -1;
     std::vector<QString> texts;
     std::vector<dbaccess::Value> values;   // the first value seen with that text, for ordering
-    std::vector<char> pass;      // the filter's verdict per text
     std::vector<int> rank;       // order of the texts, after sort()
 
     static bool keyOf(const dbaccess::Value &v, qint64 *key)
@@ -99,6 +98,25 @@ struct Dict
     }
 
     void sort();
+};
+
+// What one field's values come to, kept while the rows stay the same: a layout change (a field
+// dragged to another area) reads ids and numbers, not the rows and their texts.
+struct FieldCache
+{
+    bool hasIds = false;         // every row read, the texts sorted
+    int readRows = 0;            // rows read so far
+    Dict dict;                   // sorted
+    std::vector<int> ids;        // per source row: the id of its shown text
+    bool hasNumbers = false;
+    std::vector<double> numbers; // per source row, for a data field
+    std::vector<char> present;   // per source row: the value is not empty
+};
+
+struct Cache
+{
+    int rows = -1;                   // the source rows the fields were read over
+    std::vector<FieldCache> fields;  // by the field's index in the pivot
 };
 
 } // namespace widgets::pivot

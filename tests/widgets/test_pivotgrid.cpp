@@ -9,6 +9,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QLineSeries>
+#include <QLayout>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -42,6 +43,8 @@ private slots:
     void dropOnAreaStrip();
     void filterNarrows();
     void recomputesAfterEdit();
+    void foreignMatterLayoutAsShown();
+    void fieldsReadOnceForRelayout();
 
     void chartFromDataSet();
     void chartFromPivot();
@@ -70,6 +73,17 @@ void TestPivotGrid::initTestCase()
     m_db->exec("insert into T_PIV values (10, '2024-03-02', 'A', 'L1', 4, 40.00)");
     m_db->exec("insert into T_PIV values (20, '2024-03-02', 'B', 'L2', 5, null)");
     m_db->exec("insert into T_PIV values (30, '2024-03-02', 'B', 'L2', 1, 4.75)");
+
+    // The foreign matter report's rows: pieces and grams per day, parameter group and sample.
+    m_db->exec("create table T_PRIMESE (ID integer not null primary key, DATUM date, IDGRUPE integer, "
+               "IDGRADE varchar(10), ID_UZORKA integer, OPIS_PARAMETRA1 varchar(40), KOOPERANTID integer, "
+               "KOMITENT varchar(40), BARKOD varchar(20), KOLICINA integer, PROCENAT numeric(15,2))");
+    m_db->exec("insert into T_PRIMESE values (1, '2024-03-01', 1, 'VA', 3, 'Kanap', 7, 'Petrovic', "
+               "'B1', 1200, 1234.50)");
+    m_db->exec("insert into T_PRIMESE values (2, '2024-03-01', 2, 'VA', 3, 'Perje', 7, 'Petrovic', "
+               "'B1', 34, 0.25)");
+    m_db->exec("insert into T_PRIMESE values (3, '2024-03-02', 1, 'BU', 4, 'Kanap', null, null, "
+               "'B9', 5, 10)");
 }
 
 void TestPivotGrid::init()
@@ -381,6 +395,112 @@ void TestPivotGrid::recomputesAfterEdit()
     m_ds->close();
     QCOMPARE(p->rowCount(), 1);
     QVERIFY(!p->grandTotal().isValid());
+}
+
+// The foreign matter report's pivot as its user meets it: the areas it starts with, captions kept
+// with their spaces, the filter fields in their order, each data field's mask and the totals.
+void TestPivotGrid::foreignMatterLayoutAsShown()
+{
+    dataset::DataSet ds(&m_db->connection(), "select * from T_PRIMESE order by ID");
+    ds.open();
+    PivotGrid p(&ds, "cxPivot");
+    p.addField("DATUM", "     Datum     ", PivotArea::Row);
+    p.addField("IDGRUPE", "Grupa", PivotArea::Column);
+    p.addField("KOLICINA", "       Kolicina (kom)    ", PivotArea::Data, SummaryKind::Sum, "###,###,##0");
+    p.addField("PROCENAT", "     Tezina (gr)     ", PivotArea::Data, SummaryKind::Sum, "###,###,##0.00");
+    const QStringList filterCaptions{"     Grade     ", "    Sifra mesta  uzorka    ",
+                                     "     Opis parametra     ", "Sifra kooperanta", "Kooperant", "Barkod"};
+    const QStringList filterFields{"IDGRADE", "ID_UZORKA", "OPIS_PARAMETRA1", "KOOPERANTID", "KOMITENT",
+                                   "BARKOD"};
+    for (int i = 0; i < filterFields.size(); ++i)
+        p.addField(filterFields[i], filterCaptions[i], PivotArea::Filter);
+    p.addField("ID", "Id");
+    p.resize(1000, 500);
+    p.show();
+
+    // The header buttons of each strip, left to right, with their captions as given.
+    auto buttons = [&](PivotArea a) {
+        QStringList out;
+        QLayout *l = p.areaStrip(a)->layout();
+        for (int i = 0; i < l->count(); ++i)
+            if (auto *b = qobject_cast<QPushButton *>(l->itemAt(i)->widget()); b && b->isVisibleTo(&p))
+                out << b->objectName() + "=" + b->text();
+        return out;
+    };
+    QStringList expected;
+    for (int i = 0; i < filterFields.size(); ++i)
+        expected << filterFields[i] + "=" + filterCaptions[i];
+    QCOMPARE(buttons(PivotArea::Filter), expected);
+    QCOMPARE(buttons(PivotArea::Row), QStringList{"DATUM=     Datum     "});
+    QCOMPARE(buttons(PivotArea::Column), QStringList{"IDGRUPE=Grupa"});
+    QCOMPARE(buttons(PivotArea::Data),
+             (QStringList{"KOLICINA=       Kolicina (kom)    ", "PROCENAT=     Tezina (gr)     "}));
+    QCOMPARE(buttons(PivotArea::Available), QStringList{"ID=Id"});
+
+    // The table as the view shows it: group 1, 2 and the total, each with pieces and grams.
+    QTRY_COMPARE(p.view()->model()->columnCount(), 1 + 3 * 2);
+    QAbstractItemModel *m = p.view()->model();
+    auto at = [m](int r, int c) { return m->index(r, c).data().toString(); };
+    QCOMPARE(m->rowCount(), 2 + 3);
+    QCOMPARE(at(0, 1), QString("1"));
+    QCOMPARE(at(0, 3), QString("2"));
+    QCOMPARE(at(0, 5), QString("Ukupno"));
+    QCOMPARE(at(1, 0), QString("     Datum     "));
+    QCOMPARE(at(1, 1), QString("       Kolicina (kom)    "));
+    QCOMPARE(at(1, 2), QString("     Tezina (gr)     "));
+    QCOMPARE(at(2, 0), QString("01.03.2024"));
+    QCOMPARE(at(2, 1), QString("1.200"));
+    QCOMPARE(at(2, 2), QString("1.234,50"));
+    QCOMPARE(at(2, 5), QString("1.234"));
+    QCOMPARE(at(2, 6), QString("1.234,75"));
+    QCOMPARE(at(3, 3), QString());          // nothing of group 2 on the second day
+    QCOMPARE(at(4, 0), QString("Ukupno"));
+    QCOMPARE(at(4, 5), QString("1.239"));
+    QCOMPARE(at(4, 6), QString("1.244,75"));
+    // Every column is wide enough for what it shows, the totals included.
+    const QFontMetrics bold = [&] {
+        QFont f = p.view()->font();
+        f.setBold(true);
+        return QFontMetrics(f);
+    }();
+    for (int c = 0; c < m->columnCount(); ++c)
+        for (int r = 0; r < m->rowCount(); ++r)
+            QVERIFY2(p.view()->columnWidth(c) > bold.horizontalAdvance(at(r, c)),
+                     qPrintable(QString("%1,%2: %3").arg(r).arg(c).arg(at(r, c))));
+
+    // A filter field narrows the table: the grower's name that is empty on the second day.
+    p.setFilterValues("KOMITENT", {"Petrovic"});
+    QTRY_COMPARE(m->rowCount(), 2 + 2);
+    QCOMPARE(at(3, 6), QString("1.234,75"));
+}
+
+// The rows are read once per change of the rows: a drag re-lays out from what was read, and a
+// change of the rows (or of a field's mask) is read again.
+void TestPivotGrid::fieldsReadOnceForRelayout()
+{
+    auto p = makePivot();
+    QSignalSpy ready(p.get(), &PivotGrid::fieldsReady);
+    QVERIFY(ready.wait(10000));
+    QCOMPARE(p->grandTotal().toDouble(), 80.5);
+    p->moveField("BALA", PivotArea::Row, 0);
+    QCOMPARE(p->findRow({"1", "02.03.2024", "B"}) >= 0, true);
+    QCOMPARE(cell(*p, {"1"}, {}).toDouble(), 5.25 + 4.75);
+    QCOMPARE(p->fieldValues("BALA"), (QStringList{"1", "2", "3", "4", "5"}));
+
+    // An edit after the fields were read is seen by every area and by the filter's choices.
+    QVERIFY(m_ds->locate("ID", 30));
+    m_ds->edit();
+    m_ds->field("BALA").setValue(9);
+    m_ds->post();
+    QCOMPARE(p->fieldValues("BALA"), (QStringList{"1", "2", "3", "4", "5", "9"}));
+    QTRY_COMPARE(cell(*p, {"9"}, {}).toDouble(), 4.75);
+    QCOMPARE(cell(*p, {"1"}, {}).toDouble(), 5.25);
+
+    // A new mask shows the field's values anew.
+    p->setFormat("BALA", "Bala: 0");
+    QTRY_VERIFY(p->findRow({"Bala: 9"}) >= 0);
+    p->setFormat("NETO", "###,###,##0.0");
+    QCOMPARE(p->cellText(p->findRow({}), p->findColumn({})), QString("80,5"));
 }
 
 void TestPivotGrid::chartFromDataSet()
