@@ -9,6 +9,7 @@
 #include "OD_PregledBalaLaboratorija.h"
 #include "OD_Obrada_TP.h"
 #include "OD_PromenaStatusaBatcha.h"
+#include "OD_Sledljivost.h"
 #include "OD_reklasirane_bale.h"
 #include "OD_vakumirane_bale.h"
 #include "OD_glavna.h"
@@ -333,4 +334,5 @@ void registerProcessingScreens()
         [](TfmGlavna *owner) { return createForm<TfrmPregledKutijaDuvana>(owner); });
     registerScreen("TfmPrijemBalaUObradu_TP",
         [](TfmGlavna *owner) { return createForm<TfmPrijemBalaUObradu_TP>(owner); });
+    registerScreen("TfmSledljivost", [](TfmGlavna *owner) { return createForm<TfmSledljivost>(owner); });
 }
