@@ -60,7 +60,8 @@ TfmSledljivost::TfmSledljivost(QWidget *owner)
     main->addLayout(strip);
     ui.buttonRow(main, {
         {&btExcel, "btExcel", "Export u excel", {}, [this] { btExcelClick(); }, ScreenButton::Disabled},
-        {&btStampa, "btStampa", "Štampaj (F4)", Qt::Key_F4, [this] { btStampaClick(); }, ScreenButton::Disabled},
+        {&btStampa, "btStampa", "Štampaj (F4)", Qt::Key_F4, [this] { btStampaClick(); },
+         ScreenButton::Disabled},
         {&btIzlaz, "btIzlaz", "Izlaz (Esc)", Qt::Key_Escape, [this] { close(); }},
     });
 
@@ -216,10 +217,12 @@ void TfmSledljivost::btStampaClick()
     const int shown = std::min<int>(int(all.size()), kSledljivostPrintRows);
     for (int i = 0; i < shown; ++i) {
         const trace::FlatRow &r = all[size_t(i)];
-        rows->addRow({printedText(r),
-                      r.count.isNull() ? QVariant() : QVariant(widgets::formatNumber(r.count.toInt(), kKomada)),
-                      r.weight.isNull() ? QVariant() : QVariant(widgets::formatNumber(r.weight.toDouble(), kKg)),
-                      r.note});
+        QVariant komada, tezina;
+        if (!r.count.isNull())
+            komada = widgets::formatNumber(r.count.toInt(), kKomada);
+        if (!r.weight.isNull())
+            tezina = widgets::formatNumber(r.weight.toDouble(), kKg);
+        rows->addRow({printedText(r), komada, tezina, r.note});
     }
     if (int(all.size()) > shown)
         rows->addRow({QStringLiteral("... još %1 redova: ceo pregled u izvozu").arg(int(all.size()) - shown),

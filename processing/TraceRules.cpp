@@ -40,6 +40,12 @@ QString num(const Value &v)
     return v.isNull() ? QStringLiteral("-") : widgets::formatNumber(v.toDouble(), kValue);
 }
 
+// "blend %1" with the value, or nothing for a null value.
+QString opt(const char *pattern, const Value &v)
+{
+    return v.isNull() ? QString() : QString::fromUtf8(pattern).arg(v.toString());
+}
+
 // Parts joined by " | ", empty ones left out.
 QString joined(const QStringList &parts)
 {
@@ -354,10 +360,9 @@ Node TraceRules::batchNode(const BatchHead &h)
     n.text = joined({QStringLiteral("Batch %1").arg(h.brojBatcha.toString()),
                      h.batchNo.toString() != h.brojBatcha.toString()
                          ? QStringLiteral("broj %1").arg(h.batchNo.toString()) : QString(),
-                     h.oznakaBlenda.isNull() ? QString() : QStringLiteral("blend %1").arg(h.oznakaBlenda.toString()),
-                     h.receptura.isNull() ? QString() : QStringLiteral("receptura %1").arg(h.receptura.toString()),
-                     h.datumObrade.isNull() ? QString() : QStringLiteral("otvoren %1").arg(dateText(h.datumObrade)),
-                     h.datumOd.isNull() ? QString() : QStringLiteral("hranjenje od %1").arg(timeText(h.datumOd))});
+                     opt("blend %1", h.oznakaBlenda), opt("receptura %1", h.receptura),
+                     opt("otvoren %1", h.datumObrade.isNull() ? Value() : Value(dateText(h.datumObrade))),
+                     opt("hranjenje od %1", h.datumOd.isNull() ? Value() : Value(timeText(h.datumOd)))});
     n.note = h.statusOpis.isNull() ? QStringLiteral("Status %1").arg(h.status.toString())
                                    : QStringLiteral("Status: %1").arg(h.statusOpis.toString().trimmed());
     return n;
@@ -465,9 +470,10 @@ Node TraceRules::balesSection(qint64 batchId, qint64 kooperant, int *count, doub
         "left join TBLKOMITENTI k on k.SIFRA_KOMITENTA = s.KOOPERANTID "
         "left join TBALA_MG b on b.ID = s.IDBALAMG "
         "where s.IDZG = :id and coalesce(s.DELETED, 0) <> 1 ";
-    Query &q = kooperant
-        ? m_q->q("itemsGrower", (QByteArray(kItems) + "and s.KOOPERANTID = :k order by s.VREME, s.ID").constData())
-        : m_q->q("items", (QByteArray(kItems) + "order by s.KOOPERANTID, s.VREME, s.ID").constData());
+    static const QByteArray kOfGrower = QByteArray(kItems) + "and s.KOOPERANTID = :k order by s.VREME, s.ID";
+    static const QByteArray kOfBatch = QByteArray(kItems) + "order by s.KOOPERANTID, s.VREME, s.ID";
+    Query &q = kooperant ? m_q->q("itemsGrower", kOfGrower.constData())
+                         : m_q->q("items", kOfBatch.constData());
     q.setParam("id", Value(batchId));
     if (kooperant)
         q.setParam("k", Value(kooperant));
@@ -568,7 +574,7 @@ Node TraceRules::casesSection(qint64 batchId)
     return s;
 }
 
-void TraceRules::addLab(Node &into, qint64 batchId, const std::vector<qint64> &caseIds)
+void TraceRules::addLab(Node &into, qint64 batchId, qint64 caseId)
 {
     // The batch's processing days: those of its items and of its live cases.
     QSet<QDate> days;
@@ -588,23 +594,26 @@ void TraceRules::addLab(Node &into, qint64 batchId, const std::vector<qint64> &c
         while (c.next())
             days.insert(c.value(0).toDate());
     }
-    // The cases' grades: their grade list rows, once each.
+    // The grades: the case's grade list row, or those of the batch's live cases.
     struct Grade
     {
         QString id, list, naziv;
     };
     std::vector<Grade> grades;
-    for (qint64 caseId : caseIds) {
-        Query &q = m_q->q("caseGrade",
-            "select l.ID, l.LIST, l.NAZIV from OD_OBRADA_GP g join OD_LIST l "
-            "on l.DOZNAKA = cast(g.IDOZBLENDA as varchar(10)) where g.ID = :id");
-        q.setParam("id", Value(caseId));
-        q.open();
-        while (q.next()) {
-            Grade g{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
-            if (std::none_of(grades.begin(), grades.end(), [&](const Grade &x) { return x.id == g.id; }))
-                grades.push_back(g);
-        }
+    Query &gq = caseId
+        ? m_q->q("caseGrade",
+              "select l.ID, l.LIST, l.NAZIV from OD_OBRADA_GP g join OD_LIST l "
+              "on l.DOZNAKA = cast(g.IDOZBLENDA as varchar(10)) where g.ID = :id")
+        : m_q->q("batchGrades",
+              "select distinct l.ID, l.LIST, l.NAZIV from OD_OBRADA_GP g join OD_LIST l "
+              "on l.DOZNAKA = cast(g.IDOZBLENDA as varchar(10)) where g.IDZG = :id "
+              "and coalesce(g.DELETED, 0) <> 1 order by 1");
+    gq.setParam("id", Value(caseId ? caseId : batchId));
+    gq.open();
+    while (gq.next()) {
+        Grade g{gq.value(0).toString(), gq.value(1).toString(), gq.value(2).toString()};
+        if (std::none_of(grades.begin(), grades.end(), [&](const Grade &x) { return x.id == g.id; }))
+            grades.push_back(g);
     }
     if (days.isEmpty() || grades.empty())
         return;
@@ -631,7 +640,7 @@ void TraceRules::addLab(Node &into, qint64 batchId, const std::vector<qint64> &c
                 Node it = section(joined({m.value(1).toString(), m.value(2).toString(),
                                           QStringLiteral("količina %1").arg(num(m.value(3))),
                                           QStringLiteral("%1 %").arg(num(m.value(4)))}));
-                it.kind = NodeKind::LabRecord;
+                it.kind = NodeKind::LabItem;
                 it.count = -1;
                 items[m.value(0).toInt64()].push_back(it);
             }
@@ -656,19 +665,18 @@ void TraceRules::addLab(Node &into, qint64 batchId, const std::vector<qint64> &c
                                  .arg(num(q.value("VLAGA")), num(q.value("TEMPERATURA")));
                     break;
                 case 3:
-                    values = QStringLiteral("nikotin %1, šećer %2").arg(num(q.value("NICOTIN")), num(q.value("SUGAR")));
+                    values = QStringLiteral("nikotin %1, šećer %2")
+                                 .arg(num(q.value("NICOTIN")), num(q.value("SUGAR")));
                     break;
                 default: values = QStringLiteral("količina %1").arg(num(q.value("KOLICINA"))); break;
                 }
                 Node r;
                 r.kind = NodeKind::LabRecord;
                 r.id = q.value("ID").toInt64();
+                const Value vreme = q.value("VREME");
                 const QString when = dateText(q.value("DATUM"))
-                    + (q.value("VREME").isNull() ? QString()
-                                                 : QLatin1Char(' ') + q.value("VREME").toTime().toString("HH:mm"));
-                r.text = joined({when, q.value("OPIS").toString(),
-                                 q.value("IDSMENE").isNull() ? QString()
-                                                             : QStringLiteral("smena %1").arg(q.value("IDSMENE").toString()),
+                    + (vreme.isNull() ? QString() : QLatin1Char(' ') + vreme.toTime().toString("HH:mm"));
+                r.text = joined({when, q.value("OPIS").toString(), opt("smena %1", q.value("IDSMENE")),
                                  q.value("MESTO_UZORKA").toString(), values});
                 r.children = items.value(r.id);
                 lab.children.push_back(r);
@@ -696,13 +704,12 @@ void TraceRules::addLab(Node &into, qint64 batchId, const std::vector<qint64> &c
             t.id = h.value("ID").toInt64();
             t.text = joined({dateText(h.value("DATUM")), h.value("NAZIV").toString(),
                              QStringLiteral("tacna %1").arg(h.value("BROJ_TACNE").toString()),
-                             h.value("BROJ_KUTIJE").isNull()
-                                 ? QString() : QStringLiteral("kutija %1").arg(h.value("BROJ_KUTIJE").toString()),
-                             QStringLiteral("vlaga H %1 %, M %2 %").arg(num(h.value("VLAGA_H")), num(h.value("VLAGA_M"))),
+                             opt("kutija %1", h.value("BROJ_KUTIJE")),
+                             QStringLiteral("vlaga H %1 %, M %2 %")
+                                 .arg(num(h.value("VLAGA_H")), num(h.value("VLAGA_M"))),
                              QStringLiteral("target %1 (%2 - %3)")
                                  .arg(num(h.value("VLAGA_TARGET")), num(h.value("LCL")), num(h.value("UCL"))),
-                             h.value("IDSMENE").isNull()
-                                 ? QString() : QStringLiteral("smena %1").arg(h.value("IDSMENE").toString())});
+                             opt("smena %1", h.value("IDSMENE"))});
             oven.children.push_back(t);
             oven.count += 1;
         }
@@ -737,7 +744,7 @@ Node TraceRules::caseTree(qint64 caseId, Match how)
         batch.count = count;
         batch.weight = weight;
         root.children.push_back(batch);
-        addLab(root, batchId, {caseId});
+        addLab(root, batchId, caseId);
     }
     return root;
 }
@@ -750,13 +757,8 @@ Node TraceRules::batchTree(qint64 batchId)
     root.children.push_back(balesSection(batchId, 0, &count, &weight));
     root.count = count;
     root.weight = weight;
-    Node cases = casesSection(batchId);
-    std::vector<qint64> live;
-    for (const Node &c : cases.children)
-        if (!c.deleted)
-            live.push_back(c.id);
-    root.children.push_back(cases);
-    addLab(root, batchId, live);
+    root.children.push_back(casesSection(batchId));
+    addLab(root, batchId, 0);
     return root;
 }
 
@@ -769,7 +771,8 @@ Node TraceRules::baleTree(const QString &barkod)
     root.hasWeight = true;
     Query &b = m_q->q("baleRow",
         "select first 1 m.ID, m.BRBARKODA, m.NETOMASA, m.KOOPERANTID, k.KOMITENT, s.OZNAKA as INT_KLASA, "
-        "coalesce(m.OBRISANO, 0) from TBALA_MG m left join TBLKOMITENTI k on k.SIFRA_KOMITENTA = m.KOOPERANTID "
+        "coalesce(m.OBRISANO, 0) from TBALA_MG m "
+        "left join TBLKOMITENTI k on k.SIFRA_KOMITENTA = m.KOOPERANTID "
         "left join TSISTEMMAGACIN s on s.MAGACINID = m.KLASAID "
         "where m.BARKOD = cast(:t as varchar(20)) and coalesce(m.TIP_PROIZVODA, 0) <> :kutija "
         "order by coalesce(m.OBRISANO, 0), m.ID");
@@ -785,7 +788,8 @@ Node TraceRules::baleTree(const QString &barkod)
                             b.value(3).isNull() ? QString()
                                                 : QStringLiteral("kooperant %1").arg(b.value(3).toString()),
                             b.value(4).toString(),
-                            QStringLiteral("neto %1 kg").arg(widgets::formatNumber(b.value(2).toDouble(), kKg))});
+                            QStringLiteral("neto %1 kg")
+                                .arg(widgets::formatNumber(b.value(2).toDouble(), kKg))});
     } else {
         root.text = QStringLiteral("Bala %1").arg(barkod);
     }

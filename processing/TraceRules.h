@@ -37,6 +37,7 @@ enum class NodeKind {
     Vacuum,     // OD_VAKUMIRANJE row
     Reclass,    // TBALA_REKLAS row
     LabRecord,  // OD_PROCESSING row
+    LabItem,    // OD_LAB_MERENJA row of a lab record
     OvenTest    // OD_HEARSON_STAVKE row
 };
 
@@ -134,7 +135,9 @@ private:
     // The batch's bales per grower (only kooperant when it is not 0), with their history.
     Node balesSection(qint64 batchId, qint64 kooperant, int *count, double *weight);
     Node casesSection(qint64 batchId);
-    void addLab(Node &into, qint64 batchId, const std::vector<qint64> &caseIds);
+    // The lab records and oven tests of the grade of one case (caseId), or of the grades of the
+    // batch's live cases (caseId 0), on the batch's processing days.
+    void addLab(Node &into, qint64 batchId, qint64 caseId);
     void addHistory(Node &bale, const QString &barkod, const QVariant &brBarkoda);
     // The vacuuming and reclassification of a batch's bales, by barcode.
     QHash<QString, std::vector<Node>> batchHistory(qint64 batchId);

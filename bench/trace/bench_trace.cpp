@@ -48,10 +48,10 @@ static void fill(testsupport::TestDb &db)
                 .arg(kFirstGrower + 1));
     // Bales of one grower come in runs, as a delivery does; barcodes BN + 7 digits.
     db.exec(QString("execute block as declare i integer = 1; begin while (i <= %1) do begin "
-                    "insert into TBALA_MG (ID, BALAID, BARKOD, BRBARKODA, SORTAID, PODSORTAID, KLASA, KLASAID, "
-                    "BRUTOMASA, NETOMASA, KOOPERANTID, DATUM_PRIJEMA, OBRISANO, SIFRA_MG, TIP_PROIZVODA, CROP, "
-                    "BLOKADA) values (%2 + :i, %3 + :i, 'BN' || lpad(:i, 7, '0'), %3 + :i, 1, 100 + mod(:i, 3), "
-                    "100 + mod(:i, 3), mod(:i, 6) + 1, 51.2, 50, %6 + mod((:i - 1) / %4, %5) + 1, current_date, 0, "
+        "insert into TBALA_MG (ID, BALAID, BARKOD, BRBARKODA, SORTAID, PODSORTAID, KLASA, KLASAID, "
+        "BRUTOMASA, NETOMASA, KOOPERANTID, DATUM_PRIJEMA, OBRISANO, SIFRA_MG, TIP_PROIZVODA, CROP, "
+        "BLOKADA) values (%2 + :i, %3 + :i, 'BN' || lpad(:i, 7, '0'), %3 + :i, 1, 100 + mod(:i, 3), "
+        "100 + mod(:i, 3), mod(:i, 6) + 1, 51.2, 50, %6 + mod((:i - 1) / %4, %5) + 1, current_date, 0, "
                     "100, 0, 2026, 0); i = i + 1; end end")
                 .arg(kBales)
                 .arg(kFirstBale)
@@ -62,17 +62,17 @@ static void fill(testsupport::TestDb &db)
     const int batches = (kItems + kItemsPerBatch - 1) / kItemsPerBatch;
     db.exec(QString("execute block as declare k integer = 0; begin while (k < %1) do begin "
                     "insert into MG_ZG (ID, ZAVRSENO, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, "
-                    "DATUMDPO, BROJ, BATCH_NO, STATUS, IDBLEND, BROJ_BATCHA, VREME, DATUM_OBRADE, KONTROLA_KOL) "
+        "DATUMDPO, BROJ, BATCH_NO, STATUS, IDBLEND, BROJ_BATCHA, VREME, DATUM_OBRADE, KONTROLA_KOL) "
                     "values (%2 + :k, 1, 0, 6001, 10, dateadd(-:k / 8 day to date '2026-03-12'), :k + 2, "
-                    "'H' || :k, 0, 2, :k + 300002, current_timestamp, dateadd(-:k / 8 day to date '2026-03-12'), 1); "
+        "'H' || :k, 0, 2, :k + 300002, current_timestamp, dateadd(-:k / 8 day to date '2026-03-12'), 1); "
                     "k = k + 1; end end")
                 .arg(batches)
                 .arg(kFirstBatch));
     db.exec(QString("insert into MG_STAV (ID, IDZG, MAGACIN_STAV, ULAZ_KOL, IZLAZ_KOL, ULAZ_KOL_ALT, "
-                    "IZLAZ_KOL_ALT, KOD, BALAID, IDBALAMG, BARKOD, VREME, IDPOREKLA, BATCH_NO, NETOMASA, DELETED, "
+        "IZLAZ_KOL_ALT, KOD, BALAID, IDBALAMG, BARKOD, VREME, IDPOREKLA, BATCH_NO, NETOMASA, DELETED, "
                     "KLASAID, PODSORTAID, KOOPERANTID, STATUS, DATUM_OBRADE, GRUPA_FQI) "
-                    "select b.ID, %1 + (b.ID - %2 - 1) / %3, 10, 0, 1, 0, b.NETOMASA, m.OZNAKA, b.BALAID, b.ID, "
-                    "b.BARKOD, current_timestamp, 1, 'H', b.NETOMASA, 0, b.KLASA, b.PODSORTAID, b.KOOPERANTID, 40, "
+        "select b.ID, %1 + (b.ID - %2 - 1) / %3, 10, 0, 1, 0, b.NETOMASA, m.OZNAKA, b.BALAID, b.ID, "
+        "b.BARKOD, current_timestamp, 1, 'H', b.NETOMASA, 0, b.KLASA, b.PODSORTAID, b.KOOPERANTID, 40, "
                     "dateadd(-((b.ID - %2 - 1) / %3) / 8 day to date '2026-03-12'), 'A1' "
                     "from TBALA_MG b join TSISTEMMAGACIN m on m.MAGACINID = b.KLASAID "
                     "where b.ID between %2 + 1 and %2 + %4")
@@ -82,19 +82,21 @@ static void fill(testsupport::TestDb &db)
                 .arg(kItems));
     // Cases: kCasesPerBatch per batch, numbered 1.. over the crop; every 97th deleted.
     db.exec(QString("execute block as declare c integer = 1; begin while (c <= %1) do begin "
-                    "insert into OD_OBRADA_GP (ID, BARKOD, INT_BARKOD, CASE_NO, GRADE, BATCH_NO, NETO, TARA, BRUTO, "
+        "insert into OD_OBRADA_GP (ID, BARKOD, INT_BARKOD, CASE_NO, GRADE, BATCH_NO, NETO, TARA, BRUTO, "
                     "DATUM, DATUM_OBRADE, CROP, DELETED, IDZG, IDOZBLENDA, BLOKIRAJ) values (:c, :c, "
-                    "'26K' || lpad(:c, 6, '0'), :c, 'VAL1', 'H' || ((:c - 1) / %2), 200, 15, 215, current_timestamp, "
-                    "dateadd(-((:c - 1) / %2) / 8 day to date '2026-03-12'), 2026, iif(mod(:c, 97) = 0, 1, 0), "
+        "'26K' || lpad(:c, 6, '0'), :c, 'VAL1', 'H' || ((:c - 1) / %2), 200, 15, 215, current_timestamp, "
+        "dateadd(-((:c - 1) / %2) / 8 day to date '2026-03-12'), 2026, iif(mod(:c, 97) = 0, 1, 0), "
                     "%3 + (:c - 1) / %2, 1, 0); c = c + 1; end end")
                 .arg(batches * kCasesPerBatch)
                 .arg(kCasesPerBatch)
                 .arg(kFirstBatch));
     // Every 50th fed bale vacuumed, every 40th reclassified.
-    db.exec(QString("insert into OD_VAKUMIRANJE (ID, BRBARKODA, INT_KLASA, TEZINA, VREME, SIFRA_RADNIKA, DELETED, "
-                    "STATUS) select s.ID, b.BRBARKODA, s.KOD, 50.5, current_timestamp, 1, 0, 1 from MG_STAV s "
+    db.exec(QString("insert into OD_VAKUMIRANJE (ID, BRBARKODA, INT_KLASA, TEZINA, VREME, SIFRA_RADNIKA, "
+        "DELETED, "
+        "STATUS) select s.ID, b.BRBARKODA, s.KOD, 50.5, current_timestamp, 1, 0, 1 from MG_STAV s "
                     "join TBALA_MG b on b.ID = s.IDBALAMG where mod(s.ID, 50) = 0"));
-    db.exec(QString("insert into TBALA_REKLAS (ID, BARKOD, KLASAID_OLD, KLASAID_NEW, VREME, SIFRA_RADNIKA, IDBALAMG) "
+    db.exec(QString("insert into TBALA_REKLAS (ID, BARKOD, KLASAID_OLD, KLASAID_NEW, VREME, SIFRA_RADNIKA, "
+        "IDBALAMG) "
                     "select s.ID, s.BARKOD, 1, 2, current_timestamp, 1, s.IDBALAMG from MG_STAV s "
                     "where mod(s.ID, 40) = 0"));
     // Lab records: four of grade '1' and two of another grade a day; an oven test a day, eight trays.
@@ -145,7 +147,8 @@ struct Bare
     // The rows under one batch: its header, items with their growers, history and cases.
     void batch(qint64 id)
     {
-        Query &h = q(0, "select z.*, b.OPIS from MG_ZG z left join OD_BLEND b on b.ID = z.IDBLEND where z.ID = :id");
+        Query &h = q(0, "select z.*, b.OPIS from MG_ZG z left join OD_BLEND b on b.ID = z.IDBLEND "
+                        "where z.ID = :id");
         h.setParam("id", Value(id));
         drain(h);
         Query &s = q(1, "select s.*, k.KOMITENT, b.BRBARKODA from MG_STAV s "
@@ -157,7 +160,8 @@ struct Bare
                         "join OD_VAKUMIRANJE v on v.BRBARKODA = b.BRBARKODA where s.IDZG = :id");
         v.setParam("id", Value(id));
         drain(v);
-        Query &r = q(3, "select r.* from MG_STAV s join TBALA_REKLAS r on r.BARKOD = s.BARKOD where s.IDZG = :id");
+        Query &r = q(3, "select r.* from MG_STAV s join TBALA_REKLAS r on r.BARKOD = s.BARKOD "
+                        "where s.IDZG = :id");
         r.setParam("id", Value(id));
         drain(r);
         Query &c = q(4, "select * from OD_OBRADA_GP where IDZG = :id");
@@ -278,12 +282,14 @@ int main(int argc, char **argv)
             [&](int k) { return QStringLiteral("26K%1").arg(caseOf(k), 6, 10, QChar('0')); },
             [&](int k) {
                 const int c = caseOf(k);
-                bare.caseLookup(QStringLiteral("26K%1").arg(c, 6, 10, QChar('0')), kFirstBatch + batchOfCase(c),
-                                dayOfBatch(batchOfCase(c)));
+                bare.caseLookup(QStringLiteral("26K%1").arg(c, 6, 10, QChar('0')),
+                                kFirstBatch + batchOfCase(c), dayOfBatch(batchOfCase(c)));
             }, {}, {}});
         kinds.push_back({"bale_barcode",
             [&](int k) { return QStringLiteral("BN%1").arg(1 + (k * 104729) % kItems, 7, 10, QChar('0')); },
-            [&](int k) { bare.baleLookup(QStringLiteral("BN%1").arg(1 + (k * 104729) % kItems, 7, 10, QChar('0'))); },
+            [&](int k) {
+                bare.baleLookup(QStringLiteral("BN%1").arg(1 + (k * 104729) % kItems, 7, 10, QChar('0')));
+            },
             {}, {}});
         kinds.push_back({"grower_code",
             [&](int k) { return QString::number(kFirstGrower + 1 + (k * 37) % kGrowers); },

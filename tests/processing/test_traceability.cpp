@@ -61,9 +61,9 @@ const std::vector<std::pair<int, std::vector<int>>> kFeeds = {
     {503, {5, 6}},          // growers 5, 6
 };
 
-// Lab records of grade list row '1' (VAL1, oven grade 'L'): only 9001 and the oven line 9101 lie on
-// the processing day of batch 71 (12 March) and count; the others are another day, deleted, another
-// grade.
+// Lab records of grade list row '1' (VAL1, oven grade 'L'): only 9001, 9005 (with its items) and the
+// oven line 9101 lie on the processing day of batch 71 (12 March) and count; the others are another
+// day, deleted, another grade.
 const char *kLab[] = {
     "insert into OD_PROCESSING (ID, VRSTA_TRANSAKCIJE, DATUM, VREME, IDLIST, LIST, IDSMENE, STATUS, VLAGA) "
     "values (9001, 1, '2026-03-12', '08:00:00', '1', 'VA LAMINA 1', 'I', 'N', 12.5)",
@@ -73,6 +73,15 @@ const char *kLab[] = {
     "values (9003, 1, '2026-03-12', '09:00:00', '1', 'D', 14)",
     "insert into OD_PROCESSING (ID, VRSTA_TRANSAKCIJE, DATUM, VREME, IDLIST, STATUS, VLAGA) "
     "values (9004, 1, '2026-03-12', '10:00:00', '3', 'N', 15)",
+    // A stem-in-strips record of the day with its two fractions.
+    "insert into OD_PROCESSING (ID, VRSTA_TRANSAKCIJE, DATUM, VREME, IDLIST, STATUS, KOLICINA) "
+    "values (9005, 4, '2026-03-12', '12:00:00', '1', 'N', 100)",
+    "insert into OD_LAB_MERENJA (ID, IDPROCESA, PARAMETAR1, KOLICINA, PROCENAT) "
+    "values (9501, 9005, 'RS1', 30, 30)",
+    "insert into OD_LAB_MERENJA (ID, IDPROCESA, PARAMETAR1, KOLICINA, PROCENAT) "
+    "values (9502, 9005, 'RS2', 70, 70)",
+    "insert into OD_LAB_MERENJA (ID, IDPROCESA, PARAMETAR1, KOLICINA, PROCENAT) "
+    "values (9503, 9002, 'RS1', 5, 5)",
     "insert into OD_HEARSON (ID, ID_VRSTE_MER, DATUM) values (910, 1, '2026-03-12')",
     "insert into OD_HEARSON_STAVKE (ID, IDZ, BROJ_TACNE, GRADE, VLAGA_H, VLAGA_M, VLAGA_TARGET, UCL, LCL) "
     "values (9101, 910, 1, 'L', 12.4, 12.1, 12.5, 13.5, 11.5)",
@@ -123,8 +132,10 @@ private slots:
 
 private:
     dbaccess::Connection &con() { return DM_OD->SC_OD; }
-    QString baleBarcode(int id) { return m_fx->db().scalar(QString("select BARKOD from TBALA_MG where ID = %1")
-                                                               .arg(id)).toString(); }
+    QString baleBarcode(int id)
+    {
+        return m_fx->db().scalar(QString("select BARKOD from TBALA_MG where ID = %1").arg(id)).toString();
+    }
     // The kilograms RS1 wrote for the live items of a condition.
     double fed(const QString &where)
     {
@@ -309,8 +320,11 @@ void TestTraceability::caseTracesBackToItsBatchBales()
     // The lab records and oven tests of the case's grade on the batch's processing day only.
     const Node *lab = root.section("Laboratorija");
     QVERIFY(lab);
-    QCOMPARE(lab->count, 1);
-    QCOMPARE(ids(lab->all(NodeKind::LabRecord)), (std::set<qint64>{9001}));
+    QCOMPARE(lab->count, 2);
+    QCOMPARE(ids(lab->all(NodeKind::LabRecord)), (std::set<qint64>{9001, 9005}));
+    QCOMPARE(lab->all(NodeKind::LabItem).size(), size_t(2));
+    const QString fraction = lab->children[1].children[0].text;
+    QVERIFY2(fraction.startsWith("RS1 | OBJ Stem"), qPrintable(fraction));
     const Node *oven = root.section("Hearson-Mettler");
     QVERIFY(oven);
     QCOMPARE(ids(oven->all(NodeKind::OvenTest)), (std::set<qint64>{9101}));
@@ -327,7 +341,8 @@ void TestTraceability::growerTracesForwardToItsCases()
     QCOMPARE(ids(root.all(NodeKind::Batch)), (std::set<qint64>{501, 502}));
     QCOMPARE(root.count, 3);
     QCOMPARE(root.weight, fed("KOOPERANTID = 1"));
-    QCOMPARE(codes(root.all(NodeKind::Bale)), (std::set<QString>{baleBarcode(1), baleBarcode(21), baleBarcode(41)}));
+    QCOMPARE(codes(root.all(NodeKind::Bale)),
+             (std::set<QString>{baleBarcode(1), baleBarcode(21), baleBarcode(41)}));
     // Every case packed from those batches, the deleted one marked and not counted.
     QCOMPARE(codes(root.all(NodeKind::Case)), (std::set<QString>{m_cases[0], m_cases[1], m_cases[2]}));
     for (const Node *c : root.all(NodeKind::Case)) {
@@ -373,7 +388,7 @@ void TestTraceability::batchShowsBothSides()
     QVERIFY(cases);
     QCOMPARE(codes(cases->all(NodeKind::Case)), (std::set<QString>{m_cases[0], m_cases[1]}));
     QCOMPARE(cases->count, 1);
-    QCOMPARE(ids(root.section("Laboratorija")->all(NodeKind::LabRecord)), (std::set<qint64>{9001}));
+    QCOMPARE(ids(root.section("Laboratorija")->all(NodeKind::LabRecord)), (std::set<qint64>{9001, 9005}));
 }
 
 void TestTraceability::matches_data()
@@ -382,7 +397,8 @@ void TestTraceability::matches_data()
     // and its case number), the demo's batch 1 and grower 1 at once.
     QTest::addColumn<QString>("number");
     QTest::addColumn<QList<int>>("kinds");
-    QTest::newRow("ambiguous") << "1" << QList<int>{int(NodeKind::Case), int(NodeKind::Batch), int(NodeKind::Grower)};
+    QTest::newRow("ambiguous")
+        << "1" << QList<int>{int(NodeKind::Case), int(NodeKind::Batch), int(NodeKind::Grower)};
     QTest::newRow("case running number") << "3" << QList<int>{int(NodeKind::Case), int(NodeKind::Grower)};
     QTest::newRow("batch") << "72" << QList<int>{int(NodeKind::Batch)};
     QTest::newRow("unknown text") << "XQ123" << QList<int>{};
@@ -490,14 +506,17 @@ void TestTraceability::screenPrintsAndExports()
     QTest::mouseClick(f->btExcel, Qt::LeftButton);
     QProcess p;
     // The system's interpreter, which has the workbook reader.
-    p.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", {"-c", "import json, sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).active\n"
-                              "print(json.dumps([[None if c.value is None else str(c.value) for c in row] "
-                              "for row in ws.iter_rows()]))", xlsx});
+    const char *reader = "import json, sys, openpyxl\n"
+                         "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                         "print(json.dumps([[None if c.value is None else str(c.value) for c in row] "
+                         "for row in ws.iter_rows()]))";
+    p.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", {"-c", reader, xlsx});
     QVERIFY(p.waitForFinished(60000));
     const QJsonArray rows = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
     QVERIFY2(rows.size() > 10, qPrintable(m_ui->texts().join("; ") + p.readAllStandardError()));
     QCOMPARE(rows[0].toArray()[0].toString(), QString("Sledljivost"));
-    QVERIFY2(rows[1].toArray()[0].toString().startsWith("Batch 71"), qPrintable(rows[1].toArray()[0].toString()));
+    const QString first = rows[1].toArray()[0].toString();
+    QVERIFY2(first.startsWith("Batch 71"), qPrintable(first));
     QCOMPARE(rows[1].toArray()[1].toString().toDouble(), 4.0);
     bool indentedBale = false;
     for (const QJsonValue &row : rows)

@@ -141,7 +141,8 @@ SchemaObjects readSchema()
                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression space(QStringLiteral("\\s+"));
     static const QRegularExpression createIndex(
-        QStringLiteral("^create\\s+(?:unique\\s+)?(?:asc\\w*\\s+|desc\\w*\\s+)?index\\s+(\\w+)\\s+on\\s+(\\w+)"),
+        QStringLiteral("^create\\s+(?:unique\\s+)?(?:asc\\w*\\s+|desc\\w*\\s+)?index\\s+(\\w+)"
+                       "\\s+on\\s+(\\w+)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression createSequence(
         QStringLiteral("^create\\s+(?:sequence|generator)\\s+(\\w+)"),
