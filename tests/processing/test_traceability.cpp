@@ -466,6 +466,11 @@ void TestTraceability::screenTypesANumber()
     QCOMPARE(f->cxStablo->topLevelItemCount(), 0);
     QVERIFY(!f->btStampa->isEnabled());
     QVERIFY(f->cxBroj->hasFocus());
+
+    // "Izlaz (Esc)" closes the screen and its window.
+    QTest::keyClick(f->cxBroj, Qt::Key_Escape);
+    QTRY_VERIFY(m_screen.isNull());
+    QTRY_VERIFY(fmGlavna->mdiArea()->subWindowList().isEmpty());
 }
 
 void TestTraceability::screenPrintsAndExports()
