@@ -5,6 +5,7 @@
 #include "BaleRules.h"
 #include "CaseRules.h"
 #include "IntakeRules.h"
+#include "LabRules.h"
 #include "OD_DM.h"
 #include "OD_OtvaranjeBatcha.h"
 #include "OD_Sledljivost.h"
@@ -63,19 +64,14 @@ const std::vector<std::pair<int, std::vector<int>>> kFeeds = {
 
 // Lab records of grade list row '1' (VAL1, oven grade 'L'): only 9001, 9005 (with its items) and the
 // oven line 9101 lie on the processing day of batch 71 (12 March) and count; the others are another
-// day, deleted, another grade.
+// day (9002), deleted (9003), another grade (9004). 9001, 9003 and 9005 are written by the lab rules
+// (labRecord), the rest stored as those screens store them.
 const char *kLab[] = {
-    "insert into OD_PROCESSING (ID, VRSTA_TRANSAKCIJE, DATUM, VREME, IDLIST, LIST, IDSMENE, STATUS, VLAGA) "
-    "values (9001, 1, '2026-03-12', '08:00:00', '1', 'VA LAMINA 1', 'I', 'N', 12.5)",
     "insert into OD_PROCESSING (ID, VRSTA_TRANSAKCIJE, DATUM, VREME, IDLIST, STATUS, VLAGA) "
     "values (9002, 1, '2026-03-20', '08:00:00', '1', 'N', 13)",
     "insert into OD_PROCESSING (ID, VRSTA_TRANSAKCIJE, DATUM, VREME, IDLIST, STATUS, VLAGA) "
-    "values (9003, 1, '2026-03-12', '09:00:00', '1', 'D', 14)",
-    "insert into OD_PROCESSING (ID, VRSTA_TRANSAKCIJE, DATUM, VREME, IDLIST, STATUS, VLAGA) "
     "values (9004, 1, '2026-03-12', '10:00:00', '3', 'N', 15)",
-    // A stem-in-strips record of the day with its two fractions.
-    "insert into OD_PROCESSING (ID, VRSTA_TRANSAKCIJE, DATUM, VREME, IDLIST, STATUS, KOLICINA) "
-    "values (9005, 4, '2026-03-12', '12:00:00', '1', 'N', 100)",
+    // The stem-in-strips record's two fractions, and one of the other day's record.
     "insert into OD_LAB_MERENJA (ID, IDPROCESA, PARAMETAR1, KOLICINA, PROCENAT) "
     "values (9501, 9005, 'RS1', 30, 30)",
     "insert into OD_LAB_MERENJA (ID, IDPROCESA, PARAMETAR1, KOLICINA, PROCENAT) "
@@ -143,6 +139,7 @@ private:
                                  + where).toDouble();
     }
     void feed(int batchId, const std::vector<int> &bales);
+    void labRecord(int id, lab::Kind kind, const QString &field, double value);
     void pack(int batchId, int cases);
     TfmSledljivost *screen();
 
@@ -175,6 +172,30 @@ void TestTraceability::feed(int batchId, const std::vector<int> &bales)
     }
     dataset::Provider dsp("MG_STAV");
     QVERIFY(dsp.applyUpdates(con(), items).ok());
+}
+
+// A lab record of grade list row '1' on 12 March as the entry screens fill and save it.
+void TestTraceability::labRecord(int id, lab::Kind kind, const QString &field, double value)
+{
+    DataSet rec;
+    rec.setConnection(&con());
+    rec.setSql(lab::kRecordSql);
+    rec.setKeyFields("ID");
+    rec.setTableName("OD_PROCESSING");
+    rec.setParam("id", -1);
+    rec.open();
+    lab::Carried carried;
+    carried.datum = QDate(2026, 3, 12);
+    carried.idlist = "1";
+    carried.list = "VA LAMINA 1";
+    rec.append();
+    lab::fillNewRecord(rec, kind, carried, id, 1);
+    // The other kinds take today's date; the sample of this test was taken on the 12th.
+    rec.field("DATUM").setValue(carried.datum);
+    rec.field(field).setValue(value);
+    rec.post();
+    dataset::Provider dsp("OD_PROCESSING");
+    QVERIFY(dsp.applyUpdates(con(), rec).ok());
 }
 
 void TestTraceability::pack(int batchId, int cases)
@@ -252,6 +273,10 @@ void TestTraceability::init()
     pack(502, 1);
     // The second case of batch 71 was deleted at the press.
     m_fx->db().exec(QString("update OD_OBRADA_GP set DELETED = 1 where INT_BARKOD = '%1'").arg(m_cases[1]));
+    labRecord(9001, lab::DustMoisture, "VLAGA", 12.5);
+    labRecord(9003, lab::DustMoisture, "VLAGA", 14);
+    lab::markDeleted(con(), 9003);
+    labRecord(9005, lab::StemInStrips, "KOLICINA", 100);
     for (const char *sql : kLab)
         m_fx->db().exec(sql);
     QVERIFY(m_ui->calls().empty());
