@@ -213,10 +213,8 @@ void TfmSledljivost::btStampaClick()
     }
     auto rows = std::make_shared<reports::JsonDataSource>();
     rows->setFields({"OPIS", "KOMADA", "TEZINA", "NAPOMENA"});
-    const std::vector<trace::FlatRow> all = trace::flatten(m_result, kSledljivostPrintLevels);
-    const int shown = std::min<int>(int(all.size()), kSledljivostPrintRows);
-    for (int i = 0; i < shown; ++i) {
-        const trace::FlatRow &r = all[size_t(i)];
+    const auto printed = trace::printedRows(m_result, kSledljivostPrintLevels, kSledljivostPrintRows);
+    for (const trace::FlatRow &r : printed) {
         QVariant komada, tezina;
         if (!r.count.isNull())
             komada = widgets::formatNumber(r.count.toInt(), kKomada);
@@ -224,9 +222,6 @@ void TfmSledljivost::btStampaClick()
             tezina = widgets::formatNumber(r.weight.toDouble(), kKg);
         rows->addRow({printedText(r), komada, tezina, r.note});
     }
-    if (int(all.size()) > shown)
-        rows->addRow({QStringLiteral("... još %1 redova: ceo pregled u izvozu").arg(int(all.size()) - shown),
-                      QVariant(), QVariant(), QString()});
     report.bind("frxDBSledljivost", rows);
     QString number = m_result.number;
     number.replace('[', '(').replace(']', ')');

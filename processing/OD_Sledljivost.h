@@ -54,6 +54,7 @@ private:
     trace::TraceResult m_result;
 };
 
-// The report's rows: the tree down to this many levels below a root (the page holds no more).
+// The report's rows: the tree down to this many levels below a root, at most this many lines (what
+// one page holds).
 inline constexpr int kSledljivostPrintLevels = 3;
-inline constexpr int kSledljivostPrintRows = 42;
+inline constexpr int kSledljivostPrintRows = 43;

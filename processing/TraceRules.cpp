@@ -147,6 +147,19 @@ QString indented(const FlatRow &row)
     return QString(row.level * 4, QLatin1Char(' ')) + row.text;
 }
 
+std::vector<FlatRow> printedRows(const TraceResult &r, int maxLevel, int maxRows)
+{
+    std::vector<FlatRow> rows = flatten(r, maxLevel);
+    const int all = int(rows.size());
+    if (all <= maxRows)
+        return rows;
+    rows.resize(size_t(std::max(0, maxRows - 1)));
+    FlatRow more;
+    more.text = QStringLiteral("... još %1 redova: ceo pregled u izvozu").arg(all - int(rows.size()));
+    rows.push_back(more);
+    return rows;
+}
+
 // Every statement of a lookup, prepared at its first use and run again with new parameters.
 struct TraceRules::Statements
 {

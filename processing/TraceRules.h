@@ -108,6 +108,9 @@ struct FlatRow
 std::vector<FlatRow> flatten(const TraceResult &r, int maxLevel = -1);
 // The text indented by its level, as the export writes it.
 QString indented(const FlatRow &row);
+// What the one-page report prints: the tree down to maxLevel, at most maxRows lines, and when more
+// were left out a last line saying how many ("... još N redova: ceo pregled u izvozu").
+std::vector<FlatRow> printedRows(const TraceResult &r, int maxLevel, int maxRows);
 
 class TraceRules
 {

@@ -121,6 +121,8 @@ private slots:
     void growerTracesForwardToItsCases();
     void baleTracesForward();
     void batchShowsBothSides();
+    void printedRows_data();
+    void printedRows();
     void matches_data();
     void matches();
     void screenTypesANumber();
@@ -414,6 +416,41 @@ void TestTraceability::batchShowsBothSides()
     QCOMPARE(codes(cases->all(NodeKind::Case)), (std::set<QString>{m_cases[0], m_cases[1]}));
     QCOMPARE(cases->count, 1);
     QCOMPARE(ids(root.section("Laboratorija")->all(NodeKind::LabRecord)), (std::set<qint64>{9001, 9005}));
+}
+
+void TestTraceability::printedRows_data()
+{
+    // A root with `children` children, each with two below it, printed to level 1 in `rows` lines.
+    QTest::addColumn<int>("children");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("printed");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("all fit") << 9 << 10 << 10 << "child 9";
+    QTest::newRow("one too many") << 10 << 10 << 10 << "... još 2 redova: ceo pregled u izvozu";
+    QTest::newRow("many") << 500 << 43 << 43 << "... još 459 redova: ceo pregled u izvozu";
+}
+
+void TestTraceability::printedRows()
+{
+    QFETCH(int, children);
+    QFETCH(int, rows);
+    QFETCH(int, printed);
+    QFETCH(QString, last);
+    trace::TraceResult r;
+    Node root;
+    root.text = "root";
+    for (int i = 1; i <= children; ++i) {
+        Node c;
+        c.text = QString("child %1").arg(i);
+        c.children.resize(2);
+        root.children.push_back(c);
+    }
+    r.roots.push_back(root);
+    const std::vector<trace::FlatRow> got = trace::printedRows(r, 1, rows);
+    QCOMPARE(int(got.size()), printed);
+    QCOMPARE(got.front().text, QString("root"));
+    QCOMPARE(got.back().text, last);
+    QCOMPARE(int(trace::flatten(r).size()), 1 + 3 * children);
 }
 
 void TestTraceability::matches_data()
