@@ -9,6 +9,7 @@
 #include "OD_PregledBalaLaboratorija.h"
 #include "OD_Obrada_TP.h"
 #include "OD_PromenaStatusaBatcha.h"
+#include "OD_Sledljivost.h"
 #include "OD_reklasirane_bale.h"
 #include "OD_vakumirane_bale.h"
 #include "OD_izv_izlaza_iz_obrade.h"
@@ -339,4 +340,5 @@ void registerProcessingScreens()
         [](TfmGlavna *owner) { return createForm<TfmObradaPregledIzlaza>(owner); });
     registerScreen("TfmObradaPregledUlaza",
         [](TfmGlavna *owner) { return createForm<TfmObradaPregledUlaza>(owner); });
+    registerScreen("TfmSledljivost", [](TfmGlavna *owner) { return createForm<TfmSledljivost>(owner); });
 }

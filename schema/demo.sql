@@ -130,6 +130,7 @@ insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRA
 insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (30, 'VESK', 'Podsorte', 'fmSetupPodsorte');
 insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (31, 'VESK', 'Interne klase', 'fmSetupInternihKlase');
 insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (35, 'VESK', 'Kontrolne karte', 'fmKontrolneKarte');
+insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (32, 'VESK', 'Sledljivost', 'fmSledljivost');
 
 insert into TROLE_PRAVA (ID, ID_ROLE, ID_FORME, PRAVO_SELECT, PRAVO_INSERT, PRAVO_DELETE, PRAVO_UPDATE)
   select next value for GEN_TROLE_PRAVA_ID, 1, ID, 1, 1, 1, 1 from TROLE_NAZIV_FORME where SOFTVER = 'VESK' order by ID;

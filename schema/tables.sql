@@ -118,6 +118,9 @@ create index IX_MG_ZG_DATUMDPO on MG_ZG (DATUMDPO);
 create index IX_MG_ZG_DATUM_OBRADE on MG_ZG (DATUM_OBRADE);
 create index IX_MG_ZG_STATUS on MG_ZG (STATUS);
 create index IX_MG_ZG_IDBLENDA on MG_ZG (IDBLENDA);
+-- Traceability finds a batch by its number.
+create index IX_MG_ZG_BATCH_NO on MG_ZG (BATCH_NO);
+create index IX_MG_ZG_BROJ_BATCHA on MG_ZG (BROJ_BATCHA);
 
 create table MG_STAV (
   ID integer not null primary key,
@@ -559,6 +562,9 @@ create index IX_OD_OBRADA_GP_GRADE on OD_OBRADA_GP (GRADE, CROP);
 create index IX_OD_OBRADA_GP_INT_BARKOD on OD_OBRADA_GP (INT_BARKOD);
 create index IX_OD_OBRADA_GP_IDZG on OD_OBRADA_GP (IDZG);
 create index IX_OD_OBRADA_GP_IDOZBLENDA on OD_OBRADA_GP (IDOZBLENDA);
+-- Traceability finds a case by its running number or its case number alone.
+create index IX_OD_OBRADA_GP_BARKOD on OD_OBRADA_GP (BARKOD);
+create index IX_OD_OBRADA_GP_CASE_NO on OD_OBRADA_GP (CASE_NO);
 
 -- TP line, vacuuming, reclassification ---------------------------------------------------------
 
@@ -660,6 +666,8 @@ create table OD_PROCESSING (
 );
 create index IX_OD_PROCESSING_DATUM on OD_PROCESSING (VRSTA_TRANSAKCIJE, DATUM);
 create index IX_OD_PROCESSING_BARKOD on OD_PROCESSING (BARKOD);
+-- Traceability reads a grade's lab records over a batch's processing days.
+create index IX_OD_PROCESSING_IDLIST on OD_PROCESSING (IDLIST, DATUM);
 
 create table OD_LAB_MERENJA (
   ID integer not null primary key,

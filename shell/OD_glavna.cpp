@@ -93,6 +93,7 @@ const std::vector<MenuEntry> &TfmGlavna::menuEntries()
         {kIzv, kObrade, "Izlaz iz obrade", "dxBarLargeButton3Click", "fmObradaPregledIzlaza", "TfmObradaPregledIzlaza", M::MdiMaximized, "", false},
         {kIzv, kObrade, "Reklasirane bale", "dxBarButton4Click", "frmReklasiraneBale", "TfrmReklasiraneBale", M::MdiMaximized, "", true},
         {kIzv, kObrade, "Vakumirane bale", "dxBarButton5Click", "frmVakumiraneBale", "TfrmVakumiraneBale", M::MdiMaximized, "", false},
+        {kIzv, "", "Sledljivost", "SledljivostClick", "fmSledljivost", "TfmSledljivost", M::MdiMaximized, "", true},
         {kOstalo, "", "Izmena prava", "bbIzmenaPravaClick", "frmSetupPrava", "TfrmSetupPrava", M::MdiMaximized, "", false},
     };
     return entries;

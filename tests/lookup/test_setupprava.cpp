@@ -1,4 +1,4 @@
-// The rights editor on the demo database: role 1 "ADMIN" of worker 1 with all rights on 32 screens.
+// The rights editor on the demo database: role 1 "ADMIN" of worker 1 with all rights on 33 screens.
 #include "OD_DM.h"
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
@@ -147,7 +147,7 @@ void TestSetupPrava::pregledWithoutRoleLoadsOnlyScreenNames()
     open();
     m_f->btnPregled->click();
     QCOMPARE(m_f->cdsPrava.recordCount(), 0);
-    QCOMPARE(m_f->cdsLookupNazivForme.recordCount(), 32);
+    QCOMPARE(m_f->cdsLookupNazivForme.recordCount(), 33);
     QVERIFY(m_f->gtvTabela->isEmptyTextShown());
     QVERIFY(!m_f->btnSnimiPrava->isEnabled());
 }
@@ -159,7 +159,7 @@ void TestSetupPrava::pregledLoadsTheChosenRole()
     // Choosing alone loads nothing.
     QCOMPARE(m_f->cdsPrava.recordCount(), 0);
     m_f->btnPregled->click();
-    QCOMPARE(m_f->cdsPrava.recordCount(), 32);
+    QCOMPARE(m_f->cdsPrava.recordCount(), 33);
     const int col = m_f->gtvTabela->model()->columnOf("ID_FORME");
     QVERIFY(!m_f->gtvTabela->model()->displayText(0, col).isEmpty());
     QVERIFY(!m_f->btnSnimiPrava->isEnabled());
@@ -170,17 +170,17 @@ void TestSetupPrava::grantAndRevoke_data()
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("focused"); // field of the focused column
-    QTest::addColumn<int>("zerosAfter");  // of the 32 x 4 flags
+    QTest::addColumn<int>("zerosAfter");  // of the 33 x 4 flags
     QTest::newRow("revoke the row") << "" << "btnOduzmiPravaRedu" << "PRAVO_SELECT" << 4;
-    QTest::newRow("revoke a column") << "" << "btnOduzmiPravaKoloni" << "PRAVO_INSERT" << 32;
-    QTest::newRow("revoke everything") << "" << "btnOduzmiPravaSvemu" << "ID" << 128;
+    QTest::newRow("revoke a column") << "" << "btnOduzmiPravaKoloni" << "PRAVO_INSERT" << 33;
+    QTest::newRow("revoke everything") << "" << "btnOduzmiPravaSvemu" << "ID" << 132;
     QTest::newRow("column with the screen focused")
         << "" << "btnOduzmiPravaKoloni" << "ID_FORME" << 0;
     QTest::newRow("column with the key focused") << "" << "btnOduzmiPravaKoloni" << "ID" << 0;
     // The editor's own row keeps its rights, or saving would be refused.
     const QString some = "update TROLE_PRAVA set PRAVO_DELETE = 0, PRAVO_UPDATE = 0 where ID_FORME <> " + kSetupPrava;
-    QTest::newRow("grant the row") << some << "btnDodajPravaRedu" << "ID" << 60;
-    QTest::newRow("grant a column") << some << "btnDodajPravaKoloni" << "PRAVO_DELETE" << 31;
+    QTest::newRow("grant the row") << some << "btnDodajPravaRedu" << "ID" << 62;
+    QTest::newRow("grant a column") << some << "btnDodajPravaKoloni" << "PRAVO_DELETE" << 32;
     QTest::newRow("grant everything") << some << "btnDodajPravaSvemu" << "PRAVO_SELECT" << 0;
 }
 
@@ -220,7 +220,7 @@ void TestSetupPrava::grantAndRevoke()
         QCOMPARE(zeros(), zerosAfter);
         QVERIFY(!m_f->btnSnimiPrava->isEnabled());
         QVERIFY(!m_f->cdsPrava.hasChanges());
-        QCOMPARE(m_f->cdsPrava.recordCount(), 32);
+        QCOMPARE(m_f->cdsPrava.recordCount(), 33);
     }
 }
 
@@ -232,14 +232,14 @@ void TestSetupPrava::deleteWithoutRightIsRefusedAndShownAgain()
     m_f->btnPregled->click();
     m_f->btnObrisi->click();
     m_f->btnObrisi->click();
-    QCOMPARE(m_f->cdsPrava.recordCount(), 30);
+    QCOMPARE(m_f->cdsPrava.recordCount(), 31);
     QVERIFY(m_f->btnSnimiPrava->isEnabled());
     m_f->btnSnimiPrava->click();
     QCOMPARE(m_ui->texts(), (QStringList{"Nemate pravo da brisete postojece podatke!",
                                          "Nemate pravo da brisete postojece podatke!"}));
-    QCOMPARE(m_db->scalar("select count(*) from TROLE_PRAVA where ID_ROLE = 1").toInt(), 32);
+    QCOMPARE(m_db->scalar("select count(*) from TROLE_PRAVA where ID_ROLE = 1").toInt(), 33);
     // The re-read list shows them again.
-    QCOMPARE(m_f->cdsPrava.recordCount(), 32);
+    QCOMPARE(m_f->cdsPrava.recordCount(), 33);
     QVERIFY(!m_f->cdsPrava.hasChanges());
     QVERIFY(!m_f->btnSnimiPrava->isEnabled());
     QVERIFY(!DM_OD->SC_OD.inTransaction());
@@ -263,7 +263,7 @@ void TestSetupPrava::rightsRowWithoutScreenCannotBePosted()
     QVERIFY2(m_ui->texts("error").first().contains("ID_FORME"), qPrintable(m_ui->texts("error").first()));
     QCOMPARE(p.state(), dataset::State::Insert);
     QVERIFY(m_f->btnSnimiPrava->isEnabled());
-    QCOMPARE(m_db->scalar("select count(*) from TROLE_PRAVA").toInt(), 32);
+    QCOMPARE(m_db->scalar("select count(*) from TROLE_PRAVA").toInt(), 33);
     QVERIFY(!DM_OD->SC_OD.inTransaction());
     // With its screen the row goes through.
     p.field("ID_FORME").setValue(5);
@@ -271,7 +271,7 @@ void TestSetupPrava::rightsRowWithoutScreenCannotBePosted()
     m_f->btnSnimiPrava->click();
     QVERIFY(m_ui->calls().empty());
     QCOMPARE(m_db->scalar("select ID_FORME from TROLE_PRAVA where ID = " + QString::number(next + 1)).toInt(), 5);
-    QCOMPARE(p.recordCount(), 33);
+    QCOMPARE(p.recordCount(), 34);
 }
 
 void TestSetupPrava::rolesHaveNoGuard()

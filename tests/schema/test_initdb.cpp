@@ -122,6 +122,11 @@ void TstInitdb::checkNamesDroppedObjects_data()
     QTest::newRow("column") << "alter table OD_LIST drop NAZIV" << QStringList{"column OD_LIST.NAZIV"};
     QTest::newRow("procedure") << "drop procedure OD_BROJAC_BALE" << QStringList{"procedure OD_BROJAC_BALE"};
     QTest::newRow("table named once") << "drop table OD_STOLOVI" << QStringList{"table OD_STOLOVI"};
+    // The lookups of traceability need their indexes on a plant-sized database.
+    QTest::newRow("index") << "drop index IX_OD_OBRADA_GP_CASE_NO"
+                           << QStringList{"index IX_OD_OBRADA_GP_CASE_NO"};
+    QTest::newRow("table with indexes named once")
+        << "drop table TBALA_REKLAS" << QStringList{"table TBALA_REKLAS"};
 }
 
 void TstInitdb::checkNamesDroppedObjects()

@@ -138,7 +138,7 @@ void TestShellStart::menuCaptionsOrderAndShortcuts()
                                                    "-", "Hearson - Mettler merenje vlage", "Strane primese",
                                                    "Vlaga prasine", "Degradacija lista", "-",
                                                    "Deblokiranje kutija"}));
-    QCOMPARE(entries(top[3]->menu()), (QStringList{"[Laboratorijski izvestaj]", "[Obrade]"}));
+    QCOMPARE(entries(top[3]->menu()), (QStringList{"[Laboratorijski izvestaj]", "[Obrade]", "-", "Sledljivost"}));
     QCOMPARE(entries(top[3]->menu()->actions()[0]->menu()),
              (QStringList{"Degradacija lista", "Ostatak rebra u listu", "Nikotin i secer u listu", "Hearson-Mettler",
                           "Pregled primesa za period", "Kontrolne karte"}));

@@ -107,6 +107,7 @@ struct SchemaObjects
     QStringList tables;
     QStringList procedures;
     QStringList sequences;
+    QList<QPair<QString, QString>> indexes; // name, table
 };
 
 // The type part of a column definition: what stands before "not null", "default", constraints, ...
@@ -139,6 +140,10 @@ SchemaObjects readSchema()
     static const QRegularExpression notNull(QStringLiteral("\\b(not\\s+null|primary\\s+key)\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression space(QStringLiteral("\\s+"));
+    static const QRegularExpression createIndex(
+        QStringLiteral("^create\\s+(?:unique\\s+)?(?:asc\\w*\\s+|desc\\w*\\s+)?index\\s+(\\w+)"
+                       "\\s+on\\s+(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression createSequence(
         QStringLiteral("^create\\s+(?:sequence|generator)\\s+(\\w+)"),
         QRegularExpression::CaseInsensitiveOption);
@@ -193,6 +198,9 @@ SchemaObjects readSchema()
             const auto p = createProc.match(st);
             if (p.hasMatch())
                 out.procedures << p.captured(1).toUpper();
+            const auto ix = createIndex.match(st);
+            if (ix.hasMatch())
+                out.indexes.append({ix.captured(1).toUpper(), ix.captured(2).toUpper()});
             const auto g = createSequence.match(st);
             if (g.hasMatch())
                 out.sequences << g.captured(1).toUpper();
@@ -266,6 +274,9 @@ QStringList requiredObjects()
         req << QStringLiteral("table ") + table;
         for (; c < s.columns.size() && s.columns[c].table == table; ++c)
             req << QStringLiteral("column %1.%2").arg(table, s.columns[c].column);
+        for (const auto &ix : s.indexes)
+            if (ix.second == table)
+                req << QStringLiteral("index ") + ix.first;
     }
     for (const QString &p : s.procedures)
         req << QStringLiteral("procedure ") + p;
@@ -470,6 +481,13 @@ QStringList checkDatabase(const QString &path, const Login &login)
     }
     {
         dbaccess::Query q(con, QStringLiteral(
+            "select trim(RDB$INDEX_NAME) from RDB$INDICES where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
+        q.open();
+        while (q.next())
+            present.insert(QStringLiteral("index ") + q.value(0).toString().toUpper());
+    }
+    {
+        dbaccess::Query q(con, QStringLiteral(
             "select trim(RDB$PROCEDURE_NAME) from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
         q.open();
         while (q.next())
@@ -502,6 +520,15 @@ QStringList checkDatabase(const QString &path, const Login &login)
                 continue;
         } else if (r.startsWith(QStringLiteral("table "))) {
             missingTables.insert(r.mid(6));
+        } else if (r.startsWith(QStringLiteral("index "))) {
+            // A missing table's indexes went with it.
+            const QString name = r.mid(6);
+            bool ofMissing = false;
+            for (const auto &ix : schema.indexes)
+                if (ix.first == name && missingTables.contains(ix.second))
+                    ofMissing = true;
+            if (ofMissing)
+                continue;
         }
         problems << r;
     }

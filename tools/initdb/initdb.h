@@ -17,7 +17,8 @@ QString schemaText(const QString &fileName);
 // comments are dropped, statements come back without their terminator.
 QStringList splitStatements(const QString &script);
 
-// What the system needs, read from the schema scripts: "table T", "column T.C", "procedure P".
+// What the system needs, read from the schema scripts: "table T", "column T.C", "index I" (each after
+// its table's columns), "procedure P".
 QStringList requiredObjects();
 
 // One column: its type in the words of a create table statement ("varchar(150)", "numeric(15,2)",
@@ -55,7 +56,8 @@ struct Login
 void createDatabase(const QString &path, bool demo, QString *adminPassword = nullptr,
     const Login &login = {});
 
-// Lines naming each table, column or procedure the database lacks ("column OD_LIST.NAZIV"), and each
+// Lines naming each table, column, index or procedure the database lacks ("column OD_LIST.NAZIV",
+// "index IX_MG_ZG_BATCH_NO"; a missing table's indexes are not named), and each
 // column it defines otherwise than the schema, with both definitions ("column MG_ZG.OPIS differs:
 // varchar(250) in the database, varchar(150) in the schema"); empty when all is as needed. Only
 // reads. Throws dbaccess::DbError when it cannot attach.
