@@ -82,4 +82,16 @@ void SieveFooter::update()
     }
 }
 
+void addBands(widgets::DataGrid *grid, const std::vector<Band> &bands)
+{
+    for (const Band &b : bands) {
+        QStringList fields;
+        for (const Column &c : b.columns) {
+            grid->addColumn(c.field, c.caption);
+            fields << c.field;
+        }
+        grid->addBand(b.caption, fields);
+    }
+}
+
 } // namespace labreport

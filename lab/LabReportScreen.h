@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QPushButton;
 class QTabWidget;
@@ -52,6 +53,22 @@ Page buildPage(TBaseScreen *screen, const PageDecl &decl, std::function<void()> 
 void reopen(dataset::DataSet &ds, const QString &title, const QDate &od, const QDate &doDatuma, int kind);
 
 inline const QString kFooterFormat = "###,###,##0.00";
+
+// A banded grid's declaration: bands in order, each over its columns (field, caption).
+struct Column
+{
+    const char *field;
+    const char *caption;
+};
+
+struct Band
+{
+    QString caption;
+    std::vector<Column> columns;
+};
+
+// Adds the bands' columns to the grid in order, each band over its own.
+void addBands(widgets::DataGrid *grid, const std::vector<Band> &bands);
 
 // The four footer rows of a sieve-analysis report: "St. devijacija:", "Average:", "Min:", "Max:",
 // labelled in one column. The first row shows what its own summaries compute (averages, or sums where

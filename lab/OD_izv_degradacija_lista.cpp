@@ -11,17 +11,7 @@ namespace {
 
 const QString kCaption = "Rezultati degradacije lista";
 
-struct Column
-{
-    const char *field;
-    const char *caption;
-};
-
-struct Band
-{
-    QString caption;
-    std::vector<Column> columns;
-};
+using labreport::Band;
 
 const std::vector<Band> &bands()
 {
@@ -69,17 +59,11 @@ TOD_IzvDegradacijaLista::TOD_IzvDegradacijaLista(QWidget *owner)
     cxButton1 = page.print;
 
     cxGrid1 = new widgets::DataGrid(&cdsIzvestaj, "cxGrid1", page.page);
-    for (const Band &b : bands()) {
-        QStringList fields;
-        for (const Column &c : b.columns) {
-            cxGrid1->addColumn(c.field, c.caption);
-            fields << c.field;
-        }
-        cxGrid1->addBand(b.caption, fields);
+    labreport::addBands(cxGrid1, bands());
+    for (const Band &b : bands())
         if (b.caption != "Podaci o uzorku")
-            for (const QString &f : fields)
-                cxGrid1->setColumnFormat(f, labreport::kFooterFormat);
-    }
+            for (const labreport::Column &c : b.columns)
+                cxGrid1->setColumnFormat(c.field, labreport::kFooterFormat);
     cxGrid1->setColumnFormat("KOLICINA", labreport::kFooterFormat);
     cxGrid1->setReadOnly(true);
     m_footer = std::make_unique<labreport::SieveFooter>(cxGrid1, "UKUPNAKOLICINA");

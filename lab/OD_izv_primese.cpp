@@ -77,24 +77,5 @@ void TfrmIzvPrimese::btnPregledClick()
 
 bool TfrmIzvPrimese::Exportuexcel1Click()
 {
-    const auto f = exporting::Format::Xlsx;
-    SaveDialog1.Title = exporting::dialogTitle(f);
-    SaveDialog1.Filter = exporting::fileFilter(f);
-    SaveDialog1.DefaultExt = exporting::fileSuffix(f);
-    if (!SaveDialog1.Execute())
-        return false;
-    const QString path = exporting::withSuffix(SaveDialog1.FileName, f);
-    std::unique_ptr<dataset::Progress> progress = interaction().progress(SaveDialog1.Title);
-    bool written = false;
-    try {
-        written = exporting::exportPivotXlsx(*cxPivot, path, {}, progress.get());
-    } catch (const std::exception &e) {
-        progress.reset();
-        interaction().error(dbaccess::errorText(e));
-        return false;
-    }
-    progress.reset();
-    if (!written)
-        interaction().information(QStringLiteral("Izvoz je prekinut."));
-    return written;
+    return ExportPivot(*cxPivot);
 }

@@ -13,17 +13,7 @@ namespace {
 
 const QString kCaption = "Analiza ostatka rebra u listu";
 
-struct Column
-{
-    const char *field;
-    const char *caption;
-};
-
-struct Band
-{
-    QString caption;
-    std::vector<Column> columns;
-};
+using labreport::Band;
 
 const std::vector<Band> &bands()
 {
@@ -75,14 +65,7 @@ TOD_IzvRebroUListu::TOD_IzvRebroUListu(QWidget *owner)
     cxButton1 = page.print;
 
     cxGrid1 = new widgets::DataGrid(&cdsIzvestaj, "cxGrid1", page.page);
-    for (const Band &b : bands()) {
-        QStringList fields;
-        for (const Column &c : b.columns) {
-            cxGrid1->addColumn(c.field, c.caption);
-            fields << c.field;
-        }
-        cxGrid1->addBand(b.caption, fields);
-    }
+    labreport::addBands(cxGrid1, bands());
     for (const QString &f : kMeasured)
         cxGrid1->setColumnFormat(f, labreport::kFooterFormat);
     cxGrid1->setReadOnly(true);

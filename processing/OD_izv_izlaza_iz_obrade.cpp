@@ -302,29 +302,17 @@ void TfmObradaPregledIzlaza::PregledClick(Tab tab)
 
 void TfmObradaPregledIzlaza::Excel1Click()
 {
-    const auto xlsx = exporting::Format::Xlsx;
-    SaveDialog1.Title = exporting::dialogTitle(xlsx);
-    SaveDialog1.Filter = exporting::fileFilter(xlsx);
-    SaveDialog1.DefaultExt = exporting::fileSuffix(xlsx);
-    if (!SaveDialog1.Execute())
+    // The dialog comes first on every tab; the consumption tab then writes nothing.
+    QString path;
+    if (!AskExportFile(int(exporting::Format::Xlsx), &path))
         return;
     const Tab tab = Tab(cxPageControl->currentIndex());
     if (tab == Tab::Potrosnja)
-        return; // the consumption tab exports nothing
-    const QString path = exporting::withSuffix(SaveDialog1.FileName, xlsx);
-    std::unique_ptr<dataset::Progress> progress = interaction().progress(SaveDialog1.Title);
-    bool written = false;
-    try {
-        written = tab == Tab::Pivot ? exporting::exportPivotXlsx(*cxPivot, path, {}, progress.get())
-                                    : exporting::exportXlsx(*gridOf(tab), path, {}, progress.get());
-    } catch (const std::exception &e) {
-        progress.reset();
-        interaction().error(dbaccess::errorText(e));
         return;
-    }
-    progress.reset();
-    if (!written)
-        interaction().information(QStringLiteral("Izvoz je prekinut."));
+    WriteExport([&](dataset::Progress *progress) {
+        return tab == Tab::Pivot ? exporting::exportPivotXlsx(*cxPivot, path, {}, progress)
+                                 : exporting::exportXlsx(*gridOf(tab), path, {}, progress);
+    });
 }
 
 void TfmObradaPregledIzlaza::Kopiraj1Click()

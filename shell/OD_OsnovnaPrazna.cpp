@@ -5,6 +5,7 @@
 #include "OD_DM.h"
 #include "Prava.h"
 #include "exporting/exporting.h"
+#include "exporting/pivotexport.h"
 #include "widgets/datagrid.h"
 
 #include <QAbstractButton>
@@ -84,7 +85,7 @@ void TBaseScreen::done(int r)
         sub->close();
 }
 
-bool TBaseScreen::ExportGrid(const widgets::DataGrid &grid, int format)
+bool TBaseScreen::AskExportFile(int format, QString *path)
 {
     const auto f = exporting::Format(format);
     SaveDialog1.Title = exporting::dialogTitle(f);
@@ -92,18 +93,17 @@ bool TBaseScreen::ExportGrid(const widgets::DataGrid &grid, int format)
     SaveDialog1.DefaultExt = exporting::fileSuffix(f);
     if (!SaveDialog1.Execute())
         return false;
-    const QString path = exporting::withSuffix(SaveDialog1.FileName, f);
+    *path = exporting::withSuffix(SaveDialog1.FileName, f);
+    return true;
+}
+
+bool TBaseScreen::WriteExport(const std::function<bool(dataset::Progress *)> &write)
+{
     // The progress window goes before any message comes.
     std::unique_ptr<dataset::Progress> progress = interaction().progress(SaveDialog1.Title);
     bool written = false;
     try {
-        switch (f) {
-        case exporting::Format::Xlsx: written = exporting::exportXlsx(grid, path, {}, progress.get()); break;
-        case exporting::Format::Html:
-            written = exporting::exportHtml(grid, path, windowTitle(), progress.get());
-            break;
-        default: written = exporting::exportTxt(grid, path, progress.get()); break;
-        }
+        written = write(progress.get());
     } catch (const std::exception &e) {
         progress.reset();
         interaction().error(dbaccess::errorText(e));
@@ -113,6 +113,29 @@ bool TBaseScreen::ExportGrid(const widgets::DataGrid &grid, int format)
     if (!written)
         interaction().information(QStringLiteral("Izvoz je prekinut."));
     return written;
+}
+
+bool TBaseScreen::ExportGrid(const widgets::DataGrid &grid, int format)
+{
+    QString path;
+    if (!AskExportFile(format, &path))
+        return false;
+    return WriteExport([&](dataset::Progress *progress) {
+        switch (exporting::Format(format)) {
+        case exporting::Format::Xlsx: return exporting::exportXlsx(grid, path, {}, progress);
+        case exporting::Format::Html: return exporting::exportHtml(grid, path, windowTitle(), progress);
+        default: return exporting::exportTxt(grid, path, progress);
+        }
+    });
+}
+
+bool TBaseScreen::ExportPivot(const widgets::PivotGrid &pivot)
+{
+    QString path;
+    if (!AskExportFile(int(exporting::Format::Xlsx), &path))
+        return false;
+    return WriteExport(
+        [&](dataset::Progress *progress) { return exporting::exportPivotXlsx(pivot, path, {}, progress); });
 }
 
 void TBaseScreen::closeEvent(QCloseEvent *e)

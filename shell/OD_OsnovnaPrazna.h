@@ -12,14 +12,15 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QAbstractButton;
 class QAction;
 class QMenu;
-namespace widgets { class DataGrid; }
-namespace dataset { class DataSet; }
+namespace widgets { class DataGrid; class PivotGrid; }
+namespace dataset { class DataSet; class Progress; }
 
 // The lists a screen edits: a close with changes still pending in them asks first.
 class UnsavedChanges
@@ -89,6 +90,13 @@ public:
     // Returns false when the user cancelled (nothing is written) or writing failed (the user is told).
     // format: 0 spreadsheet, 1 web page, 2 text (exporting::Format).
     bool ExportGrid(const widgets::DataGrid &grid, int format);
+    // The same for a pivot table, always as a spreadsheet.
+    bool ExportPivot(const widgets::PivotGrid &pivot);
+    // The two halves, for a screen that decides what to write after the dialog: the save dialog
+    // (false when cancelled; path gets the name with the format's extension), then the writing under
+    // the progress window (false when stopped or failed; the user is told).
+    bool AskExportFile(int format, QString *path);
+    bool WriteExport(const std::function<bool(dataset::Progress *)> &write);
     
 protected:
     void closeEvent(QCloseEvent *e) override;
