@@ -1,0 +1,131 @@
+// Every entry of the menu as the administrator meets it in the whole program: the entry opens its
+// screen, the screen closes through its own window (a modal one through its real exec()), nothing
+// shows an error on the way, and the program goes on: the same entry opens a second time.
+#include "LabScreens.h"
+#include "MG_UnosBalaMg.h"
+#include "OD_OtvaranjeBatcha.h"
+#include "OD_RecepturaBlenda.h"
+#include "OD_glavna.h"
+#include "OD_setup_grade.h"
+#include "SetupPrava.h"
+#include "programfixture.h"
+#include "scriptedinteraction.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTest>
+
+using testsupport::ProgramFixture;
+
+Q_DECLARE_METATYPE(OpenMode)
+
+class TestEveryEntry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void opensAndCloses_data();
+    void opensAndCloses();
+
+private:
+    // Opens the entry, checks that its screen is there, and closes it through its own window.
+    void openAndClose(const QString &handler, OpenMode mode);
+    QStringList unwanted() const;
+
+    std::unique_ptr<ScriptedInteraction> m_ui;
+    std::unique_ptr<ProgramFixture> m_fx;
+};
+
+void TestEveryEntry::init()
+{
+    m_ui = std::make_unique<ScriptedInteraction>();
+    m_fx = std::make_unique<ProgramFixture>();
+    registerBlendScreens();
+    registerProcessingScreens();
+    registerSetupScreens();
+    registerLabScreens();
+    registerWarehouseScreens();
+    registerScreen("TfrmSetupPrava", [](TfmGlavna *owner) -> QWidget * { return new TfrmSetupPrava(owner); });
+}
+
+void TestEveryEntry::cleanup()
+{
+    m_fx.reset();
+    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
+    m_ui.reset();
+}
+
+void TestEveryEntry::opensAndCloses_data()
+{
+    QTest::addColumn<QString>("handler");
+    QTest::addColumn<OpenMode>("mode");
+    for (const MenuEntry &e : TfmGlavna::menuEntries())
+        QTest::newRow(qPrintable(e.caption + " (" + e.handler + ")")) << e.handler << e.mode;
+}
+
+// Errors, pop-ups and the "not built" notice; a screen's own questions on closing are answered.
+QStringList TestEveryEntry::unwanted() const
+{
+    QStringList out = m_ui->texts("error") + m_ui->texts("warning") + m_ui->texts("popup");
+    for (const QString &t : m_ui->texts("information"))
+        if (t.contains("nije dostupan"))
+            out << t;
+    return out;
+}
+
+void TestEveryEntry::openAndClose(const QString &handler, OpenMode mode)
+{
+    QAction *action = fmGlavna->action(handler);
+    QVERIFY2(action, qPrintable("no menu action " + handler));
+    // Closing may ask whether to end the screen: yes, every time.
+    for (int i = 0; i < 4; ++i)
+        m_ui->answerYes();
+    if (mode == OpenMode::Modal) {
+        QPointer<QDialog> seen;
+        bool shown = false;
+        m_ui->onModal([&](QDialog *d) {
+            seen = d;
+            shown = d->isVisible();
+            d->close();
+            if (d->isVisible())
+                d->reject();
+            return d->result();
+        });
+        action->trigger();
+        QVERIFY2(seen || shown, "the modal screen never ran");
+        QVERIFY(shown);
+        QTRY_VERIFY(!seen); // freed after its exec()
+    } else {
+        const int before = fmGlavna->mdiArea()->subWindowList().size();
+        action->trigger();
+        const auto subs = fmGlavna->mdiArea()->subWindowList();
+        QCOMPARE(subs.size(), before + 1);
+        QPointer<QMdiSubWindow> sub = subs.last();
+        QPointer<QWidget> screen = sub->widget();
+        QVERIFY(screen);
+        QVERIFY(sub->isVisible());
+        sub->close();
+        QTRY_VERIFY(!screen);
+        QTRY_VERIFY(!sub);
+        QCOMPARE(fmGlavna->mdiArea()->subWindowList().size(), before);
+    }
+    QVERIFY2(unwanted().isEmpty(), qPrintable(unwanted().join("; ")));
+}
+
+void TestEveryEntry::opensAndCloses()
+{
+    QFETCH(QString, handler);
+    QFETCH(OpenMode, mode);
+    openAndClose(handler, mode);
+    if (QTest::currentTestFailed())
+        return;
+    openAndClose(handler, mode);
+}
+
+QTEST_MAIN(TestEveryEntry)
+#include "test_every_entry.moc"
