@@ -32,9 +32,11 @@ const char *const kPotrosnjaSql
       "group by g.GRADE, g.BATCH_NO, g.IDZG "
       "order by 4 desc, g.GRADE";
 
+// A case without a tare (its grade has none) still counts its net in the gross.
 const char *const kSapIzlazSql
     = "select g.GRADE, g.DELETED, g.MOPI, g.SAP_BATCH, count(*) as BROJ_BALA, sum(g.NETO) as NETO, "
-      "  sum(g.TARA) as TARA, sum(g.NETO + g.TARA) as BRUTO, min(g.CASE_NO) as OD_BROJA, "
+      "  sum(g.TARA) as TARA, sum(coalesce(g.NETO, 0) + coalesce(g.TARA, 0)) as BRUTO, "
+      "  min(g.CASE_NO) as OD_BROJA, "
       "  max(g.CASE_NO) as DO_BROJA "
       "from OD_OBRADA_GP g "
       "where g.DELETED = :obrisano and" OUT_PERIOD

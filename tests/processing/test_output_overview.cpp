@@ -140,6 +140,7 @@ private slots:
     void reversedPeriodGivesEmptyTabs();
     void consumptionCountsEveryLineOfTheBatch();
     void sapReportSums();
+    void sapGrossOfACaseWithoutTare();
     void processedTobaccoAndPivot();
     void pivotReadCanBeStopped();
     void excelPerTab_data();
@@ -382,6 +383,19 @@ void TestOutputOverview::sapReportSums()
     QCOMPARE(f->cxSapIzlaz->footerText("TARA"), QString("44,50"));
     QCOMPARE(f->cxSapIzlaz->footerText("BRUTO"), QString("645,25"));
 
+    QVERIFY(m_ui->calls().empty());
+}
+
+void TestOutputOverview::sapGrossOfACaseWithoutTare()
+{
+    // RS2 takes the tare from the grade; a grade without one leaves the case's tare empty.
+    m_fx->db().exec("update OD_OBRADA_GP set TARA = null, BRUTO = NETO where SAP_BATCH = 'SB0003'");
+    auto *f = screen();
+    pregled(Tab::SapIzlaz);
+    QCOMPARE(f->cdsSapIzlaz.recordCount(), 2);
+    QCOMPARE(f->cdsSapIzlaz.value(1, "SAP_BATCH").toString(), QString("SB0003"));
+    QCOMPARE(f->cdsSapIzlaz.value(1, "BRUTO").toDouble(), 199.25);
+    QTRY_COMPARE(f->cxSapIzlaz->footerText("BRUTO"), QString("630,75"));
     QVERIFY(m_ui->calls().empty());
 }
 
