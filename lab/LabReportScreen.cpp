@@ -1,6 +1,8 @@
 #include "LabReportScreen.h"
 
+#include "GridMenu.h"
 #include "Interaction.h"
+#include "OD_DM.h"
 #include "LabReportRules.h"
 #include "OD_OsnovnaPrazna.h"
 #include "ScreenScaffold.h"
@@ -92,6 +94,23 @@ void addBands(widgets::DataGrid *grid, const std::vector<Band> &bands)
         }
         grid->addBand(b.caption, fields);
     }
+}
+
+void defineReportList(dataset::DataSet &ds, const QString &sql, const QString &keyFields)
+{
+    ds.setObjectName("cdsIzvestaj");
+    ds.setConnection(&DM_OD->SC_OD);
+    ds.setSql(sql);
+    if (!keyFields.isEmpty())
+        ds.setKeyFields(keyFields);
+}
+
+GridMenu *attachExcelMenu(TBaseScreen *screen, widgets::DataGrid *grid)
+{
+    const PopupItem excel = PopupItem::exportAs("Excel1", "Excel", exporting::Format::Xlsx);
+    auto *menu = new GridMenu(screen, "pmExport", {PopupItem::subMenu("Export1", "Export", {excel})});
+    menu->attach(grid);
+    return menu;
 }
 
 } // namespace labreport

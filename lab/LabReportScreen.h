@@ -15,6 +15,7 @@
 class QPushButton;
 class QTabWidget;
 class QVBoxLayout;
+class GridMenu;
 class TBaseScreen;
 
 namespace widgets {
@@ -46,6 +47,12 @@ struct PageDecl
 };
 
 Page buildPage(TBaseScreen *screen, const PageDecl &decl, std::function<void()> onPregled);
+
+// A report's list "cdsIzvestaj" on the program's connection; keyFields empty: no key.
+void defineReportList(dataset::DataSet &ds, const QString &sql, const QString &keyFields = "ID");
+
+// The grid's pop-up menu "pmExport" with "Export" -> "Excel", attached to the grid.
+GridMenu *attachExcelMenu(TBaseScreen *screen, widgets::DataGrid *grid);
 
 // "Pregled": the list reopened for the period (both days included) and the record kind. The reading
 // shows a progress window titled title once it takes long; stopping it keeps the rows read so far.

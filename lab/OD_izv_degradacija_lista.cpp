@@ -44,10 +44,7 @@ TOD_IzvDegradacijaLista::TOD_IzvDegradacijaLista(QWidget *owner)
     setObjectName("OD_IzvDegradacijaLista");
     setWindowTitle(kCaption);
 
-    cdsIzvestaj.setObjectName("cdsIzvestaj");
-    cdsIzvestaj.setConnection(&DM_OD->SC_OD);
-    cdsIzvestaj.setSql(lab::kDegradationReportSql);
-    cdsIzvestaj.setKeyFields("ID");
+    labreport::defineReportList(cdsIzvestaj, lab::kDegradationReportSql);
 
     const labreport::Page page = labreport::buildPage(
         this,
@@ -76,9 +73,7 @@ TOD_IzvDegradacijaLista::TOD_IzvDegradacijaLista(QWidget *owner)
     cxGrid1->addFooterSummary("KOLICINA", SummaryKind::Max, "Max: ###,###,##0.00", 3);
     page.layout->addWidget(cxGrid1, 1);
 
-    const PopupItem excel = PopupItem::exportAs("Excel1", "Excel", exporting::Format::Xlsx);
-    pmExport = new GridMenu(this, "pmExport", {PopupItem::subMenu("Export1", "Export", {excel})});
-    pmExport->attach(cxGrid1);
+    pmExport = labreport::attachExcelMenu(this, cxGrid1);
 }
 
 TOD_IzvDegradacijaLista::~TOD_IzvDegradacijaLista() = default;

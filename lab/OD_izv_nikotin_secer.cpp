@@ -17,10 +17,7 @@ TOd_IzvNikotinSecer::TOd_IzvNikotinSecer(QWidget *owner)
     setObjectName("Od_IzvNikotinSecer");
     setWindowTitle(kCaption);
 
-    cdsIzvestaj.setObjectName("cdsIzvestaj");
-    cdsIzvestaj.setConnection(&DM_OD->SC_OD);
-    cdsIzvestaj.setSql(lab::kOverviewSql);
-    cdsIzvestaj.setKeyFields("ID");
+    labreport::defineReportList(cdsIzvestaj, lab::kOverviewSql);
 
     const labreport::Page page = labreport::buildPage(
         this,

@@ -22,9 +22,7 @@ TfrmIzvPrimese::TfrmIzvPrimese(QWidget *owner)
     setObjectName("frmIzvPrimese");
     setWindowTitle(kCaption);
 
-    cdsIzvestaj.setObjectName("cdsIzvestaj");
-    cdsIzvestaj.setConnection(&DM_OD->SC_OD);
-    cdsIzvestaj.setSql(lab::kForeignMatterSql);
+    labreport::defineReportList(cdsIzvestaj, lab::kForeignMatterSql, {});
 
     const labreport::Page page = labreport::buildPage(
         this,

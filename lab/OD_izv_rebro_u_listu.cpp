@@ -44,10 +44,7 @@ TOD_IzvRebroUListu::TOD_IzvRebroUListu(QWidget *owner)
     setObjectName("OD_IzvRebroUListu");
     setWindowTitle(kCaption);
 
-    cdsIzvestaj.setObjectName("cdsIzvestaj");
-    cdsIzvestaj.setConnection(&DM_OD->SC_OD);
-    cdsIzvestaj.setSql(lab::kStemReportSql);
-    cdsIzvestaj.setKeyFields("ID");
+    labreport::defineReportList(cdsIzvestaj, lab::kStemReportSql);
     cdsIzvestaj.addCalculatedField("UkupnoSteam", dbaccess::Type::Double);
     cdsIzvestaj.setOnCalcFields([](DataSet &ds) {
         ds.field("UkupnoSteam").setValue(lab::ukupnoSteam(ds.field("PROCENAT_OBJ").asDouble(),
@@ -75,9 +72,7 @@ TOD_IzvRebroUListu::TOD_IzvRebroUListu(QWidget *owner)
     m_footer->setDeviationColumns(kMeasured);
     page.layout->addWidget(cxGrid1, 1);
 
-    const PopupItem excel = PopupItem::exportAs("Excel1", "Excel", exporting::Format::Xlsx);
-    pmExport = new GridMenu(this, "pmExport", {PopupItem::subMenu("Export1", "Export", {excel})});
-    pmExport->attach(cxGrid1);
+    pmExport = labreport::attachExcelMenu(this, cxGrid1);
 }
 
 TOD_IzvRebroUListu::~TOD_IzvRebroUListu() = default;
