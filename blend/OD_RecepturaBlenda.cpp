@@ -647,10 +647,7 @@ void TOD_DefinisanjeReceptureBlenda::btRasporedClick()
 void TOD_DefinisanjeReceptureBlenda::btnPregledClick()
 {
     try {
-        cdsZaglavlje.close();
-        cdsZaglavlje.setParam("od_datum", period->od());
-        cdsZaglavlje.setParam("do_datum", period->doDatuma());
-        cdsZaglavlje.open();
+        reopen(cdsZaglavlje, {{"od_datum", period->od()}, {"do_datum", period->doDatuma()}});
         cdsZaglavljeAfterScroll();
     } catch (const std::exception &e) {
         showError(QString(), e);

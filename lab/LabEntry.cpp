@@ -442,11 +442,8 @@ void TLabEntryScreen::btSnimiClick(bool byEnter)
 void TLabEntryScreen::btnPregledClick()
 {
     try {
-        cdsZaglavlje.close();
-        cdsZaglavlje.setParam("od_datuma", period->od());
-        cdsZaglavlje.setParam("do_datuma", period->doDatuma());
-        cdsZaglavlje.setParam("id_transakcije", m_opt.kind);
-        cdsZaglavlje.open();
+        reopen(cdsZaglavlje, {{"od_datuma", period->od()}, {"do_datuma", period->doDatuma()},
+                        {"id_transakcije", m_opt.kind}});
         if (!m_opt.parameterType.isEmpty())
             cdsZaglavljeAfterScroll();
     } catch (const std::exception &e) {

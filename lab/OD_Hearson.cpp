@@ -513,10 +513,7 @@ void TfrmHearson::btSnimiClick()
 void TfrmHearson::btnPregledClick()
 {
     try {
-        cdsZaglavlje.close();
-        cdsZaglavlje.setParam("od_datuma", period->od());
-        cdsZaglavlje.setParam("do_datuma", period->doDatuma());
-        cdsZaglavlje.open();
+        reopen(cdsZaglavlje, {{"od_datuma", period->od()}, {"do_datuma", period->doDatuma()}});
         cdsZaglavljeAfterScroll();
     } catch (const std::exception &e) {
         showError(QString(), e);

@@ -180,11 +180,9 @@ void TfrmIzvHerason::btnPregledClick()
     const Value method = vrsta.isValid() ? Value(vrsta.toInt()) : Value();
     try {
         for (DataSet *ds : {&cdsIzvestaj, &cdsDevijacija}) {
-            ds->close();
-            ds->setParam("od_datuma", period->od());
-            ds->setParam("do_datuma", period->doDatuma());
-            ds->setParam("vrsta_merenja", method);
-            ds->open();
+            reopen(*ds, {{"od_datuma", period->od()},
+                         {"do_datuma", period->doDatuma()},
+                         {"vrsta_merenja", method}});
         }
     } catch (const std::exception &e) {
         interaction().error(dbaccess::errorText(e));

@@ -92,12 +92,8 @@ void defineBatchOverview(DataSet &overview, dbaccess::Connection *con)
 
 void loadBatchOverview(DataSet &overview, const QDate &od, const QDate &doDatuma)
 {
-    overview.close();
-    overview.setParam("od_datuma", od);
-    overview.setParam("do_datuma", doDatuma);
-    overview.setParam("mg", SifraMagacinaObrade);
-    overview.setParam("doc", SifraDokumentaBatcha);
-    overview.open();
+    reopen(overview, {{"od_datuma", od}, {"do_datuma", doDatuma}, {"mg", SifraMagacinaObrade},
+                      {"doc", SifraDokumentaBatcha}});
 }
 
 void defineActiveBatches(DataSet &list, dbaccess::Connection *con)

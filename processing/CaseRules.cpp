@@ -136,9 +136,7 @@ void defineCaseRecord(DataSet &c, dbaccess::Connection *con)
 
 void openCase(DataSet &c, const Value &id)
 {
-    c.close();
-    c.setParam("id", id);
-    c.open();
+    reopen(c, "id", id);
 }
 
 void defineCaseList(DataSet &list, dbaccess::Connection *con)
@@ -156,10 +154,7 @@ void defineCaseList(DataSet &list, dbaccess::Connection *con)
 
 void loadCaseList(DataSet &list, const QDate &od, const QDate &doDatuma)
 {
-    list.close();
-    list.setParam("od_datuma", od);
-    list.setParam("do_datuma", doDatuma);
-    list.open();
+    reopen(list, {{"od_datuma", od}, {"do_datuma", doDatuma}});
 }
 
 void definePrintRow(DataSet &row, dbaccess::Connection *con, DataSet *setup)
@@ -185,9 +180,7 @@ void definePrintRow(DataSet &row, dbaccess::Connection *con, DataSet *setup)
 
 void loadPrintRow(DataSet &row, const Value &id)
 {
-    row.close();
-    row.setParam("id", id);
-    row.open();
+    reopen(row, "id", id);
 }
 
 void defineReceiptHeader(DataSet &header, dbaccess::Connection *con)
@@ -443,9 +436,7 @@ void CaseReceipt::open(const QDate &day, const QDateTime &now, int sifraRadnika)
         q.setParam("doc", SifraDokumentaPrijemniceGP);
         q.setParam("datum", day);
         const Value found = firstValue(q, 1);
-        m_header.close();
-        m_header.setParam("id", found.isNull() ? Value(-1) : found);
-        m_header.open();
+        reopen(m_header, "id", found.isNull() ? Value(-1) : found);
         if (found.isNull()) {
             m_header.append();
             try {
@@ -462,12 +453,8 @@ void CaseReceipt::open(const QDate &day, const QDateTime &now, int sifraRadnika)
             }
             m_header.post(); // saves it (the header's after-post)
         }
-        m_lines.close();
-        m_lines.setParam("IDZ", m_header.field("ID").value());
-        m_lines.open();
-        m_item.close();
-        m_item.setParam("id", -1);
-        m_item.open();
+        reopen(m_lines, "IDZ", m_header.field("ID").value());
+        reopen(m_item, "id", -1);
     } catch (const std::exception &e) {
         interaction().information("Nemogu da otvorim novi zapis!! " + dbaccess::errorText(e));
     }

@@ -1,6 +1,7 @@
 #include "InputOverviewRules.h"
 
 #include "OD_DM.h"
+#include "Od_funkcije.h"
 
 using dataset::DataSet;
 using dbaccess::Decimal;
@@ -137,12 +138,8 @@ void defineList(DataSet &ds, dbaccess::Connection *con, List list)
 
 void reopen(DataSet &ds, const QDate &od, const QDate &doDatuma)
 {
-    ds.close();
-    ds.setParam("od_datuma", od);
-    ds.setParam("do_datuma", doDatuma);
-    ds.setParam("mg", SifraMagacinaObrade);
-    ds.setParam("doc", SifraDokumentaBatcha);
-    ds.open();
+    ::reopen(ds, {{"od_datuma", od}, {"do_datuma", doDatuma}, {"mg", SifraMagacinaObrade},
+                  {"doc", SifraDokumentaBatcha}});
 }
 
 Decimal vrednost(const Value &tezina, const Value &cena)

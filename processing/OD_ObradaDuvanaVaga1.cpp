@@ -90,9 +90,7 @@ TODObradaVagaI::TODObradaVagaI(QWidget *owner)
     cdsAktivniBatchevi.setAfterScroll([this](DataSet &) { showFqiBounds(); });
     cdsZaglavlje.setAfterScroll([this](DataSet &ds) {
         try {
-            cdsStavke.close();
-            cdsStavke.setParam("ID", ds.isEmpty() ? Value(-1) : ds.field("ID").value());
-            cdsStavke.open();
+            reopen(cdsStavke, "ID", ds.isEmpty() ? Value(-1) : ds.field("ID").value());
         } catch (const std::exception &e) {
             interaction().information("Greska!! " + dbaccess::errorText(e));
         }
@@ -390,9 +388,7 @@ void TODObradaVagaI::setBaleColour(const QColor &c, bool repaintNow)
 
 void TODObradaVagaI::openBatch(const Value &id)
 {
-    cdsObrada.close();
-    cdsObrada.setParam("id", id);
-    cdsObrada.open();
+    reopen(cdsObrada, "id", id);
     if (cdsObrada.isEmpty())
         throw dbaccess::DbError("Batch ne postoji.");
     m_batch = intakeBatch(cdsObrada);
@@ -637,9 +633,7 @@ void TODObradaVagaI::cxNoviBatchClick()
         source.open();
         if (source.isEmpty())
             throw dbaccess::DbError("Batch ne postoji.");
-        cdsObrada.close();
-        cdsObrada.setParam("id", -1);
-        cdsObrada.open();
+        reopen(cdsObrada, "id", -1);
         cdsObrada.append();
         m_autoNumber = copyAsNewBatch(cdsObrada, source, *m_con, processingNow(),
                                       Korisnik ? Korisnik->SifraRadnika : 0);
@@ -734,12 +728,10 @@ void TODObradaVagaI::cxButton4Click()
     }
     try {
         WaitCursor wait(Qt::BusyCursor);
-        cdsZaglavlje.close();
-        cdsZaglavlje.setParam("od_datuma", period->od());
-        cdsZaglavlje.setParam("do_datuma", period->doDatuma());
-        cdsZaglavlje.setParam("doc", cxDokument->currentData().toInt());
-        cdsZaglavlje.setParam("mg", cxMagacin->currentData().toInt());
-        cdsZaglavlje.open();
+        reopen(cdsZaglavlje, {{"od_datuma", period->od()},
+                              {"do_datuma", period->doDatuma()},
+                              {"doc", cxDokument->currentData().toInt()},
+                              {"mg", cxMagacin->currentData().toInt()}});
     } catch (const std::exception &e) {
         interaction().information("Greska!! " + dbaccess::errorText(e));
     }

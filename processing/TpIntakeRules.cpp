@@ -1,5 +1,7 @@
 #include "TpIntakeRules.h"
 
+#include "Od_funkcije.h"
+
 #include <cmath>
 
 using dataset::DataSet;
@@ -25,10 +27,8 @@ void defineTpOverview(DataSet &list, dbaccess::Connection *con)
 
 void loadTpOverview(DataSet &list, const QDate &od, const QDate &doDatuma)
 {
-    list.close();
-    list.setParam("od_datuma", QDateTime(od, QTime(0, 0)));
-    list.setParam("do_sledeci", QDateTime(doDatuma.addDays(1), QTime(0, 0)));
-    list.open();
+    reopen(list, {{"od_datuma", QDateTime(od, QTime(0, 0))},
+                  {"do_sledeci", QDateTime(doDatuma.addDays(1), QTime(0, 0))}});
 }
 
 bool tpBaleTaken(dbaccess::Connection &con, const DataSet &rows, const QString &barkod)

@@ -277,6 +277,14 @@ void reopen(dataset::DataSet &ds, const QString &param, const dbaccess::Value &v
     ds.open();
 }
 
+void reopen(dataset::DataSet &ds, std::initializer_list<std::pair<QString, dbaccess::Value>> params)
+{
+    ds.close();
+    for (const auto &[name, value] : params)
+        ds.setParam(name, value);
+    ds.open();
+}
+
 dbaccess::Value idOf(dataset::DataSet &ds, const dbaccess::Value &none)
 {
     return ds.isActive() && !ds.isEmpty() ? ds.field("ID").value() : none;

@@ -35,6 +35,7 @@ public:
 
 #include <functional>
 #include <utility>
+#include <initializer_list>
 #include <vector>
 
 // The per-row guard of a screen's provider: rows the user may not add, change or delete are not
@@ -127,6 +128,9 @@ int SnimiListe(const std::vector<std::pair<dataset::Provider *, dataset::DataSet
 
 // Opens a list again with one parameter set to a new value.
 void reopen(dataset::DataSet &ds, const QString &param, const dbaccess::Value &v);
+// Opens a list again with several parameters set, e.g. a period:
+//   reopen(cds, {{"od_datuma", period->od()}, {"do_datuma", period->doDatuma()}});
+void reopen(dataset::DataSet &ds, std::initializer_list<std::pair<QString, dbaccess::Value>> params);
 // The ID of the list's current row, or `none` when the list is closed or empty.
 dbaccess::Value idOf(dataset::DataSet &ds, const dbaccess::Value &none = dbaccess::Value());
 

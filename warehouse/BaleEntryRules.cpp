@@ -140,9 +140,7 @@ void defineBale(DataSet &bale, dbaccess::Connection *con)
 
 void openBale(DataSet &bale, const Value &id)
 {
-    bale.close();
-    bale.setParam("id", id);
-    bale.open();
+    reopen(bale, "id", id);
 }
 
 void defineTypeLists(DataSet &podsorte, DataSet &klase, DataSet &klaseCena, DataSet &norma,
@@ -164,9 +162,7 @@ void loadTypeLists(DataSet &podsorte, DataSet &klase, DataSet &klaseCena, DataSe
                    const Value &sortaId)
 {
     for (DataSet *ds : {&podsorte, &klase, &klaseCena, &norma}) {
-        ds->close();
-        ds->setParam("sorta", sortaId);
-        ds->open();
+        reopen(*ds, "sorta", sortaId);
     }
 }
 
@@ -194,11 +190,7 @@ void defineOverview(DataSet &list, dbaccess::Connection *con)
 
 void loadOverview(DataSet &list, const Value &podsortaId, const QDate &od, const QDate &doDatuma)
 {
-    list.close();
-    list.setParam("podsorta", podsortaId);
-    list.setParam("od_datuma", od);
-    list.setParam("do_datuma", doDatuma);
-    list.open();
+    reopen(list, {{"podsorta", podsortaId}, {"od_datuma", od}, {"do_datuma", doDatuma}});
 }
 
 // --- the bale ---
