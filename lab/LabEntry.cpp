@@ -26,6 +26,10 @@ using dbaccess::Value;
 
 namespace {
 
+// The code and name pairs the lookups write.
+const char *const kLookedUpFields[] = {"IDGRADE", "GRADE", "IDSMENE", "SMENA", "ID_UZORKA", "MESTO_UZORKA",
+                                       "IDLIST", "LIST", "IDLABORANTA", "LABORANT"};
+
 const QString kNoviRed = "Klikni da dodas novi red";
 const QString kFormat = "###,###,##0.00";
 const Confirmation kBrisanje{"Brisanje ", "Da li ste sigurni da zelite da nastavite?"};
@@ -266,6 +270,10 @@ void TLabEntryScreen::cdsProcessingNewRecord(DataSet &ds)
 {
     lab::fillNewRecord(ds, m_opt.kind, m_carried, con().generateId("SP_GEN_OD_PROCESSING_ID"),
                        Korisnik ? Korisnik->SifraRadnika : 0);
+    std::map<QString, Value> &kept = m_lookedUp[ds.bookmark()];
+    for (const char *name : kLookedUpFields)
+        if (Field f = ds.findField(name); f.isValid())
+            kept[name] = f.value();
 }
 
 void TLabEntryScreen::cdsProcessingAfterPost()
@@ -334,6 +342,7 @@ void TLabEntryScreen::btNoviDocClick()
         return;
     }
     try {
+        m_lookedUp.clear();
         reopen(cdsProcessing, "id", -1);
         if (!m_opt.parameterType.isEmpty())
             reopen(cdsStavkeMerenja, "idp", -1);
@@ -392,7 +401,32 @@ LookupOutcome TLabEntryScreen::runLookup(Lookup which, bool fromGrid)
     l.owner = this;
     l.nextFocus = m_next[int(which)];
     l.focusAlways = m_opt.focusAlways;
-    return runFieldLookup(l, editor->text(), fromGrid);
+    for (const auto &[field, column] : l.assign)
+        l.keep.emplace_back(field, lookedUp(field));
+    // The text as the user typed it: the editor has already written it into the record.
+    const LookupOutcome r = runFieldLookup(l, editor->text(), fromGrid);
+    if (r == LookupOutcome::Found || r == LookupOutcome::Picked)
+        rememberLookedUp(l.assign);
+    return r;
+}
+
+void TLabEntryScreen::rememberLookedUp(const std::vector<std::pair<QString, QString>> &assign)
+{
+    if (!cdsProcessing.isActive() || cdsProcessing.currentRow() < 0)
+        return;
+    std::map<QString, Value> &kept = m_lookedUp[cdsProcessing.bookmark()];
+    for (const auto &[field, column] : assign)
+        kept[field] = cdsProcessing.field(field).value();
+}
+
+Value TLabEntryScreen::lookedUp(const QString &field)
+{
+    const auto rec = m_lookedUp.find(cdsProcessing.bookmark());
+    if (rec != m_lookedUp.end())
+        if (const auto v = rec->second.find(field); v != rec->second.end())
+            return v->second;
+    // A record read from the database and not looked up since: what it was read with.
+    return cdsProcessing.field(field).oldValue();
 }
 
 bool TLabEntryScreen::gridLookup(const QString &field, Lookup *which) const
@@ -472,6 +506,7 @@ void TLabEntryScreen::Izmeni1Click()
         return;
     try {
         const Value id = cdsZaglavlje.field("ID").value();
+        m_lookedUp.clear();
         reopen(cdsProcessing, "id", id);
         if (!m_opt.parameterType.isEmpty())
             reopen(cdsStavkeMerenja, "idp", id);

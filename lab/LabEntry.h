@@ -14,6 +14,10 @@
 
 #include <QString>
 
+#include <map>
+#include <utility>
+#include <vector>
+
 class PeriodFilter;
 class QAbstractButton;
 class QMenu;
@@ -147,11 +151,16 @@ private:
     void fillItems(bool rebuild);
     void cdsZaglavljeAfterScroll();
     bool onTableEnter(int row, const QString &field, const QString &text);
+    void rememberLookedUp(const std::vector<std::pair<QString, QString>> &assign);
+    dbaccess::Value lookedUp(const QString &field);
 
     Options m_opt;
     dbaccess::Connection *m_con = nullptr;
     lab::Carried m_carried;
     QWidget *m_next[5] = {};
+    // Per record (by bookmark), the code and name fields as the new-record defaults or the last lookup
+    // left them: what a lookup that writes nothing puts back over the typed text.
+    std::map<quint64, std::map<QString, dbaccess::Value>> m_lookedUp;
     SaveGuard m_guard{this, &cdsProcessing};
     SaveGuard m_itemsGuard{this, &cdsStavkeMerenja};
 };

@@ -43,6 +43,26 @@ void writeChosen(const FieldLookup &l)
         rec.post();
 }
 
+// Nothing was chosen: the record gets back what it held before the text was typed.
+void putBack(const FieldLookup &l)
+{
+    if (!l.target || l.keep.empty() || !l.target->isActive() || l.target->currentRow() < 0)
+        return;
+    dataset::DataSet &rec = *l.target;
+    bool differs = false;
+    for (const auto &[field, v] : l.keep)
+        differs = differs || !(rec.field(field).value() == v);
+    if (!differs)
+        return;
+    try {
+        rec.edit();
+        for (const auto &[field, v] : l.keep)
+            rec.field(field).setValue(v);
+    } catch (const dbaccess::DbError &e) {
+        interaction().error(e.text());
+    }
+}
+
 } // namespace
 
 LookupOutcome runFieldLookup(const FieldLookup &l, const QString &typed, bool fromGrid)
@@ -66,11 +86,13 @@ LookupOutcome runFieldLookup(const FieldLookup &l, const QString &typed, bool fr
                 c.setParam(p, upper);
         c.open();
     } catch (const dbaccess::DbError &e) {
+        putBack(l);
         interaction().error(e.text());
         return LookupOutcome::Failed;
     }
 
     if (c.isEmpty()) {
+        putBack(l);
         const QString msg = lookupNotFoundText(typed);
         if (l.notFound)
             l.notFound(msg);
@@ -93,6 +115,7 @@ LookupOutcome runFieldLookup(const FieldLookup &l, const QString &typed, bool fr
         dlg->setWindowState(Qt::WindowNoState);
         const int rc = execModalAndFree(dlg.release());
         if (rc != QDialog::Accepted) {
+            putBack(l);
             if (l.focusAlways && !fromGrid)
                 moveFocus(l);
             return LookupOutcome::Cancelled;

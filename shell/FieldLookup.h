@@ -38,6 +38,10 @@ struct FieldLookup
     std::function<void(dataset::DataSet &search)> onChosen;
     // Post the record to the cache once the values are in.
     bool post = true;
+    // What the record's fields held before the user typed over them (the editor or grid cell has
+    // already written the text). When no row is written (nothing found, the pick list cancelled) they
+    // are put back, so the typed text never stays beside the code of another row.
+    std::vector<std::pair<QString, dbaccess::Value>> keep;
 
     // The pick list: two names give the first form (display field, key field), three the second.
     QStringList pickFields{"NAZIV", "ID"};

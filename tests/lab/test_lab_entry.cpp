@@ -110,6 +110,8 @@ private slots:
     void dustTableColumnsAndFunctions();
     void lookups_data();
     void lookups();
+    void lookupWritesOrKeeps_data();
+    void lookupWritesOrKeeps();
     void overviewListsItsKindAndDropsDeleted();
     void editWithoutInsertRight();
     void dustReport();
@@ -385,6 +387,130 @@ void TestLabEntry::lookups()
     QCOMPARE(m_ui->texts("information"), message.isEmpty() ? QStringList() : QStringList{message});
     if (code == "M2")
         QCOMPARE(f->cdsProcessing.field("MESTO_UZORKA").asString(), QString("Izlaz susare"));
+}
+
+// Grade, shift and place typed over, from the editor or from a "Tabela" cell: what is found is written
+// as a pair; a text that finds nothing (or a cancelled pick list) leaves the pair as it was, on the
+// screen, in the database and in what the next record carries.
+void TestLabEntry::lookupWritesOrKeeps_data()
+{
+    QTest::addColumn<QString>("field");   // the name field, and the "Tabela" column
+    QTest::addColumn<bool>("fromGrid");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pickId");  // "-": no pick list; "": cancelled
+    QTest::addColumn<QString>("code");    // the pair afterwards
+    QTest::addColumn<QString>("name");
+    const QString nema = "Ne postoji PODATAK koji sadrzi u svom nazivu tekst: ";
+    QTest::addColumn<QString>("message");
+    // The record starts as STEM VA (G3), shift III, place Presa (M3), each looked up by typing.
+    QTest::newRow("grade found") << "GRADE" << false << "va 2b" << "-" << "VA2B" << "STRIPS VA 2B" << "";
+    QTest::newRow("grade picked") << "GRADE" << false << "strips" << "G1" << "G1" << "STRIPS VA" << "";
+    QTest::newRow("grade not found") << "GRADE" << false << "xyz" << "-" << "G3" << "STEM VA"
+                                     << nema + "xyz";
+    QTest::newRow("grade cancelled") << "GRADE" << false << "strips" << "" << "G3" << "STEM VA" << "";
+    QTest::newRow("grade not found, grid") << "GRADE" << true << "xyz" << "-" << "G3" << "STEM VA"
+                                           << nema + "xyz";
+    QTest::newRow("shift found") << "SMENA" << false << "n2" << "-" << "N2" << "Nocna 2" << "";
+    QTest::newRow("shift not found") << "SMENA" << false << "Druga" << "-" << "III" << "Treca smena"
+                                     << nema + "Druga";
+    QTest::newRow("shift not found, grid") << "SMENA" << true << "xyz" << "-" << "III" << "Treca smena"
+                                           << nema + "xyz";
+    QTest::newRow("place found") << "MESTO_UZORKA" << false << "susare" << "-" << "M2" << "Izlaz susare"
+                                 << "";
+    QTest::newRow("place not found") << "MESTO_UZORKA" << false << "xyz" << "-" << "M3" << "Presa"
+                                     << nema + "xyz";
+    QTest::newRow("place not found, grid") << "MESTO_UZORKA" << true << "Kod vage 7" << "-" << "M3"
+                                           << "Presa" << nema + "Kod vage 7";
+}
+
+void TestLabEntry::lookupWritesOrKeeps()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, fromGrid);
+    QFETCH(QString, text);
+    QFETCH(QString, pickId);
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    db().exec("insert into OD_GRADE (ID, NAZIV) values ('VA2B', 'STRIPS VA 2B')");
+    db().exec("insert into OD_SMENE (ID, NAZIV) values ('N2', 'Nocna 2')");
+    db().exec("insert into OD_M_UZORKA (ID, NAZIV) values ('RS2-L', 'Presa levo (stara)')");
+    auto *f = screen<TOD_EvidencijaVlagePrasine>();
+    f->cxPageControl2->setCurrentWidget(f->cxTabPolja);
+    QTest::mouseClick(f->btNoviDoc, Qt::LeftButton);
+    const int id = f->cdsProcessing.field("ID").asInt();
+    // The keyboard is back in the screen once a pick list has closed.
+    auto backFromPickList = [f] {
+        QApplication::setActiveWindow(f);
+        QVERIFY(QTest::qWaitForWindowActive(f));
+    };
+    QCOMPARE(m_ui->texts(), QStringList());
+    QCOMPARE(focused(), f->cxDatum);
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    enter("STEM");
+    enter("2");
+    enter("iii");
+    m_ui->onModal(pick("M3")); // "Presa" and "Presa levo (stara)"
+    enter("presa");
+    backFromPickList();
+    QCOMPARE(focused(), f->cxVlaga);
+    enter("12,5");
+    QCOMPARE(m_ui->texts("modal").size(), 1);
+    QCOMPARE(m_ui->texts("information"), QStringList());
+    m_ui->clear();
+
+    const QString codeField = field == "SMENA" ? "IDSMENE" : field == "GRADE" ? "IDGRADE" : "ID_UZORKA";
+    widgets::DbEdit *editor = field == "SMENA" ? f->cxSmena : field == "GRADE" ? f->cxKlasa : f->cxM_uzorka;
+    if (pickId != "-")
+        m_ui->onModal(pick(pickId));
+    if (fromGrid) {
+        f->cxPageControl2->setCurrentWidget(f->cxTabTabela);
+        f->cxStavke->focusCell(0, field);
+        type(text);
+        press(Qt::Key_Return);
+        const QModelIndex cell = f->cxStavke->model()->index(0, f->cxStavke->model()->columnOf(field));
+        QCOMPARE(cell.data().toString(), name);
+    } else {
+        QTest::mouseClick(editor, Qt::LeftButton);
+        enter(text);
+        if (pickId != "-")
+            backFromPickList();
+        QCOMPARE(editor->text(), name);
+        if (message.isEmpty() && !pickId.isEmpty())
+            QVERIFY(focused() != editor); // written: on to the next field
+        else
+            QCOMPARE(focused(), editor);
+    }
+    QCOMPARE(m_ui->texts("information"), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(f->cdsProcessing.field(codeField).asString(), code);
+    QCOMPARE(f->cdsProcessing.field(field).asString(), name);
+
+    QTest::mouseClick(f->btSnimi, Qt::LeftButton);
+    QVERIFY(!f->btSnimi->isEnabled());
+    QMap<QString, QString> expected{{"IDGRADE", "G3"}, {"GRADE", "STEM VA"}, {"IDSMENE", "III"},
+                                    {"SMENA", "Treca smena"}, {"ID_UZORKA", "M3"},
+                                    {"MESTO_UZORKA", "Presa"}};
+    expected[codeField] = code;
+    expected[field] = name;
+    dbaccess::Query q(db().connection(), "select IDGRADE, GRADE, IDSMENE, SMENA, ID_UZORKA, MESTO_UZORKA "
+                                         "from OD_PROCESSING where ID = :id");
+    q.setParam("id", id);
+    q.open();
+    QVERIFY(q.next());
+    const QStringList columns{"IDGRADE", "GRADE", "IDSMENE", "SMENA", "ID_UZORKA", "MESTO_UZORKA"};
+    QMap<QString, QString> saved;
+    for (int i = 0; i < columns.size(); ++i)
+        saved[columns[i]] = q.value(i).toString();
+    QCOMPARE(saved, expected);
+
+    // The next record carries what was saved.
+    QTest::mouseClick(f->btNoviDoc, Qt::LeftButton);
+    QVERIFY(f->cdsProcessing.field("ID").asInt() != id);
+    QMap<QString, QString> carried;
+    for (const QString &c : columns)
+        carried[c] = f->cdsProcessing.field(c).asString();
+    QCOMPARE(carried, expected);
 }
 
 void TestLabEntry::overviewListsItsKindAndDropsDeleted()
