@@ -199,13 +199,17 @@ void TOD_DefinisanjeReceptureBlenda::buildUi()
     v->addLayout(sortaRow);
     connect(cxSorta, &QComboBox::activated, this, [this] { cxSortaChange(); });
 
-    // Header editors in two columns.
-    auto *header = new QHBoxLayout;
+    // Header editors in two columns. They take keys only while there is a header to write into, so
+    // that a recipe is started by "Nov nalog (F2)" alone (it checks the add right) or opened by "Izmeni".
+    pnlZaglavlje = new QWidget(tabNova);
+    pnlZaglavlje->setObjectName("pnlZaglavlje");
+    auto *header = new QHBoxLayout(pnlZaglavlje);
+    header->setContentsMargins(0, 0, 0, 0);
     auto *left = new QFormLayout;
     auto *right = new QFormLayout;
     header->addLayout(left, 1);
     header->addLayout(right, 1);
-    v->addLayout(header);
+    v->addWidget(pnlZaglavlje);
     widgets::FormRows l(left), r(right);
     using widgets::DbCheckBox;
     using widgets::DbDateEdit;
@@ -250,6 +254,13 @@ void TOD_DefinisanjeReceptureBlenda::buildUi()
     right->addRow(cxAktivan);
     cxProvPorekla = new DbCheckBox(&cdsBlend, "PROV_POREKLA", "Provera porekla", "cxProvPorekla");
     right->addRow(cxProvPorekla);
+
+    headerState();
+    connect(&cdsBlend, &DataSet::rowsReset, this, [this] { headerState(); });
+    connect(&cdsBlend, &DataSet::currentChanged, this, [this] { headerState(); });
+    connect(&cdsBlend, &DataSet::activeChanged, this, [this] { headerState(); });
+    connect(&cdsBlend, &DataSet::rowInserted, this, [this] { headerState(); });
+    connect(&cdsBlend, &DataSet::rowRemoved, this, [this] { headerState(); });
 
     // The label search, then down the left column to the grower limit, the list flag and the note,
     // whose Enter starts a line; the side editors lead back into that path.
@@ -365,6 +376,11 @@ void TOD_DefinisanjeReceptureBlenda::buildUi()
     psplit->addWidget(cxGridDBTableView1);
     psplit->addWidget(cxGridPregledStavki);
     pv->addWidget(psplit, 1);
+}
+
+void TOD_DefinisanjeReceptureBlenda::headerState()
+{
+    pnlZaglavlje->setEnabled(cdsBlend.isActive() && cdsBlend.currentRow() >= 0);
 }
 
 void TOD_DefinisanjeReceptureBlenda::showError(const QString &prefix, const std::exception &e)
@@ -520,6 +536,9 @@ void TOD_DefinisanjeReceptureBlenda::cxGridStavkeDataControllerSummaryAfterSumma
 
 void TOD_DefinisanjeReceptureBlenda::txtOpisBlendaKeyPress()
 {
+    // Nothing to fill before "Nov nalog (F2)" or "Izmeni".
+    if (!cdsBlend.isActive() || cdsBlend.currentRow() < 0)
+        return;
     TOD_DM_Pretraga *pretraga = OD_DM_Pretraga;
     std::unique_ptr<TOD_DM_Pretraga> own;
     if (!pretraga) {

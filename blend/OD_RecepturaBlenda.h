@@ -75,6 +75,7 @@ public:
     QPushButton *btFunkcije = nullptr;
     QPushButton *btRaspored = nullptr;
     QComboBox *cxSorta = nullptr;
+    QWidget *pnlZaglavlje = nullptr; // the header editors
 
     widgets::DbNumberEdit *cxSifraBlenda = nullptr;
     widgets::DbEdit *txtOpisBlenda = nullptr;
@@ -107,6 +108,7 @@ protected:
 
 private:
     void buildUi();
+    void headerState();
     void defineData();
     void cdsBlendNewRecord(dataset::DataSet &ds);
     void cdsBlendStavkeNewRecord(dataset::DataSet &ds);

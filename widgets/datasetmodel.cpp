@@ -495,9 +495,13 @@ Value DataSetModel::rawValue(int dataRow, int column) const
 
 QString DataSetModel::lookupText(const GridColumn &c, const Value &key) const
 {
-    if (key.isNull() || !c.lookupList || !c.lookupList->isActive())
+    if (key.isNull())
         return {};
-    const Value v = c.lookupList->lookup(c.lookupKeyField, {key}, c.lookupDisplayField);
+    const Value v = c.lookupList && c.lookupList->isActive()
+                        ? c.lookupList->lookup(c.lookupKeyField, {key}, c.lookupDisplayField) : Value();
+    // A value kept as typed (or no longer in a list that was reloaded) shows as it is stored.
+    if (v.isNull() && c.lookupFreeText)
+        return formatValue(key);
     return formatValue(v);
 }
 

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QProcess>
 #include <QPushButton>
@@ -46,6 +47,22 @@ const char *kDesetStolova[] = {
     "insert into OD_STOLOVI (ID, OPIS) values ('D04', 'Desni sto 4')",
     "insert into OD_STOLOVI (ID, OPIS) values ('L05', 'Levi sto 5')",
     "insert into OD_STOLOVI (ID, OPIS) values ('D05', 'Desni sto 5')",
+};
+
+// A saved recipe of 100 bales (ID 70) whose classes are L11 (of both tobacco types), X21 (of the first
+// only) and ZZ9 (of none: a class entered long ago and since removed from the list).
+const char *kRecept70[] = {
+    "insert into TSISTEMMAGACIN (MAGACINID, OZNAKA, SORTAID, CEOOPIS) "
+    "values (8, 'L11', 2, 'Berlej list 11')",
+    "insert into OD_BLEND (ID, OPIS, BATCH_NO, ORDER_NO, DATUM, VAZI_OD, AKTIVAN, SIFRA_RADNIKA, "
+    "UKUPNO_BALA, IDBLENDA) "
+    "values (70, 'VA-01', 'SAP70', 'ORD70', current_date, current_date, 1, 1, 100, 1)",
+    "insert into OD_BLEND_STAVKE (ID, IDBLENDA, GRADE, IDPOREKLA, BROJ_BALA, RB) "
+    "values (701, 70, 'L11', 1, 40, 1)",
+    "insert into OD_BLEND_STAVKE (ID, IDBLENDA, GRADE, IDPOREKLA, BROJ_BALA, RB) "
+    "values (702, 70, 'X21', 2, 30, 2)",
+    "insert into OD_BLEND_STAVKE (ID, IDBLENDA, GRADE, IDPOREKLA, BROJ_BALA, RB) "
+    "values (703, 70, 'ZZ9', 1, 20, 3)",
 };
 
 // A recipe whose total (90) was lowered below its lines (40 + 35 + 25) after they were entered (ID 60).
@@ -119,6 +136,9 @@ private slots:
     void failedSaveWritesNothing_data();
     void failedSaveWritesNothing();
     void tenLinesFromTheKeyboard();
+    void classesShownAsStored();
+    void headerStartsWithNovNalog_data();
+    void headerStartsWithNovNalog();
     void deleteInOneTransaction();
     void failedDeleteFromTheMenu();
     void deleteWithoutRight();
@@ -596,6 +616,120 @@ void TestReceptura::tenLinesFromTheKeyboard()
                      .arg(id)),
         expected);
     QCOMPARE(count(QString("select count(*) from OD_BLEND_STAVKE where IDBLENDA = %1").arg(id)), 10);
+}
+
+// A class that is not in the list is shown as it is stored, in the lines typed now and in the lines
+// of a saved recipe, also after "Sorta duvana" has reloaded the list for another type; the save keeps
+// every class.
+void TestReceptura::classesShownAsStored()
+{
+    for (const char *sql : kRecept70)
+        db().exec(sql);
+    auto *f = screen();
+    f->resize(1200, 800);
+    f->show();
+    QApplication::setActiveWindow(f);
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    openFromOverview(f, 70);
+    auto shown = [&] {
+        QStringList out;
+        const int col = f->cxGridStavke->model()->columnOf("GRADE");
+        for (int r = 0; r < f->cdsBlendStavke.recordCount(); ++r)
+            out << f->cxGridStavke->model()->index(r, col).data().toString();
+        return out;
+    };
+    QCOMPARE(f->cxSorta->currentText(), QString("Virdzinija"));
+    QCOMPARE(shown(), (QStringList{"L11", "X21", "ZZ9"}));
+
+    // A new line typed with a class of no type: named, kept and shown.
+    QTest::mouseClick(f->cxNapomene, Qt::LeftButton);
+    press(Qt::Key_Return);
+    QCOMPARE(focused(), f->cxGridStavke->view());
+    for (const char *text : {"Q7A", "Srbija", "12,5", "5"}) {
+        type(text);
+        press(Qt::Key_Return);
+    }
+    QCOMPARE(m_ui->texts(), QStringList{"Ne postoji KLASA koja sadrzi u svom nazivu tekst: Q7A"});
+    // The last Enter has started the next line.
+    QCOMPARE(shown(), (QStringList{"L11", "X21", "ZZ9", "Q7A", ""}));
+
+    // The other type, chosen from the keyboard: its list has L11 but not X21.
+    f->cxSorta->setFocus();
+    press(Qt::Key_Down);
+    QCOMPARE(f->cxSorta->currentText(), QString("Berlej"));
+    QCOMPARE(DM_OD->cdsIntKlasa.params().value("idsorte").toInt(), 2);
+    QCOMPARE(shown(), (QStringList{"L11", "X21", "ZZ9", "Q7A", ""}));
+
+    m_ui->clear();
+    QTest::mouseClick(f->btSnimi, Qt::LeftButton);
+    QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
+    QCOMPARE(rows(db().connection(), "select RB, GRADE, cast(BROJ_BALA as integer) from OD_BLEND_STAVKE "
+                                     "where IDBLENDA = 70 order by RB"),
+        (QStringList{"1 L11 40", "2 X21 30", "3 ZZ9 20", "4 Q7A 5"}));
+}
+
+// Keys typed into the header of a fresh screen start no recipe: no header row, no number taken from
+// the generator, nothing to save. Only "Nov nalog (F2)", with the add right, starts one.
+void TestReceptura::headerStartsWithNovNalog_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("rights");
+    QTest::newRow("designation") << "txtOpisBlenda" << "OPIS" << "VA-01" << true;
+    QTest::newRow("SAP batch") << "cxBatchNo" << "BATCH_NO" << "SAP77" << true;
+    QTest::newRow("bales") << "cxUkupnoBala" << "UKUPNO_BALA" << "120" << true;
+    QTest::newRow("note") << "cxNapomene" << "NAPOMENA" << "Proba 2B" << true;
+    QTest::newRow("designation, no add right") << "txtOpisBlenda" << "OPIS" << "VA-01" << false;
+}
+
+void TestReceptura::headerStartsWithNovNalog()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(bool, rights);
+    auto generator = [&] {
+        return db().scalar("select gen_id(GEN_OD_BLEND_ID, 0) from rdb$database").toInt();
+    };
+    const int before = generator();
+    const int recipes = count("select count(*) from OD_BLEND");
+    auto *f = screen(rights);
+    f->resize(1200, 800);
+    f->show();
+    QApplication::setActiveWindow(f);
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    auto *e = f->findChild<QLineEdit *>(editor);
+    QVERIFY(e);
+    if (!rights) {
+        QTest::mouseClick(f->btNoviDoc, Qt::LeftButton);
+        QCOMPARE(m_ui->texts(), QStringList{"Nemate prava da dodate podatke!"});
+        m_ui->clear();
+    }
+
+    QTest::mouseClick(e, Qt::LeftButton);
+    QTest::keyClicks(e, text);
+    QTest::keyClick(e, Qt::Key_Return);
+    QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
+    QVERIFY(f->cdsBlend.isEmpty());
+    QCOMPARE(e->text(), QString());
+    QCOMPARE(generator(), before);
+    QVERIFY(!f->btSnimi->isEnabled());
+    QTest::keyClick(f, Qt::Key_F3);
+    QTest::mouseClick(f->btSnimi, Qt::LeftButton);
+    QCOMPARE(count("select count(*) from OD_BLEND"), recipes);
+    if (!rights)
+        return;
+
+    // "Nov nalog (F2)" starts the header; the same keys then fill it.
+    QTest::mouseClick(f->btNoviDoc, Qt::LeftButton);
+    QCOMPARE(f->cdsBlend.recordCount(), 1);
+    QCOMPARE(generator(), before + 1);
+    QTest::mouseClick(e, Qt::LeftButton);
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(e, text);
+    QTest::keyClick(e, Qt::Key_Return);
+    QCOMPARE(f->cdsBlend.field(field).asString(), text);
 }
 
 void TestReceptura::deleteInOneTransaction()
