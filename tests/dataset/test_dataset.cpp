@@ -1109,7 +1109,8 @@ private slots:
         QTest::newRow("numeric(4,2) largest") << "N4" << Value("327,67") << "" << "327.67";
         QTest::newRow("numeric(4,2) smallest") << "N4" << Value("-327.68") << "" << "-327.68";
         QTest::newRow("numeric(9,2) 21474836,48")
-            << "N9" << Value("21474836,48") << range("21474836,48", "N9", "-21474836,48", "21474836,47") << "";
+            << "N9" << Value("21474836,48")
+            << range("21474836,48", "N9", "-21474836,48", "21474836,47") << "";
         QTest::newRow("numeric(9,2) rounded up beyond")
             << "N9" << Value("21474836,475")
             << range("21474836,475", "N9", "-21474836,48", "21474836,47") << "";
