@@ -1091,7 +1091,12 @@ Value DataSet::lookup(const QString &keyFields, const std::vector<Value> &values
         }
         if (values[0].isNull())
             return Value();
-        const Value probe = coerce(values[0], d->fields[size_t(idx[0])]);
+        Value probe;
+        try {
+            probe = coerce(values[0], d->fields[size_t(idx[0])]);
+        } catch (const DataSetError &) {
+            return Value(); // a value the key field cannot hold matches no row
+        }
         const int r = it->value(probe.toString(), -1);
         return r < 0 ? Value() : d->cell(r, res);
     }

@@ -93,6 +93,15 @@ Chart compute(std::vector<Sample> samples, const NormLimits &norm)
                      [](const Sample &a, const Sample &b) { return a.when < b.when; });
     Chart c;
     c.norm = norm;
+    // A value that is no number (NaN, an infinity) would make every mean, range and limit NaN: it
+    // is left out and counted.
+    const auto finiteEnd = std::stable_partition(samples.begin(), samples.end(),
+                                                 [](const Sample &s) { return std::isfinite(s.value); });
+    c.skipped = int(samples.end() - finiteEnd);
+    samples.erase(finiteEnd, samples.end());
+    for (std::optional<double> *limit : {&c.norm.target, &c.norm.upper, &c.norm.lower})
+        if (*limit && !std::isfinite(**limit))
+            limit->reset();
     c.samples = int(samples.size());
     if (samples.empty())
         return c;
@@ -302,7 +311,7 @@ QString sqlFor(Measure m, const Filter &f)
 
 std::optional<double> optionalDouble(const dbaccess::Value &v)
 {
-    if (v.isNull())
+    if (v.isNull() || !std::isfinite(v.toDouble()))
         return std::nullopt;
     return v.toDouble();
 }
@@ -336,6 +345,8 @@ std::vector<Sample> loadSamples(dbaccess::Connection &con, Measure m, const Filt
             s.when = QDateTime(s.day, s.when.time());
         s.shift = q.value(2).toString().trimmed();
         s.value = q.value(3).toDouble();
+        if (!std::isfinite(s.value))
+            continue; // a stored NaN or infinity is no measurement
         out.push_back(s);
     }
     return out;

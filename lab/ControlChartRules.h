@@ -68,7 +68,8 @@ struct Point
 struct Chart
 {
     ChartKind kind = ChartKind::Individuals;
-    int samples = 0;
+    int samples = 0;                  // the samples charted
+    int skipped = 0;                  // samples left out: their value is no number (NaN, infinite)
     std::vector<Point> points;
     double mean = 0;                  // X̄ of the individuals, X̿ of all samples
     std::optional<double> spreadBar;  // MR̄, or R̄ when every subgroup has the same size
@@ -97,7 +98,8 @@ struct Constants
 };
 Constants constantsFor(int n);
 
-// The chart of the samples (ordered here by time), checked against its own limits and norm.
+// The chart of the samples (ordered here by time), checked against its own limits and norm. Samples
+// whose value is no finite number are left out (counted in skipped), as are such norm limits.
 Chart compute(std::vector<Sample> samples, const NormLimits &norm = {});
 
 // Whether a sits on b, allowing for the rounding of a computed mean.

@@ -169,8 +169,10 @@ void ChartView::buildFromDataSet()
             const double x = numericX && !xv.isNull() ? xv.toDouble() : double(k + 1);
             for (size_t s = 0; s < yi.size(); ++s) {
                 const dbaccess::Value v = yi[s] >= 0 ? ds->value(r, yi[s]) : dbaccess::Value();
-                pts[s].push_back({x, v.isNull() ? 0.0 : v.toDouble()});
-                present[s].push_back(!v.isNull());
+                // A value that is no finite number is drawn as an empty one.
+                const bool has = !v.isNull() && std::isfinite(v.toDouble());
+                pts[s].push_back({x, has ? v.toDouble() : 0.0});
+                present[s].push_back(has);
             }
         }
     } else {
@@ -221,8 +223,9 @@ void ChartView::buildFromPivot()
         for (size_t k = 0; k < catIdx.size(); ++k) {
             const QVariant v = byColumn ? p->cellValue(catIdx[k], serIdx[s])
                                         : p->cellValue(serIdx[s], catIdx[k]);
-            pts[s].push_back({double(k + 1), v.isValid() ? v.toDouble() : 0.0});
-            present[s].push_back(v.isValid());
+            const bool has = v.isValid() && std::isfinite(v.toDouble());
+            pts[s].push_back({double(k + 1), has ? v.toDouble() : 0.0});
+            present[s].push_back(has);
         }
     setSeries(cats, names, pts, present, false);
 }
@@ -325,7 +328,7 @@ void ChartView::buildControlChart()
     c->addAxis(yAxis, Qt::AlignLeft);
     double lo = std::numeric_limits<double>::max(), hi = std::numeric_limits<double>::lowest();
     auto extend = [&](double v) {
-        if (!std::isnan(v)) {
+        if (std::isfinite(v)) {
             lo = std::min(lo, v);
             hi = std::max(hi, v);
         }
@@ -342,9 +345,10 @@ void ChartView::buildControlChart()
     auto *values = new QLineSeries;
     values->setName(d.valueName);
     values->setPointsVisible(true);
-    // NaN: the point has no value here (the first moving range), and the line passes over it.
+    // NaN: the point has no value here (the first moving range), and the line passes over it; an
+    // infinity is left out the same way, it has no place on an axis.
     for (size_t i = 0; i < d.values.size(); ++i) {
-        if (std::isnan(d.values[i]))
+        if (!std::isfinite(d.values[i]))
             continue;
         values->append(double(i + 1), d.values[i]);
         extend(d.values[i]);
@@ -353,7 +357,7 @@ void ChartView::buildControlChart()
     m_names << d.valueName;
     m_values.emplace_back();
     for (double v : d.values)
-        if (!std::isnan(v))
+        if (std::isfinite(v))
             m_values.back().push_back(v);
 
     // A limit's value spans its point's width; where a point has none the line breaks, and each
@@ -364,7 +368,7 @@ void ChartView::buildControlChart()
         QPen pen(line.colour, 1.5, line.style);
         for (size_t i = 0; i < line.values.size(); ++i) {
             const double v = line.values[i];
-            if (std::isnan(v)) {
+            if (!std::isfinite(v)) {
                 part = nullptr;
                 continue;
             }
@@ -391,7 +395,7 @@ void ChartView::buildControlChart()
         s->setMarkerSize(11);
         std::vector<double> v;
         for (int p : marks.points)
-            if (p >= 0 && p < int(d.values.size()) && !std::isnan(d.values[size_t(p)])) {
+            if (p >= 0 && p < int(d.values.size()) && std::isfinite(d.values[size_t(p)])) {
                 s->append(double(p + 1), d.values[size_t(p)]);
                 v.push_back(d.values[size_t(p)]);
             }

@@ -318,7 +318,7 @@ QString spreadsheetDateFormat(const QString &mask)
     return out;
 }
 
-bool parseNumber(const QString &text, double *out, const QLocale &loc)
+bool parseNumberText(const QString &text, QString *plain, const QLocale &loc)
 {
     QString t = text.trimmed();
     t.remove(' ');
@@ -339,9 +339,86 @@ bool parseNumber(const QString &text, double *out, const QLocale &loc)
         t.remove(group);
     bool ok = false;
     const double v = t.toDouble(&ok);
-    if (ok && out)
-        *out = v;
-    return ok;
+    // "nan", "inf" and a number beyond the doubles ("1e309") are no measurement.
+    if (!ok || !std::isfinite(v))
+        return false;
+    if (plain)
+        *plain = t;
+    return true;
+}
+
+bool parseNumber(const QString &text, double *out, const QLocale &loc)
+{
+    QString plain;
+    if (!parseNumberText(text, &plain, loc))
+        return false;
+    if (out)
+        *out = plain.toDouble();
+    return true;
+}
+
+bool parseDate(const QString &text, QDate *out)
+{
+    const QString t = text.trimmed();
+    // Day, month and year as typed; QDate refuses a day the month does not have.
+    static const char *const formats[] = {"dd.MM.yyyy", "d.M.yyyy", "dd.MM.yyyy.", "d.M.yyyy.", "yyyy-MM-dd"};
+    for (const char *f : formats) {
+        const QDate d = QDate::fromString(t, QString::fromLatin1(f));
+        if (d.isValid()) {
+            if (out)
+                *out = d;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool namesNoDate(const QString &text, const QString &format)
+{
+    // The day, month and year sections of the text, read by the format's letters.
+    int day = -1, month = -1, year = -1, yearDigits = 0, yearWidth = 0;
+    int pos = 0;
+    for (int i = 0; i < format.size();) {
+        const QChar c = format[i];
+        int n = 1;
+        while (i + n < format.size() && format[i + n] == c)
+            ++n;
+        i += n;
+        if (c == 'd' || c == 'M' || c == 'y') {
+            if (n > 2 && c != 'y')
+                return false; // day or month names: nothing to check here
+            int end = pos;
+            while (end < text.size() && text[end].isDigit())
+                ++end;
+            if (end == pos)
+                return false; // a section not typed yet
+            const int value = text.mid(pos, end - pos).toInt();
+            if (c == 'y') {
+                year = value;
+                yearDigits = end - pos;
+                yearWidth = n;
+            } else {
+                (c == 'd' ? day : month) = value;
+            }
+            pos = end;
+        } else if (c == 'H' || c == 'h' || c == 'm' || c == 's' || c == 'z' || c == 'A' || c == 'a') {
+            break; // the date part is over
+        } else {
+            pos += n; // a separator, as wide as in the format
+        }
+    }
+    // Day 0, month 0 or 13 and the like the editor refuses by itself; what it would move to another
+    // day is a day the month has not: 31.04., 29.02. of a year that is not a leap year.
+    if (day < 1 || day > 31 || month < 1 || month > 12 || year < 0)
+        return false;
+    if (yearDigits < yearWidth) // the year still being typed: Feb. 29 may yet exist
+        return day > QDate(2000, month, 1).daysInMonth();
+    return !QDate(year, month, day).isValid();
+}
+
+QString invalidDateText(const QString &typed)
+{
+    return QStringLiteral("Neispravan datum: %1").arg(typed.trimmed());
 }
 
 } // namespace widgets

@@ -8,6 +8,7 @@
 
 #include "dbaccess/dbaccess.h"
 
+#include <QDate>
 #include <QLocale>
 #include <QString>
 
@@ -29,7 +30,19 @@ QString formatValue(const dbaccess::Value &v, const QString &mask = {}, const QL
 QString spreadsheetNumberFormat(const QString &mask);
 // A date mask in spreadsheet notation ("dd.mm.yyyy hh:mm").
 QString spreadsheetDateFormat(const QString &mask);
-// Reads a number typed by a user: "1.234,5", "1234,5" and "1234.5" all give 1234.5.
+// Reads a number typed by a user: "1.234,5", "1234,5" and "1234.5" all give 1234.5. Refuses "nan",
+// infinities and numbers beyond the doubles ("1e309").
 bool parseNumber(const QString &text, double *out, const QLocale &loc = plantLocale());
+// The same reading as plain text ("1.234,5" gives "1234.5"), for fields that keep exact digits
+// (integers, numeric(p,s)): a double cannot hold 12345678901234567890.
+bool parseNumberText(const QString &text, QString *plain, const QLocale &loc = plantLocale());
+// Reads a date typed by a user ("31.12.2026", "1.2.2026", "2026-12-31"); a day the month does not
+// have ("31.02.2026", "29.02.2026") is no date.
+bool parseDate(const QString &text, QDate *out);
+// Whether an editor's text, laid out by its Qt display format ("dd.MM.yyyy"), names a day, month and
+// year that make no date ("31.02.2026"). False while a section is still empty.
+bool namesNoDate(const QString &text, const QString &format);
+// "Neispravan datum: <typed>"
+QString invalidDateText(const QString &typed);
 
 } // namespace widgets

@@ -20,6 +20,10 @@ static const char *kSchema[] = {
     "create table T_GRP (ID integer not null primary key, OPIS varchar(30))",
     "create table T_ITEM (ID integer not null primary key, NAZIV varchar(20) not null, STATUS integer,"
     " CENA numeric(15,2), GRP integer, VREME timestamp)",
+    // One column of each kind a typed value goes into; numeric(4,2) and numeric(9,2) keep their units
+    // in 16 and 32 bits.
+    "create table T_NUM (ID integer not null primary key, S smallint, I integer, B bigint,"
+    " N4 numeric(4,2), N9 numeric(9,2), N18 numeric(18,2), D double precision, DAN date)",
 };
 
 static const char *kRows[] = {
@@ -31,6 +35,8 @@ static const char *kRows[] = {
     "insert into T_ITEM values (2, 'XAB''Y', 10, 20.00, 2, '2024-03-02 09:30:00')",
     "insert into T_ITEM values (3, 'QWE', 40, null, 1, null)",
     "insert into T_ITEM values (4, 'abc', null, 5.25, null, '2024-03-05 10:00:00')",
+    "delete from T_NUM",
+    "insert into T_NUM values (1, 7, 7, 7, 1.25, 1.25, 1.25, 0.5, '2026-03-15')",
 };
 
 static const QString kSelect = QStringLiteral(
@@ -998,6 +1004,49 @@ private slots:
         QCOMPARE(openTransactions(), before);
     }
 
+private:
+    // One value into one column of T_NUM's row: a refusal names the value and the field, and the
+    // field, the cache and the server keep what they had; an accepted value is saved as it was meant.
+    void checkTyped()
+    {
+        QFETCH(QString, field);
+        QFETCH(Value, typed);
+        QFETCH(QString, refusal);
+        QFETCH(QString, saved);
+        DataSet ds(&con(), "select * from T_NUM");
+        ds.setKeyFields("ID");
+        ds.open();
+        const Value before = ds.field(field).value();
+        const QString server = m_db->scalar("select " + field + " from T_NUM").toString();
+        ds.edit();
+        QString error;
+        try {
+            ds.field(field).setValue(typed);
+        } catch (const DataSetError &e) {
+            error = e.text();
+        }
+        QCOMPARE(error, refusal);
+        if (!refusal.isEmpty())
+            QVERIFY(ds.field(field).value() == before);
+        ds.post();
+        const dataset::ApplyResult r = Provider().applyUpdates(con(), ds);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        const Value now = m_db->scalar("select " + field + " from T_NUM");
+        QCOMPARE(now.toString(), refusal.isEmpty() ? saved : server);
+    }
+    static void typedColumns()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<Value>("typed");
+        QTest::addColumn<QString>("refusal"); // empty: taken
+        QTest::addColumn<QString>("saved");   // what the server then holds
+    }
+    static QString range(const QString &v, const QString &field, const QString &lo, const QString &hi)
+    {
+        return QString("Vrednost %1 ne staje u polje %2 (od %3 do %4).").arg(v, field, lo, hi);
+    }
+
+private slots:
     void keyChangeUsesTheOldKeyAndThePrimaryKeyIsFound()
     {
         DataSet ds(&con(), "select * from T_ITEM order by ID"); // no key fields set
@@ -1009,6 +1058,103 @@ private slots:
         QVERIFY2(r.ok(), qPrintable(r.error));
         QCOMPARE(serverIds(), QList<int>({2, 3, 4, 100}));
     }
+
+    // Integers beyond their column's 16, 32 or 64 bits, typed or given as numbers.
+    void integerThatDoesNotFit_data()
+    {
+        typedColumns();
+        const QString i32lo = "-2147483648", i32hi = "2147483647";
+        const QString i64lo = "-9223372036854775808", i64hi = "9223372036854775807";
+        QTest::newRow("99999999999") << "I" << Value("99999999999")
+                                     << range("99999999999", "I", i32lo, i32hi) << "";
+        QTest::newRow("2^31") << "I" << Value("2147483648") << range("2147483648", "I", i32lo, i32hi) << "";
+        QTest::newRow("2^32 + 1") << "I" << Value("4294967297") << range("4294967297", "I", i32lo, i32hi)
+                                  << "";
+        QTest::newRow("beyond 64 bits") << "I" << Value("12345678901234567890")
+                                        << range("12345678901234567890", "I", i32lo, i32hi) << "";
+        QTest::newRow("below -2^31") << "I" << Value(" -2147483649 ")
+                                     << range("-2147483649", "I", i32lo, i32hi) << "";
+        QTest::newRow("exponent") << "I" << Value("1e10") << range("1e10", "I", i32lo, i32hi) << "";
+        QTest::newRow("beyond the doubles") << "I" << Value("1e400") << range("1e400", "I", i32lo, i32hi)
+                                            << "";
+        QTest::newRow("nan") << "I" << Value("nan") << "Neispravan broj: nan" << "";
+        QTest::newRow("a 64-bit number") << "I" << Value(qint64(1) << 32)
+                                         << range("4294967296", "I", i32lo, i32hi) << "";
+        QTest::newRow("a double") << "I" << Value(1e19) << range("1e+19", "I", i32lo, i32hi) << "";
+        QTest::newRow("largest integer") << "I" << Value(i32hi) << "" << i32hi;
+        QTest::newRow("smallest integer") << "I" << Value(i32lo) << "" << i32lo;
+        QTest::newRow("smallint 32768") << "S" << Value("32768") << range("32768", "S", "-32768", "32767")
+                                        << "";
+        QTest::newRow("smallint from an integer") << "S" << Value(-32769)
+                                                  << range("-32769", "S", "-32768", "32767") << "";
+        QTest::newRow("largest smallint") << "S" << Value("32767") << "" << "32767";
+        QTest::newRow("bigint 2^63") << "B" << Value("9223372036854775808")
+                                     << range("9223372036854775808", "B", i64lo, i64hi) << "";
+        QTest::newRow("bigint beyond 64 bits") << "B" << Value("12345678901234567890")
+                                               << range("12345678901234567890", "B", i64lo, i64hi) << "";
+        QTest::newRow("bigint from 1e19") << "B" << Value(1e19) << range("1e+19", "B", i64lo, i64hi) << "";
+        QTest::newRow("largest bigint") << "B" << Value(i64hi) << "" << i64hi;
+        QTest::newRow("smallest bigint") << "B" << Value(i64lo) << "" << i64lo;
+    }
+    void integerThatDoesNotFit() { checkTyped(); }
+
+    // numeric(p,s) beyond the units its storage holds, and numbers that are no numbers.
+    void fixedPointThatDoesNotFit_data()
+    {
+        typedColumns();
+        QTest::newRow("numeric(4,2) 327,68") << "N4" << Value("327,68")
+                                             << range("327,68", "N4", "-327,68", "327,67") << "";
+        QTest::newRow("numeric(4,2) from an integer") << "N4" << Value(400)
+                                                      << range("400", "N4", "-327,68", "327,67") << "";
+        QTest::newRow("numeric(4,2) largest") << "N4" << Value("327,67") << "" << "327.67";
+        QTest::newRow("numeric(4,2) smallest") << "N4" << Value("-327.68") << "" << "-327.68";
+        QTest::newRow("numeric(9,2) 21474836,48")
+            << "N9" << Value("21474836,48")
+            << range("21474836,48", "N9", "-21474836,48", "21474836,47") << "";
+        QTest::newRow("numeric(9,2) rounded up beyond")
+            << "N9" << Value("21474836,475")
+            << range("21474836,475", "N9", "-21474836,48", "21474836,47") << "";
+        QTest::newRow("numeric(9,2) from a double")
+            << "N9" << Value(1e300) << range("1e+300", "N9", "-21474836,48", "21474836,47") << "";
+        QTest::newRow("numeric(9,2) largest") << "N9" << Value("21474836,47") << "" << "21474836.47";
+        const QString lo = "-92233720368547758,08", hi = "92233720368547758,07";
+        QTest::newRow("numeric(18,2) 17 digits") << "N18" << Value("99999999999999999")
+                                                 << range("99999999999999999", "N18", lo, hi) << "";
+        QTest::newRow("numeric(18,2) 30 digits") << "N18" << Value("123456789012345678901234567890")
+                                                 << range("123456789012345678901234567890", "N18", lo, hi)
+                                                 << "";
+        QTest::newRow("numeric(18,2) largest") << "N18" << Value("92233720368547758,07") << ""
+                                               << "92233720368547758.07";
+        QTest::newRow("numeric nan") << "N9" << Value("nan") << "Neispravan broj: nan" << "";
+        QTest::newRow("numeric inf") << "N9" << Value("-inf") << "Neispravan broj: -inf" << "";
+        QTest::newRow("numeric NaN double") << "N18" << Value(std::nan("")) << "Neispravan broj: nan" << "";
+    }
+    void fixedPointThatDoesNotFit() { checkTyped(); }
+
+    // Floating point: NaN and the infinities are no measurement, typed or given.
+    void doubleThatIsNoNumber_data()
+    {
+        typedColumns();
+        for (const char *t : {"nan", "NaN", "inf", "-inf", "1e309", "-1e309"})
+            QTest::newRow(t) << "D" << Value(t) << QString("Neispravan broj: ") + t << "";
+        QTest::newRow("a NaN double") << "D" << Value(std::nan("")) << "Neispravan broj: nan" << "";
+        QTest::newRow("an infinite double") << "D" << Value(-HUGE_VAL) << "Neispravan broj: -inf" << "";
+        QTest::newRow("1e308") << "D" << Value("1e308") << "" << "1e+308";
+        QTest::newRow("decimal comma") << "D" << Value("-12,5") << "" << "-12.5";
+    }
+    void doubleThatIsNoNumber() { checkTyped(); }
+
+    // Dates: a day the month has not is refused, never moved to the month's last day.
+    void dateThatDoesNotExist_data()
+    {
+        typedColumns();
+        for (const char *t : {"31.02.2026", "29.02.2026", "00.01.2026", "32.01.2026", "31.04.2026",
+                              "2026-02-30", "29.2.2100"})
+            QTest::newRow(t) << "DAN" << Value(t) << QString("Neispravan datum: ") + t << "";
+        QTest::newRow("29.02.2028, a leap year") << "DAN" << Value("29.02.2028") << "" << "2028-02-29";
+        QTest::newRow("31.01.2026") << "DAN" << Value("31.01.2026") << "" << "2026-01-31";
+    }
+    void dateThatDoesNotExist() { checkTyped(); }
 };
 
 QTEST_MAIN(TestDataSet)

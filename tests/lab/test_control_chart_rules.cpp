@@ -103,6 +103,15 @@ void TestControlChartRules::statistics_data()
     QTest::newRow("individuals") << "10 12 11 13 12" << kNone << kNone << kNone << 0 << 11.6 << 1.5
                                  << 11.6 + 2.66 * 1.5 << 11.6 - 2.66 * 1.5 << 3.267 * 1.5
                                  << QList<int>{} << QList<int>{} << QList<int>{};
+    // Values that are no number are left out: the chart is the one of the values that are.
+    QTest::newRow("NaN and infinities left out") << "nan 10 12 inf 11 13 -inf 12 nan" << kNone << kNone
+                                                 << kNone << 0 << 11.6 << 1.5 << 11.6 + 2.66 * 1.5
+                                                 << 11.6 - 2.66 * 1.5 << 3.267 * 1.5 << QList<int>{}
+                                                 << QList<int>{} << QList<int>{};
+    QTest::newRow("NaN in a shift") << "0:I:10 0:I:nan 0:I:12 1:I:11 1:I:inf 1:I:13" << kNone << kNone
+                                    << kNone << 1 << 11.5 << 2.0 << 11.5 + 1.880 * 2.0
+                                    << 11.5 - 1.880 * 2.0 << 3.267 * 2.0 << QList<int>{} << QList<int>{}
+                                    << QList<int>{};
     // MR 0, 0, 0, 10: MR̄ 2.5, X̄ 12, UCL 18.65; the jump is beyond both charts' limits.
     QTest::newRow("a jump") << "10 10 10 10 20" << kNone << kNone << kNone << 0 << 12.0 << 2.5
                             << 12 + 2.66 * 2.5 << 12 - 2.66 * 2.5 << 3.267 * 2.5
@@ -173,6 +182,10 @@ void TestControlChartRules::statistics()
     const NormLimits norm{opt(target), opt(upper), opt(lower)};
     const Chart c = controlchart::compute(samples(values), norm);
     QCOMPARE(int(c.kind), kind);
+    const int given = int(values.split(' ', Qt::SkipEmptyParts).size());
+    const int numbers = given - int(values.count("nan") + values.count("inf"));
+    QCOMPARE(c.samples, numbers);
+    QCOMPARE(c.skipped, given - numbers);
     QVERIFY2(std::abs(c.mean - mean) < 1e-9, qPrintable(QString::number(c.mean, 'g', 12)));
     QCOMPARE(c.centre, std::isnan(target) ? c.mean : target);
     compareOptional(c.spreadBar, spreadBar, "spread");
