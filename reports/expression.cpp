@@ -511,7 +511,24 @@ QVariant integerOp(const QString &op, qint64 a, qint64 b)
     return qint64(a % b);
 }
 
+QVariant callFunctionOnce(const Node *n, EvalContext &ctx, QVariant *error);
+
+// Copying, converting and comparing text is work as well: a step for every kTextPerStep characters.
+constexpr qsizetype kTextPerStep = 16;
+qint64 textWork(qsizetype chars)
+{
+    return chars / kTextPerStep;
+}
+
 QVariant callFunction(const Node *n, EvalContext &ctx, QVariant *error)
+{
+    QVariant v = callFunctionOnce(n, ctx, error);
+    if (v.typeId() == QMetaType::QString)
+        ctx.steps += textWork(v.toString().size());
+    return v;
+}
+
+QVariant callFunctionOnce(const Node *n, EvalContext &ctx, QVariant *error)
 {
     const QString &f = n->a;
     const auto arg = [&](int i) {
@@ -700,6 +717,8 @@ QVariant evaluate(const Node *n, EvalContext &ctx)
         return truth(r);
     if (op == QLatin1String("xor"))
         return truth(l) != truth(r);
+    if (l.typeId() == QMetaType::QString && r.typeId() == QMetaType::QString)
+        ctx.steps += textWork(qMin(l.toString().size(), r.toString().size()));
     if (op == QLatin1String("="))
         return compareValues(l, r) == 0;
     if (op == QLatin1String("<>"))
@@ -715,8 +734,14 @@ QVariant evaluate(const Node *n, EvalContext &ctx)
     if (op == QLatin1String("+")) {
         const bool text = l.typeId() == QMetaType::QString || r.typeId() == QMetaType::QString
                           || isTemporal(l) || isTemporal(r);
-        if (text)
-            return plainText(l) + plainText(r);
+        if (text) {
+            // checked before the text is built: a chain of long texts grows with every term
+            const QString a = plainText(l), b = plainText(r);
+            if (qint64(a.size()) + b.size() > limits::kMaxTextChars)
+                return errorValue(QStringLiteral("Tekst je duži od %1 znakova").arg(limits::kMaxTextChars));
+            ctx.steps += textWork(a.size() + b.size());
+            return a + b;
+        }
     }
     const bool ints = (l.typeId() == QMetaType::LongLong || l.typeId() == QMetaType::Int)
                       && (r.typeId() == QMetaType::LongLong || r.typeId() == QMetaType::Int);

@@ -10,6 +10,12 @@ namespace reports::limits {
 constexpr qint64 kMaxTemplateBytes = 32 * 1024 * 1024;
 constexpr qint64 kMaxDataBytes = 32 * 1024 * 1024;
 
+// Attributes of one element: the XML reader checks each against all before it, so an element with
+// very many costs their square.
+constexpr int kMaxAttributes = 1'000;
+// Characters a template holds once its entities are expanded.
+constexpr qint64 kMaxExpandedTemplateChars = kMaxTemplateBytes;
+
 // Expressions: levels of parentheses, function calls, unary operators and chained binary operators.
 // The parser and the evaluator recurse once per level.
 constexpr int kMaxNesting = 256;
@@ -26,6 +32,9 @@ constexpr int kMaxGeneratedRows = 10'000;
 constexpr int kMaxPages = 10'000;
 constexpr qint64 kMaxItems = 1'000'000;
 constexpr qint64 kMaxTextChars = 64 * 1024 * 1024;
+
+// Characters one memo draws at most (besides what its box can show at all).
+constexpr qint64 kMaxDrawnChars = 1'000'000;
 
 // Geometry: sizes and positions in 96-dpi pixels, paper in mm, font height in pixels.
 constexpr double kMaxCoordinate = 100'000;

@@ -1,6 +1,7 @@
 #include "reports/report.h"
 #include "reports/barcode.h"
 #include "reports/expression.h"
+#include "reports/files.h"
 #include "reports/limits.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSaveFile>
 #include <QSet>
 #include <QTime>
 #include <QToolBar>
@@ -24,6 +26,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace reports {
 
@@ -156,7 +160,7 @@ private:
     void printBand(const ReportObject *band, bool isPageBand = false);
     void layBand(const ReportObject *band);
     void place(const ReportObject *o, double bandTop);
-    QString memoText(const ReportObject *o);
+    bool memoText(const ReportObject *o, QString *out);
     int rowsOf(const ReportObject *master) const;
     void setRow(const ReportObject *master, int row);
     QString groupKey(const ReportObject *header);
@@ -180,6 +184,23 @@ private:
     const ReportObject *m_master = nullptr;     // the data band whose rows aggregates run over
     int m_aggFrom = 0, m_aggTo = -1;            // row range of the footer being printed
     bool m_inAggregate = false;
+    // Aggregates whose expression reads only the rows they run over give the same value for the
+    // same rows: a page footer's or a data band's SUM is counted once, not once a page or a row.
+    struct AggregateKey
+    {
+        const Node *arg;
+        const ReportObject *master;
+        QString func;
+        int from, to;
+        bool operator<(const AggregateKey &o) const
+        {
+            return std::tie(arg, master, func, from, to) < std::tie(o.arg, o.master, o.func, o.from, o.to);
+        }
+    };
+    std::map<AggregateKey, QVariant> m_aggregates;
+    QHash<const Node *, bool> m_rowsOnly;
+    bool readsOnlyRows(const Node *n, const QString &dataSet);
+    QVariant aggregateRows(const QString &func, const Node *arg, const QString &ds, int from, int to);
     // what the prepared report holds so far, against the limits; m_stop ends the preparing
     qint64 m_items = 0, m_chars = 0;
     bool m_stop = false;
@@ -304,6 +325,47 @@ QVariant Engine::aggregate(const QString &func, const Node *arg, const QString &
     if (m_inAggregate)
         return errorValue(QStringLiteral("Agregatna funkcija unutar agregatne funkcije nije dozvoljena"));
     const QString ds = master->dataSetName.toLower();
+    const bool cacheable = readsOnlyRows(arg, ds);
+    const AggregateKey key{arg, master, func, from, to};
+    if (cacheable) {
+        const auto known = m_aggregates.find(key);
+        if (known != m_aggregates.end())
+            return known->second;
+    }
+    const QVariant result = aggregateRows(func, arg, ds, from, to);
+    if (cacheable)
+        m_aggregates.emplace(key, result);
+    return result;
+}
+
+// Whether an expression reads nothing but constants and the fields of one data set (whose row the
+// aggregate sets): no variables, no other data set, no aggregate.
+bool Engine::readsOnlyRows(const Node *n, const QString &dataSet)
+{
+    const auto known = m_rowsOnly.constFind(n);
+    if (known != m_rowsOnly.constEnd())
+        return *known;
+    bool only = true;
+    switch (n->op) {
+    case Node::Const: break;
+    case Node::Field: only = !dataSet.isEmpty() && n->a.toLower() == dataSet; break;
+    case Node::Var: only = false; break;
+    case Node::Call:
+        if (n->a == QLatin1String("SUM") || n->a == QLatin1String("AVG") || n->a == QLatin1String("MIN")
+            || n->a == QLatin1String("MAX") || n->a == QLatin1String("COUNT"))
+            only = false;
+        [[fallthrough]];
+    default:
+        for (const auto &c : n->args)
+            only = only && readsOnlyRows(c.get(), dataSet);
+        break;
+    }
+    m_rowsOnly.insert(n, only);
+    return only;
+}
+
+QVariant Engine::aggregateRows(const QString &func, const Node *arg, const QString &ds, int from, int to)
+{
     const int saved = m_rows.value(ds, 0);
     double sum = 0;
     int count = 0;
@@ -383,38 +445,51 @@ QString Engine::groupKey(const ReportObject *header)
     return QString::number(v.typeId()) + QLatin1Char(':') + plainText(v);
 }
 
-QString Engine::memoText(const ReportObject *o)
+// The memo's text, built against what the report may still hold: a text that would pass the limit
+// stops the report before it is built (false), so no memo ever holds more than the limit.
+bool Engine::memoText(const ReportObject *o, QString *out)
 {
+    out->clear();
     const auto it = m_texts.constFind(o);
     if (it == m_texts.constEnd())
-        return QString();
+        return true;
     DisplayFormat fmt;
     fmt.kind = o->formatKind;
     fmt.format = o->formatStr;
     fmt.decimalSeparator = o->decimalSeparator;
     fmt.thousandSeparator = o->thousandSeparator;
-    QString out;
+    const auto append = [&](const QString &piece) {
+        if (m_chars + out->size() + piece.size() > limits::kMaxTextChars) {
+            out->clear();
+            stop(QStringLiteral("Izveštaj ima više od %1 znakova teksta").arg(limits::kMaxTextChars));
+            return false;
+        }
+        *out += piece;
+        return true;
+    };
     for (const TextPart &p : *it) {
         if (!p.expr) {
-            out += p.literal;
+            if (!append(p.literal))
+                return false;
             continue;
         }
         const QVariant v = evaluate(p.expr.get(), *this);
+        QString piece;
         if (isError(v)) {
             reportError(o, v);
-            out += kErrorText;
-            continue;
-        }
-        if (p.formatKind.isNull()) {
-            out += formatValue(v, fmt);
+            piece = kErrorText;
+        } else if (p.formatKind.isNull()) {
+            piece = formatValue(v, fmt);
         } else {
             DisplayFormat inl = fmt;
             inl.kind = p.formatKind == QLatin1Char('n') ? 1 : p.formatKind == QLatin1Char('d') ? 2 : 3;
             inl.format = p.format;
-            out += formatValue(v, inl);
+            piece = formatValue(v, inl);
         }
+        if (!append(piece))
+            return false;
     }
-    return out;
+    return true;
 }
 
 void Engine::place(const ReportObject *o, double bandTop)
@@ -425,7 +500,8 @@ void Engine::place(const ReportObject *o, double bandTop)
     item.source = o;
     item.rect = QRectF(m_page->leftMargin * kPxPerMm + o->left, bandTop + o->top, o->width, o->height);
     if (o->kind() == ReportObject::Memo) {
-        item.text = memoText(o);
+        if (!memoText(o, &item.text))
+            return;
     } else if (o->kind() == ReportObject::BarCode) {
         QString data;
         const auto it = m_exprs.constFind(o);
@@ -681,6 +757,7 @@ void Engine::run()
             if (it.text.contains(kTotalPagesMark))
                 it.text.replace(kTotalPagesMark, total);
     m_r.m_prepared = std::move(m_pages);
+    m_r.m_steps = steps;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -742,6 +819,108 @@ bool Report::prepare(QString *error)
 
 namespace {
 
+// The part of a text that a box can show: as many lines as its height holds, each with as many
+// characters as its width holds at a tenth of the font size (no glyph of a text font is narrower).
+// A longer text is cut to the part its alignment shows, so that drawing costs what the box holds
+// and not what the text holds.
+struct BoxCapacity
+{
+    qint64 perLine = 0, lines = 0;
+};
+
+BoxCapacity capacityOf(const QRectF &box, double pixelSize)
+{
+    const double f = qMax(1.0, pixelSize);
+    BoxCapacity c;
+    c.perLine = qint64(qMax(0.0, box.width()) / (0.1 * f)) + 2;
+    c.lines = qint64(qMax(0.0, box.height()) / f) + 3;
+    return c;
+}
+
+QString cutToSide(QStringView s, qint64 most, int side)   // side: 0 start, 1 middle, 2 end
+{
+    if (s.size() <= most)
+        return s.toString();
+    const qsizetype n = qsizetype(most);
+    return (side == 0 ? s.first(n) : side == 2 ? s.last(n) : s.sliced((s.size() - n) / 2, n)).toString();
+}
+
+QString visiblePart(const QString &text, const BoxCapacity &c, int hAlign, int vAlign, bool wrap)
+{
+    const qint64 most = qMin(c.perLine * c.lines, limits::kMaxDrawnChars);
+    if (text.size() <= most)
+        return text;
+    const int vSide = vAlign == 1 ? 1 : vAlign == 2 ? 2 : 0;
+    if (wrap)
+        return cutToSide(text, most, vSide);
+    // lines on their own: those the box shows, each cut where its alignment shows it
+    const QStringView all(text);
+    qsizetype from = 0, to = all.size();
+    const qint64 keep = qMin(c.lines, most);
+    if (vSide == 0) {
+        qsizetype end = -1;
+        for (qint64 l = 0; l < keep && end < all.size(); ++l) {
+            end = all.indexOf(QLatin1Char('\n'), end + 1);
+            if (end < 0)
+                end = all.size();
+        }
+        to = end;
+    } else {
+        const qint64 total = all.count(QLatin1Char('\n')) + 1;
+        qint64 skip = vSide == 2 ? total - keep : (total - keep) / 2;
+        for (; skip > 0; --skip)
+            from = all.indexOf(QLatin1Char('\n'), from) + 1;
+        qsizetype end = from - 1;
+        for (qint64 l = 0; l < keep && end < all.size(); ++l) {
+            end = all.indexOf(QLatin1Char('\n'), end + 1);
+            if (end < 0)
+                end = all.size();
+        }
+        to = end;
+    }
+    const int hSide = hAlign == 1 ? 1 : hAlign == 2 ? 2 : 0;
+    QString out;
+    for (qsizetype at = from; at <= to && at < all.size();) {
+        qsizetype end = all.indexOf(QLatin1Char('\n'), at);
+        if (end < 0 || end > to)
+            end = to;
+        if (!out.isEmpty() || at > from)
+            out += QLatin1Char('\n');
+        out += cutToSide(all.sliced(at, end - at), qMin(c.perLine, most), hSide);
+        at = end + 1;
+    }
+    return out;
+}
+
+// Whether a text has a word longer than a line can hold: the line breaker splits it anywhere, and
+// justifying the pieces costs the square of the word.
+bool hasOverlongWord(const QString &text, qint64 perLine)
+{
+    qint64 run = 0;
+    for (const QChar ch : text) {
+        run = ch.isSpace() ? 0 : run + 1;
+        if (run > perLine)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+MemoLayout detail::memoLayout(const QString &text, const QRectF &box, double pixelSize, int hAlign,
+                              int vAlign, bool wrap)
+{
+    const BoxCapacity capacity = capacityOf(box, pixelSize);
+    MemoLayout out;
+    out.text = visiblePart(text, capacity, hAlign, vAlign, wrap);
+    out.hAlign = hAlign;
+    if (hAlign == 3 && hasOverlongWord(out.text, capacity.perLine))
+        out.hAlign = 0;   // a word wider than the line has no spaces to stretch: left as it would be
+    return out;
+}
+
+namespace {
+
 void drawMemo(QPainter &p, const PreparedItem &it, const QRectF &r)
 {
     const ReportObject *o = it.source;
@@ -759,14 +938,19 @@ void drawMemo(QPainter &p, const PreparedItem &it, const QRectF &r)
     font.setHintingPreference(QFont::PreferNoHinting);
     p.setFont(font);
     p.setPen(o->fontColor);
+    const QRectF box = r.adjusted(2, 1, -2, -1);
+    const MemoLayout layout = detail::memoLayout(text, box, font.pixelSize(), o->hAlign, o->vAlign,
+                                                 o->wordWrap);
+    text = layout.text;
+    const int hAlign = layout.hAlign;
     int flags = 0;
-    flags |= o->hAlign == 1 ? Qt::AlignHCenter : o->hAlign == 2 ? Qt::AlignRight
-           : o->hAlign == 3 ? Qt::AlignJustify : Qt::AlignLeft;
+    flags |= hAlign == 1 ? Qt::AlignHCenter : hAlign == 2 ? Qt::AlignRight
+           : hAlign == 3 ? Qt::AlignJustify : Qt::AlignLeft;
     flags |= o->vAlign == 1 ? Qt::AlignVCenter : o->vAlign == 2 ? Qt::AlignBottom : Qt::AlignTop;
     if (o->wordWrap)
         flags |= Qt::TextWordWrap;
     if (!text.isEmpty())
-        p.drawText(r.adjusted(2, 1, -2, -1), flags, text);
+        p.drawText(box, flags, text);
 }
 
 void drawBarcode(QPainter &p, const PreparedItem &it, const QRectF &r)
@@ -913,6 +1097,8 @@ void paintOnPrinter(const Report &r, QPrinter *printer)
 
 } // namespace
 
+// Written through a QSaveFile: a write that fails (a full disk) leaves no file half-written and an
+// existing one as it was, and says so.
 bool Report::exportPdf(const QString &fileName, QString *error)
 {
     if (!m_preparedValid && !prepare(error))
@@ -922,15 +1108,28 @@ bool Report::exportPdf(const QString &fileName, QString *error)
             *error = QStringLiteral("nothing to write");
         return false;
     }
-    QPdfWriter writer(fileName);
+    const QString name = QDir::toNativeSeparators(fileName);
+    if (!m_fileName.isEmpty() && sameFile(fileName, m_fileName)) {
+        if (error)
+            *error = QStringLiteral("%1 is the template itself; it is not overwritten").arg(name);
+        return false;
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(name, file.errorString());
+        return false;
+    }
+    QPdfWriter writer(&file);
     writer.setResolution(600);
     writer.setCreator(QStringLiteral("Vesk"));
     writer.setTitle(QFileInfo(m_fileName).completeBaseName());
     writer.setPageLayout(layoutFor(m_prepared.front()));
     QPainter p;
     if (!p.begin(&writer)) {
+        file.cancelWriting();
         if (error)
-            *error = QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(fileName));
+            *error = QStringLiteral("cannot write %1").arg(name);
         return false;
     }
     for (int i = 0; i < int(m_prepared.size()); ++i) {
@@ -940,9 +1139,17 @@ bool Report::exportPdf(const QString &fileName, QString *error)
         }
         renderPage(p, i, writer.resolution());
     }
-    if (!p.end()) {
+    // the last buffered part is written by flush(): commit() alone would not see it fail
+    const bool painted = p.end();
+    const bool flushed = painted && file.flush() && file.error() == QFileDevice::NoError;
+    const bool named = file.error() != QFileDevice::NoError
+                       && file.errorString() != QLatin1String("Unknown error");
+    const QString why = named ? file.errorString() : QStringLiteral("writing failed (is the disk full?)");
+    if (!flushed)
+        file.cancelWriting();
+    if (!flushed || !file.commit()) {
         if (error)
-            *error = QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(fileName));
+            *error = QStringLiteral("cannot write %1: %2").arg(name, flushed ? file.errorString() : why);
         return false;
     }
     return true;

@@ -192,6 +192,8 @@ public:
     // run was cancelled.
     bool prepare(QString *error = nullptr);
     const std::vector<PreparedPage> &preparedPages() const { return m_prepared; }
+    // The expression steps the last prepare took: the work it did (limits::kMaxEvaluationSteps).
+    qint64 evaluationSteps() const { return m_steps; }
     int pageCount() const { return int(m_prepared.size()); }
 
     // Writes the prepared pages (prepares first when needed) to a PDF file.
@@ -241,7 +243,21 @@ private:
     bool m_showPrintDialog = true;
     QString m_printerName;
     dataset::Progress *m_progress = nullptr;
+    qint64 m_steps = 0;
 };
+
+// What a memo hands to the painter: its text cut to the part its box can show (so that drawing
+// costs what the box holds, not what the text holds) and the alignment it is drawn with (a
+// justified text with a word wider than its line is drawn from the left).
+struct MemoLayout
+{
+    QString text;
+    int hAlign = 0;   // as ReportObject::hAlign
+};
+namespace detail {
+MemoLayout memoLayout(const QString &text, const QRectF &box, double pixelSize, int hAlign, int vAlign,
+                      bool wrap);
+}
 
 // Font family to draw a template's family with: the family itself when installed, otherwise a
 // metric-compatible one (Arial -> Liberation Sans, ...).

@@ -1,6 +1,7 @@
 // Reading a template file: the .fr3 subset. Unknown elements and attributes are skipped; what the file
 // leaves out keeps its default.
 
+#include "reports/files.h"
 #include "reports/limits.h"
 #include "reports/report.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace reports {
 
@@ -129,6 +131,204 @@ QString normalizeText(QString s)
     return s;
 }
 
+// What the XML reader would pay for beyond the file's size, checked on the bytes before it reads
+// them: an element with too many attributes, and entities referenced so often that the template
+// would grow past its limit. Comments, CDATA and processing instructions are skipped; the markup
+// of a declaration only counts for its entities.
+class MarkupCheck
+{
+public:
+    explicit MarkupCheck(const QByteArray &d) : m_d(d) {}
+    bool run(QString *error);
+
+private:
+    qsizetype skipTo(qsizetype from, const char *end) const
+    {
+        const qsizetype at = m_d.indexOf(end, from);
+        return at < 0 ? m_d.size() : at + qsizetype(qstrlen(end));
+    }
+    bool at(qsizetype i, const char *what) const
+    {
+        const qsizetype n = qsizetype(qstrlen(what));
+        return i + n <= m_d.size() && std::memcmp(m_d.constData() + i, what, size_t(n)) == 0;
+    }
+    // The ';' that ends a reference starting at '&' (a name is short), or -1.
+    qsizetype referenceEnd(qsizetype amp, qsizetype end) const
+    {
+        for (qsizetype k = amp + 1; k < end && k < amp + 256; ++k)
+            if (m_d.at(k) == ';')
+                return k;
+        return -1;
+    }
+    qint64 reference(qsizetype amp, qsizetype semi)
+    {
+        return expandedSize(m_d.mid(amp + 1, semi - amp - 1), 0);
+    }
+    qsizetype skipDeclaration(qsizetype from);
+    void declareEntity(qsizetype from, qsizetype to);
+    qint64 expandedSize(const QByteArray &name, int depth);
+    int lineAt(qsizetype pos) const { return int(m_d.left(pos).count('\n')) + 1; }
+
+    const QByteArray &m_d;
+    QHash<QByteArray, QByteArray> m_entities;   // name -> replacement text as written
+    QHash<QByteArray, qint64> m_sizes;          // name -> characters once expanded
+};
+
+// A <!...> declaration up to its '>', with the internal subset of a DOCTYPE and its quoted values.
+qsizetype MarkupCheck::skipDeclaration(qsizetype i)
+{
+    int brackets = 0;
+    while (i < m_d.size()) {
+        const char c = m_d.at(i);
+        if (c == '"' || c == '\'') {
+            const qsizetype end = m_d.indexOf(c, i + 1);
+            i = end < 0 ? m_d.size() : end + 1;
+            continue;
+        }
+        if (brackets > 0 && at(i, "<!--")) {
+            i = skipTo(i + 4, "-->");
+            continue;
+        }
+        if (brackets > 0 && at(i, "<!ENTITY")) {
+            const qsizetype end = skipDeclaration(i + 2);
+            declareEntity(i, end);
+            i = end;
+            continue;
+        }
+        if (c == '[')
+            ++brackets;
+        else if (c == ']')
+            --brackets;
+        else if (c == '>' && brackets <= 0)
+            return i + 1;
+        ++i;
+    }
+    return i;
+}
+
+// <!ENTITY name "value">; parameter entities (%) are not expanded in content and stay out.
+void MarkupCheck::declareEntity(qsizetype from, qsizetype to)
+{
+    const QByteArray decl = m_d.mid(from + 8, to - from - 9).trimmed();
+    if (decl.startsWith('%'))
+        return;
+    qsizetype n = 0;
+    while (n < decl.size() && !QChar::isSpace(uchar(decl.at(n))))
+        ++n;
+    const QByteArray name = decl.left(n);
+    const QByteArray rest = decl.mid(n).trimmed();
+    if (rest.isEmpty() || (rest.at(0) != '"' && rest.at(0) != '\''))
+        return;   // external entities are not read
+    const qsizetype close = rest.indexOf(rest.at(0), 1);
+    if (!m_entities.contains(name))
+        m_entities.insert(name, rest.mid(1, close < 0 ? -1 : close - 1));
+}
+
+// The characters an entity gives: its text with the entities it names expanded (at most one past
+// the limit, so that neither a chain nor a loop of entities costs more than counting).
+qint64 MarkupCheck::expandedSize(const QByteArray &name, int depth)
+{
+    static const QList<QByteArray> predefined = {"amp", "lt", "gt", "quot", "apos"};
+    if (name.startsWith('#') || predefined.contains(name))
+        return 1;
+    const auto known = m_sizes.constFind(name);
+    if (known != m_sizes.constEnd())
+        return *known;
+    const auto it = m_entities.constFind(name);
+    if (it == m_entities.constEnd())
+        return 0;   // undeclared: the XML reader refuses it
+    const qint64 past = limits::kMaxExpandedTemplateChars + 1;
+    if (depth > 64)
+        return past;
+    const QByteArray &text = *it;
+    qint64 size = 0;
+    for (qsizetype i = 0; i < text.size() && size < past; ++i) {
+        qsizetype semi = -1;
+        for (qsizetype k = i + 1; text.at(i) == '&' && k < text.size() && k < i + 256; ++k)
+            if (text.at(k) == ';') {
+                semi = k;
+                break;
+            }
+        if (semi < 0) {
+            ++size;
+            continue;
+        }
+        size += expandedSize(text.mid(i + 1, semi - i - 1), depth + 1);
+        i = semi;
+    }
+    size = qMin(size, past);
+    m_sizes.insert(name, size);
+    return size;
+}
+
+bool MarkupCheck::run(QString *error)
+{
+    qint64 expanded = 0;
+    const auto tooMuch = [&](qsizetype pos) {
+        if (expanded <= limits::kMaxExpandedTemplateChars)
+            return false;
+        *error = QStringLiteral("template entities expand beyond %1 MB (line %2)")
+                     .arg(limits::kMaxExpandedTemplateChars / (1024 * 1024)).arg(lineAt(pos));
+        return true;
+    };
+    qsizetype i = 0;
+    while (i < m_d.size()) {
+        const char c = m_d.at(i);
+        if (c == '&' && !m_entities.isEmpty()) {
+            const qsizetype semi = referenceEnd(i, m_d.size());
+            if (semi > i) {
+                expanded += reference(i, semi);
+                if (tooMuch(i))
+                    return false;
+                i = semi + 1;
+                continue;
+            }
+        }
+        if (c != '<') {
+            ++i;
+            continue;
+        }
+        if (at(i, "<!--")) {
+            i = skipTo(i + 4, "-->");
+        } else if (at(i, "<![CDATA[")) {
+            i = skipTo(i + 9, "]]>");
+        } else if (at(i, "<?")) {
+            i = skipTo(i + 2, "?>");
+        } else if (at(i, "<!")) {
+            i = skipDeclaration(i + 2);
+        } else {
+            // a tag: its attributes are its '=' outside quoted values
+            const qsizetype start = i;
+            int attributes = 0;
+            for (++i; i < m_d.size() && m_d.at(i) != '>'; ++i) {
+                const char t = m_d.at(i);
+                if (t == '"' || t == '\'') {
+                    const qsizetype end = m_d.indexOf(t, i + 1);
+                    if (end < 0)
+                        return true;   // unterminated: the XML reader says where
+                    // references in attribute values expand as well
+                    for (qsizetype a = i + 1; a < end && !m_entities.isEmpty(); ++a) {
+                        const qsizetype semi = m_d.at(a) == '&' ? referenceEnd(a, end) : -1;
+                        if (semi > a) {
+                            expanded += reference(a, semi);
+                            a = semi;
+                        }
+                    }
+                    i = end;
+                } else if (t == '=' && ++attributes > limits::kMaxAttributes) {
+                    *error = QStringLiteral("an element at line %1 has more than %2 attributes")
+                                 .arg(lineAt(start)).arg(limits::kMaxAttributes);
+                    return false;
+                }
+            }
+            if (tooMuch(start))
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 class TemplateReader
@@ -171,6 +371,12 @@ void TemplateReader::common(ReportObject &o, const QXmlStreamAttributes &a)
 
 bool TemplateReader::read(const QByteArray &data, QString *error)
 {
+    QString markupError;
+    if (!MarkupCheck(data).run(&markupError)) {
+        if (error)
+            *error = markupError;
+        return false;
+    }
     QXmlStreamReader xml(data);
     bool sawRoot = false;
     while (!xml.atEnd()) {
@@ -402,24 +608,22 @@ void ReportObject::setText(const QString &text)
 bool Report::load(const QString &path, QString *error)
 {
     clear();
-    QFile f(path);
-    if (!f.exists()) {
+    QByteArray data;
+    QString why;
+    const QString name = QDir::toNativeSeparators(path);
+    QString message;
+    switch (readRegularFile(path, kMaxTemplateBytes, &data, &why)) {
+    case FileRead::Ok: break;
+    case FileRead::Missing: message = QStringLiteral("template %1 does not exist").arg(name); break;
+    case FileRead::NotAFile: message = QStringLiteral("template %1 is not a file").arg(name); break;
+    case FileRead::TooLarge: message = QStringLiteral("template %1 is too large").arg(name); break;
+    case FileRead::Unreadable: message = QStringLiteral("cannot read %1: %2").arg(name, why); break;
+    }
+    if (!message.isEmpty()) {
         if (error)
-            *error = QStringLiteral("template %1 does not exist").arg(QDir::toNativeSeparators(path));
+            *error = message;
         return false;
     }
-    if (f.size() > kMaxTemplateBytes) {
-        if (error)
-            *error = QStringLiteral("template %1 is too large").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(path),
-                                                              f.errorString());
-        return false;
-    }
-    const QByteArray data = f.read(kMaxTemplateBytes + 1);
     if (!loadFromData(data, QFileInfo(path).absolutePath(), error))
         return false;
     m_fileName = path;

@@ -4,6 +4,7 @@
 #include "reports/expression.h"
 #include "reports/limits.h"
 #include "reports/report.h"
+#include "pdfcheck.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -19,6 +20,8 @@
 
 #include <functional>
 #include <limits>
+
+#include <sys/stat.h>
 
 using reports::JsonDataSource;
 using reports::Report;
@@ -114,12 +117,20 @@ private:
 private slots:
     void hostileInputs_data();
     void hostileInputs();
+    void aggregateWork_data();
+    void aggregateWork();
+    void memoDrawing_data();
+    void memoDrawing();
+    void barcodeTypes_data();
+    void barcodeTypes();
     void arithmetic_data();
     void arithmetic();
     void evaluationSteps();
     void randomExpressions();
     void mutatedTemplates();
     void commandLineData();
+    void commandLineFiles_data();
+    void commandLineFiles();
 };
 
 void TestReportLimits::hostileInputs_data()
@@ -232,7 +243,7 @@ void TestReportLimits::hostileInputs_data()
         << QByteArray("[]") << true << "A 10000\n"
         << "Izveštaj ima više od 10000 strana; izveštaj je skraćen na 10000 strana" << false << "B 1\n";
     QTest::newRow("5 MB of text a row")
-        << memoTemplate(QStringLiteral("[<ds.\"A\">]")) << QByteArray() << true << "" 
+        << memoTemplate(QStringLiteral("[<ds.\"A\">]")) << QByteArray("big 30 5242880") << true << "" 
         << "znakova teksta; izveštaj je skraćen" << false << "";
 
     QTest::newRow("geometry beyond any page")
@@ -272,6 +283,43 @@ void TestReportLimits::hostileInputs_data()
     QTest::newRow("unterminated brackets and quotes")
         << memoTemplate(QStringLiteral("a [<ds.\"A\" + ] b [IIF(1, 2] c ['x"))
         << one << true << "a [<ds.\"A\" + ] b [IIF(1, 2] c ['x" << "Memo1: " << true << "";
+
+    // a memo or an expression that would outgrow the text a report may hold stops while it grows:
+    // the text is never built (25 M characters a value, three of them)
+    const QByteArray long25 = "big 1 25000000";
+    QTest::newRow("one long value three times in a memo")
+        << memoTemplate(QStringLiteral("[<ds.\"A\">][<ds.\"A\">][<ds.\"A\">]")) << long25 << true << ""
+        << "Izveštaj ima više od 67108864 znakova teksta" << false << "xxx";
+    QTest::newRow("one long value added to itself")
+        << memoTemplate(value("<ds.\"A\">+<ds.\"A\">+<ds.\"A\">")) << long25 << true
+        << "Vrednost: #GREŠKA" << "Memo1: Tekst je duži od 67108864 znakova" << false << "xxx";
+    QTest::newRow("one long value added to itself forty times")
+        << memoTemplate(value(QStringList(40, QStringLiteral("<ds.\"A\">")).join(QLatin1Char('+'))))
+        << QByteArray("big 1 2000000") << true << "Vrednost: #GREŠKA"
+        << "Memo1: Tekst je duži od 67108864 znakova" << false << "xxx";
+
+    // what the XML reader would pay for beyond the file's size
+    const auto attributes = [](int n) {
+        QString a;
+        for (int i = 0; i < n; ++i)
+            a += QStringLiteral(" a%1=\"1\"").arg(i);
+        return a;
+    };
+    QTest::newRow("1,001 attributes on one element")
+        << memoTemplate(QStringLiteral("Posle"), attributes(1001)) << one << false << "" << "" << false
+        << "";
+    QTest::newRow("1,000 attributes are fine")
+        << memoTemplate(QStringLiteral("Posle"), attributes(990)) << one << true << "Posle" << "" << true
+        << "";
+    const QByteArray entity = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e \"" + QByteArray(4000, 'y')
+                              + "\">]>\n";
+    QTest::newRow("an entity referenced beyond the template's size")
+        << entity + memoTemplate(QStringLiteral("x"))
+                        .replace("Text=\"x\"", "Text=\"" + QByteArray("&e;").repeated(8400) + "\"")
+        << one << false << "" << "" << false << "";
+    QTest::newRow("an entity referenced within it")
+        << entity + memoTemplate(QStringLiteral("x")).replace("Text=\"x\"", "Text=\"&e;&e;\"") << one << true
+        << "yyyy" << "" << true << "";
 
     // data files
     QByteArray sparse = "[";
@@ -317,11 +365,12 @@ void TestReportLimits::hostileInputs()
         return;
     }
     std::shared_ptr<JsonDataSource> rows;
-    if (json.isNull()) {   // 30 rows of 5 MB text each: more than the text a report may hold
+    if (json.startsWith("big ")) {   // "big ROWS CHARS": rows of one long text, built in place
+        const QList<QByteArray> spec = json.split(' ');
         auto big = std::make_shared<JsonDataSource>();
         big->setFields({QStringLiteral("A")});
-        const QString chunk(5 * 1024 * 1024, QLatin1Char('x'));
-        for (int i = 0; i < 30; ++i)
+        const QString chunk(spec.at(2).toInt(), QLatin1Char('x'));
+        for (int i = 0; i < spec.at(1).toInt(); ++i)
             big->addRow({chunk});
         rows = big;
     } else {
@@ -355,6 +404,168 @@ void TestReportLimits::hostileInputs()
         QVERIFY2(r.exportPdf(file, &err), qPrintable(err));
         QVERIFY(QFileInfo(file).size() > 0);
     }
+}
+
+// Work grows with the rows, not with rows times pages or rows times rows: an aggregate over the same
+// rows is counted once (the engine's own count of expression steps shows it).
+void TestReportLimits::aggregateWork_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("text");   // in the prepared report
+    const QString sum = QStringLiteral("Zbir: [SUM(&lt;ds.&#34;A&#34;&gt;, MasterData1)]");
+    const QString band = QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Top="0" Height="20"
+        DataSetName="ds"><TfrxMemoView Name="Memo1" Width="300" Height="20" Text="Red [ds.&#34;A&#34;] %1"/>
+        </TfrxMasterData>)");
+    const QString page =
+        QStringLiteral(R"(<TfrxReport><TfrxReportPage Name="P">%1</TfrxReportPage></TfrxReport>)");
+    QTest::newRow("SUM in a page footer")
+        << page.arg(band.arg(QString()) + QStringLiteral(R"(<TfrxPageFooter Name="PF" Top="500" Height="20">
+             <TfrxMemoView Name="Memo2" Width="300" Height="20" Text="%1"/></TfrxPageFooter>)").arg(sum))
+               .toUtf8()
+        << "Zbir: 1999000";
+    QTest::newRow("SUM in every row")
+        << page.arg(band.arg(sum)).toUtf8() << "Red 1999 Zbir: 1999000";
+    QTest::newRow("MAX of a formula in a page header")
+        << page.arg(band.arg(QString()) + QStringLiteral(R"(<TfrxPageHeader Name="PH" Top="-40" Height="20">
+             <TfrxMemoView Name="Memo2" Width="300" Height="20"
+               Text="Najviše: [MAX(&lt;ds.&#34;A&#34;&gt; * 2 + 1)]"/></TfrxPageHeader>)")).toUtf8()
+        << "Najviše: 3999";
+}
+
+void TestReportLimits::aggregateWork()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, text);
+    const int rows = 2000;
+    QJsonArray data;
+    for (int i = 0; i < rows; ++i)
+        data.append(QJsonObject{{QStringLiteral("A"), i}});
+    Report r;
+    QString err;
+    QVERIFY2(r.loadFromData(xml, m_dir.path(), &err), qPrintable(err));
+    r.bind(QStringLiteral("ds"), JsonDataSource::fromJson(data));
+    QVERIFY2(r.prepare(&err), qPrintable(err));
+    QVERIFY(r.pageCount() > 10);
+    QVERIFY2(preparedText(r).contains(text), qPrintable(preparedText(r).left(200)));
+    QVERIFY(r.warnings().isEmpty());
+    QVERIFY2(r.evaluationSteps() < 20 * rows, qPrintable(QString::number(r.evaluationSteps())));
+}
+
+// A memo draws what its box can show, however long its text, and the part it draws is the part its
+// alignment shows; a justified one whose word is wider than its line is drawn from the left (the
+// line breaker would split the word and justifying the pieces costs the square of the word).
+void TestReportLimits::memoDrawing_data()
+{
+    QTest::addColumn<QString>("attrs");
+    QTest::addColumn<QString>("shown");     // in what is drawn and in the PDF's text
+    QTest::addColumn<int>("hAlign");        // the alignment it is drawn with
+    QTest::newRow("left, top, wrapped") << "" << "Napomena:" << 0;
+    QTest::newRow("right, bottom, one line") << R"(HAlign="haRight" VAlign="vaBottom" WordWrap="False")"
+                                             << "xxxxxxxxxx kraj" << 2;
+    QTest::newRow("justified, wrapped") << R"(HAlign="haBlock")" << "Napomena:" << 0;
+    QTest::newRow("centred, one line") << R"(HAlign="haCenter" VAlign="vaCenter" WordWrap="False")"
+                                       << "xxxxxxxxxx" << 1;
+}
+
+void TestReportLimits::memoDrawing()
+{
+    QFETCH(QString, attrs);
+    QFETCH(QString, shown);
+    QFETCH(int, hAlign);
+    const QByteArray xml = QStringLiteral(R"(<TfrxReport><TfrxReportPage Name="P">
+      <TfrxMasterData Name="M" Height="40" DataSetName="ds">
+        <TfrxMemoView Name="Memo1" Width="700" Height="40" Text="Napomena: [ds.&#34;A&#34;] kraj" %1/>
+      </TfrxMasterData></TfrxReportPage></TfrxReport>)").arg(attrs).toUtf8();
+    Report r;
+    QString err;
+    QVERIFY2(r.loadFromData(xml, m_dir.path(), &err), qPrintable(err));
+    auto rows = std::make_shared<JsonDataSource>();
+    rows->setFields({QStringLiteral("A")});
+    rows->addRow({QString(1000000, QLatin1Char('x'))});   // a million letters without a space
+    r.bind(QStringLiteral("ds"), rows);
+    QVERIFY2(r.prepare(&err), qPrintable(err));
+    const QString text = r.preparedPages().at(0).items.at(0).text;
+    QCOMPARE(text.size(), 1000000 + 15);
+    const reports::ReportObject *memo = r.findObject(QStringLiteral("Memo1"));
+    const reports::MemoLayout drawn = reports::detail::memoLayout(
+        text, QRectF(0, 0, memo->width - 4, memo->height - 2), memo->fontHeight, memo->hAlign,
+        memo->vAlign, memo->wordWrap);
+    QVERIFY2(drawn.text.size() < 10000, qPrintable(QString::number(drawn.text.size())));
+    QVERIFY2(drawn.text.contains(shown), qPrintable(drawn.text.left(100) + " ... " + drawn.text.right(100)));
+    QCOMPARE(drawn.hAlign, hAlign);
+    const QString pdf = m_dir.filePath(QStringLiteral("drawn.pdf"));
+    QVERIFY2(r.exportPdf(pdf, &err), qPrintable(err));
+    const QString onPaper = testsupport::pdfText(pdf);
+    QVERIFY2(onPaper.contains(shown.left(10)), qPrintable(onPaper.left(200)));
+}
+
+// Each barcode type prints as itself, and the text under the bars is what the bars hold (zbarimg
+// reads them back); what a type cannot hold is a warning and no barcode.
+void TestReportLimits::barcodeTypes_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("decoded");   // what the bars hold and the text shows; empty: no barcode
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("EAN-8") << "bcCodeEAN8" << "96385074" << "96385074" << "";
+    QTest::newRow("EAN-8 without its check digit") << "bcCodeEAN8" << "9638507" << "96385074" << "";
+    QTest::newRow("EAN-8 with a wrong check digit")
+        << "bcCodeEAN8" << "96385075" << ""
+        << "BarCode1: EAN-8 \"96385075\": pogrešna kontrolna cifra 5, treba 4";
+    QTest::newRow("EAN-8 of nine digits") << "bcCodeEAN8" << "963850741" << ""
+                                          << "BarCode1: EAN-8 \"963850741\": treba 7 cifara";
+    QTest::newRow("EAN-13") << "bcCodeEAN13" << "4006381333931" << "4006381333931" << "";
+    QTest::newRow("EAN-13 without its check digit") << "bcCodeEAN13" << "400638133393" << "4006381333931"
+                                                    << "";
+    QTest::newRow("EAN-13 with a wrong check digit") << "bcCodeEAN13" << "4006381333932" << ""
+                                                     << "pogrešna kontrolna cifra 2, treba 1";
+    QTest::newRow("EAN-13 of seven digits") << "bcCodeEAN13" << "9638507" << ""
+                                            << "BarCode1: EAN-13 \"9638507\": treba 12 cifara";
+    QTest::newRow("EAN-13 with a letter") << "bcCodeEAN13" << "40063813339A1" << ""
+                                          << "dozvoljene su samo cifre";
+    QTest::newRow("Code 39 in lower case") << "bcCode39" << "12b00005" << "12B00005" << "";
+    QTest::newRow("Code 128 outside ASCII") << "bcCode128" << "Kragujevač 12" << ""
+                                            << "BarCode1: znak \"č\" ne može da se kodira u barkodu";
+    QTest::newRow("Code 128 B with a Latin-1 letter") << "bcCode128B" << "Mélange" << ""
+                                                      << "znak \"é\" ne može";
+    QTest::newRow("Code 128 with letters") << "bcCode128" << "26A00003" << "26A00003" << "";
+    QTest::newRow("interleaved 2 of 5 of odd length") << "bcCode_2_5_interleaved" << "12345" << "012345"
+                                                      << "";
+}
+
+void TestReportLimits::barcodeTypes()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, data);
+    QFETCH(QString, decoded);
+    QFETCH(QString, warning);
+    const QByteArray xml = QStringLiteral(R"(<TfrxReport><TfrxReportPage Name="P">
+      <TfrxMasterData Name="M" Height="200" DataSetName="ds">
+        <TfrxMemoView Name="Memo1" Top="150" Width="300" Height="20" Text="Kraj"/>
+        <TfrxBarCodeView Name="BarCode1" Left="40" Width="600" Height="120" BarType="%1" Zoom="2"
+          ShowText="True" Expression="&lt;ds.&#34;A&#34;&gt;"/>
+      </TfrxMasterData></TfrxReportPage></TfrxReport>)").arg(type).toUtf8();
+    Report r;
+    QString err;
+    QVERIFY2(r.loadFromData(xml, m_dir.path(), &err), qPrintable(err));
+    auto rows = std::make_shared<JsonDataSource>();
+    rows->setFields({QStringLiteral("A")});
+    rows->addRow({data});
+    r.bind(QStringLiteral("ds"), rows);
+    const QString pdf = m_dir.filePath(QStringLiteral("barcode-%1.pdf").arg(QTest::currentDataTag()));
+    QVERIFY2(r.exportPdf(pdf, &err), qPrintable(err));
+    const QStringList codes = testsupport::decodeBarcodes(pdf);
+    const QString printed = testsupport::pdfText(pdf).remove(QStringLiteral("Kraj")).trimmed();
+    const QString warnings = r.warnings().join(QLatin1Char('\n'));
+    if (decoded.isEmpty()) {
+        QVERIFY2(codes.isEmpty(), qPrintable(codes.join(QLatin1Char(' '))));
+        QVERIFY2(printed.isEmpty(), qPrintable(printed));
+        QVERIFY2(warnings.contains(warning), qPrintable(warnings));
+        return;
+    }
+    QCOMPARE(codes, QStringList{decoded});
+    QCOMPARE(printed, decoded);
+    QVERIFY2(r.warnings().isEmpty(), qPrintable(warnings));
 }
 
 // Integer arithmetic never overflows silently nor traps: an overflow is an error value; doubles that
@@ -617,6 +828,89 @@ void TestReportLimits::commandLineData()
              qPrintable(err));
     QVERIFY(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
                 .contains(QStringLiteral("Vrednost: #GREŠKA")));
+#endif
+}
+
+// vesk-report writes its PDF whole or not at all, never over what the report is made of, and reads
+// only regular files: a FIFO would block it forever.
+void TestReportLimits::commandLineFiles_data()
+{
+    QTest::addColumn<QString>("templ");   // "fifo": a FIFO; else the template of the case
+    QTest::addColumn<QString>("data");    // "fifo" as well
+    QTest::addColumn<QString>("out");     // "template", "data", or a file in a folder of its own
+    QTest::addColumn<int>("fileBlocks");  // a limit on the size of the files written, or 0
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the disk full while writing") << "" << "" << "" << 4 << "cannot write";
+    QTest::newRow("the output is the template") << "" << "" << "template" << 0 << "is also an input";
+    QTest::newRow("the output is the data file") << "" << "" << "data" << 0 << "is also an input";
+    QTest::newRow("a FIFO as template") << "fifo" << "" << "" << 0 << "is not a file";
+    QTest::newRow("a FIFO as data") << "" << "fifo" << "" << 0 << "not a regular file";
+}
+
+void TestReportLimits::commandLineFiles()
+{
+#ifndef VESK_REPORT_TOOL
+    QSKIP("vesk-report is not built");
+#else
+    QFETCH(QString, templ);
+    QFETCH(QString, data);
+    QFETCH(QString, out);
+    QFETCH(int, fileBlocks);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QByteArray templateXml = memoTemplate(QStringLiteral("Bala [<ds.\"A\">]"));
+    const QByteArray json = R"({"ds": [{"A": "12B00005"}]})";
+    const auto file = [&](const QString &kind, const QString &name, const QByteArray &content) {
+        const QString path = dir.filePath(name);
+        if (kind == QLatin1String("fifo")) {
+            if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+                return QString();
+        } else {
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+                return QString();
+        }
+        return path;
+    };
+    const QString t = file(templ, QStringLiteral("t.fr3"), templateXml);
+    const QString d = file(data, QStringLiteral("d.json"), json);
+    QVERIFY(!t.isEmpty() && !d.isEmpty());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("out")));
+    const QString o = out == QLatin1String("template") ? t
+                    : out == QLatin1String("data")     ? d
+                                                        : dir.filePath(QStringLiteral("out/label.pdf"));
+    QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    // a full disk, as a process limit on the size of its files: a write past it fails (EFBIG), with
+    // the signal that would end the process ignored
+    QProcess p;
+    p.start(QStringLiteral("bash"),
+            {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; %1 exec \"$0\" \"$@\"")
+                                      .arg(fileBlocks ? QStringLiteral("ulimit -f %1;").arg(fileBlocks)
+                                                      : QString()),
+             QStringLiteral(VESK_REPORT_TOOL), t, d, o});
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        QFAIL("vesk-report did not finish");
+    }
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(err.contains(message), qPrintable(err));
+    QVERIFY(!QString::fromUtf8(p.readAllStandardOutput()).contains(QLatin1String("page(s)")));
+    // nothing written: no PDF, no partial file beside it, the inputs as they were
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before);
+    if (templ.isEmpty()) {
+        QFile f(t);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), templateXml);
+    }
+    if (data.isEmpty()) {
+        QFile f(d);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), json);
+    }
 #endif
 }
 

@@ -1,10 +1,10 @@
 // vesk-report: renders a template to PDF from a JSON file of named datasets, so that a plant can check
 // its own templates without the program.
 
+#include "reports/files.h"
 #include "reports/limits.h"
 #include "reports/report.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,14 +49,24 @@ int main(int argc, char **argv)
     const QString dataFile = QString::fromLocal8Bit(argv[2]);
     const QString out = QString::fromLocal8Bit(argv[3]);
 
-    QFile f(dataFile);
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot read %1: %2").arg(dataFile, f.errorString()));
-    // a bounded read: the data of a report, not whatever the path happens to name
-    const QByteArray json = f.read(reports::limits::kMaxDataBytes + 1);
-    if (json.size() > reports::limits::kMaxDataBytes)
+    // the output never replaces what the report is made of
+    for (const QString &input : {templ, dataFile})
+        if (reports::sameFile(out, input))
+            return fail(QStringLiteral("%1 is also an input (%2); it is not overwritten").arg(out, input));
+    QByteArray json;
+    QString why;
+    switch (reports::readRegularFile(dataFile, reports::limits::kMaxDataBytes, &json, &why)) {
+    case reports::FileRead::Ok:
+        break;
+    case reports::FileRead::TooLarge:
         return fail(QStringLiteral("%1: larger than %2 MB").arg(dataFile)
                         .arg(reports::limits::kMaxDataBytes / (1024 * 1024)));
+    case reports::FileRead::NotAFile:
+        return fail(QStringLiteral("%1: not a regular file").arg(dataFile));
+    case reports::FileRead::Missing:
+    case reports::FileRead::Unreadable:
+        return fail(QStringLiteral("cannot read %1: %2").arg(dataFile, why));
+    }
     QJsonParseError perr;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &perr);
     if (doc.isNull())
