@@ -123,6 +123,12 @@ int main(int argc, char *argv[])
             login.user = cfg.userName;
             login.password = cfg.password;
             login.role = cfg.roleName;
+            login.connectTimeout = cfg.connectTimeout;
+            login.serverCharSet = cfg.serverCharSet;
+            // What the file says wrong is said here too, with what is used instead.
+            for (const QString &w : cfg.warnings)
+                err << "vesk-initdb: " << w << "\n";
+            err.flush();
             if (path.isEmpty())
                 path = cfg.database;
         } catch (const dbaccess::DbError &e) {
