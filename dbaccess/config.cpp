@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -26,28 +27,94 @@ QString ConnectionConfig::settingsFilePath()
     return user;
 }
 
-static bool boolSetting(const QSettings &s, const char *key, bool def)
+namespace {
+
+// What load() found wrong, one line per key: the key, the value as written, what is allowed and the
+// value used instead.
+class Findings
+{
+public:
+    explicit Findings(QStringList *out) : m_out(out) {}
+    void add(const char *key, const QString &written, const QString &allowed, const QString &used)
+    {
+        *m_out << QString("%1=%2: %3; koristi se %1=%4.")
+                      .arg(QLatin1String(key), written.trimmed(), allowed, used);
+    }
+
+private:
+    QStringList *m_out;
+};
+
+// The value as written, or empty when the key is absent; QSettings gives a list for "a,b".
+QString rawSetting(const QSettings &s, const char *key)
 {
     const QVariant v = s.value(key);
     if (!v.isValid())
-        return def;
-    const QString t = v.toString().trimmed().toLower();
-    return t == "true" || t == "1" || t == "yes";
+        return {};
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList().join(',');
+    return v.toString();
 }
 
-static int secondsSetting(const QSettings &s, const char *key, int def, const QString &name,
-                          const QString &path)
+bool boolSetting(const QSettings &s, const char *key, bool def, Findings &findings)
 {
-    const QVariant v = s.value(key);
-    if (!v.isValid() || v.toString().trimmed().isEmpty())
+    const QString t = rawSetting(s, key).trimmed();
+    if (t.isEmpty())
         return def;
-    bool ok = false;
-    const int n = v.toString().trimmed().toInt(&ok);
-    if (!ok || n < 0)
-        throw DbError(QString("Konekcija \"%1\": %2 mora biti broj sekundi (%3) u %4")
-                          .arg(name, QLatin1String(key), v.toString(), QDir::toNativeSeparators(path)));
-    return n;
+    for (const char *yes : {"true", "1", "yes"})
+        if (t.compare(QLatin1String(yes), Qt::CaseInsensitive) == 0)
+            return true;
+    for (const char *no : {"false", "0", "no"})
+        if (t.compare(QLatin1String(no), Qt::CaseInsensitive) == 0)
+            return false;
+    findings.add(key, t, "dozvoljeno je True ili False", def ? "True" : "False");
+    return def;
 }
+
+// Whole seconds within [low, high]: text that is no number gives the default, a number outside the
+// bounds the nearer bound.
+int secondsSetting(const QSettings &s, const char *key, int def, int low, int high, Findings &findings)
+{
+    const QString t = rawSetting(s, key).trimmed();
+    if (t.isEmpty())
+        return def;
+    const QString allowed = QString("dozvoljeno je %1 do %2 sekundi").arg(low).arg(high);
+    bool ok = false;
+    const qlonglong n = t.toLongLong(&ok);
+    if (!ok) {
+        // Beyond 64 bits is still a number, just far out of bounds.
+        static const QRegularExpression digits("^[+-]?[0-9]+$");
+        if (!digits.match(t).hasMatch()) {
+            findings.add(key, t, allowed, QString::number(def));
+            return def;
+        }
+        const int bound = t.startsWith('-') ? low : high;
+        findings.add(key, t, allowed, QString::number(bound));
+        return bound;
+    }
+    if (n < low || n > high) {
+        const int bound = n < low ? low : high;
+        findings.add(key, t, allowed, QString::number(bound));
+        return bound;
+    }
+    return int(n);
+}
+
+// One of `known` (any case), else the first of them.
+QString choiceSetting(const QSettings &s, const char *key, const QStringList &known,
+                      const QString &allowed, Findings &findings)
+{
+    const QString t = rawSetting(s, key).trimmed();
+    if (t.isEmpty())
+        return known.first();
+    for (const QString &k : known)
+        if (t.compare(k, Qt::CaseInsensitive) == 0)
+            return k;
+    findings.add(key, t, allowed, known.first());
+    return known.first();
+}
+
+} // namespace
 
 static QString wireCryptSetting(const QSettings &s, const QString &name, const QString &path)
 {
@@ -83,13 +150,17 @@ ConnectionConfig ConnectionConfig::load(const QString &name, const QString &file
     c.userName = s.value("User_Name").toString();
     c.password = s.value("Password").toString();
     c.roleName = s.value("RoleName").toString();
-    c.sqlDialect = s.value("SQLDialect", 3).toInt();
-    c.isolationLevel = s.value("IsolationLevel", "ReadCommitted").toString();
-    c.waitOnLocks = boolSetting(s, "WaitOnLocks", true);
-    c.commitRetain = boolSetting(s, "CommitRetain", false);
+    Findings findings(&c.warnings);
+    // The program's statements are written for dialect 3 and one isolation; nothing else is offered.
+    c.sqlDialect = choiceSetting(s, "SQLDialect", {"3"}, "dozvoljeno je samo 3", findings).toInt();
+    c.isolationLevel
+        = choiceSetting(s, "IsolationLevel", {"ReadCommitted"}, "dozvoljeno je samo ReadCommitted", findings);
+    c.waitOnLocks = boolSetting(s, "WaitOnLocks", true, findings);
+    c.commitRetain = boolSetting(s, "CommitRetain", false, findings);
     c.serverCharSet = s.value("ServerCharSet", "UTF8").toString();
-    c.connectTimeout = secondsSetting(s, "ConnectTimeout", c.connectTimeout, name, path);
-    c.lockTimeout = secondsSetting(s, "LockTimeout", c.lockTimeout, name, path);
+    c.connectTimeout = secondsSetting(s, "ConnectTimeout", c.connectTimeout, kMinConnectTimeout,
+                                      kMaxConnectTimeout, findings);
+    c.lockTimeout = secondsSetting(s, "LockTimeout", c.lockTimeout, 0, kMaxLockTimeout, findings);
     c.wireCrypt = wireCryptSetting(s, name, path);
     s.endGroup();
     if (c.database.isEmpty())
@@ -100,10 +171,17 @@ ConnectionConfig ConnectionConfig::load(const QString &name, const QString &file
     for (const QString &k : s.childKeys()) {
         bool ok = false;
         const int port = k.toInt(&ok);
-        if (ok)
+        if (ok && port > 0)
             c.serialPorts.insert(port, s.value(k).toString());
+        else
+            c.warnings << QString("[SerialPorts] %1=%2: ključ mora biti broj porta (1, 2, ...); "
+                                  "red se ne koristi.")
+                              .arg(k, rawSetting(s, k.toUtf8().constData()));
     }
     s.endGroup();
+    if (!c.warnings.isEmpty())
+        c.warnings.prepend(QString("Neispravna podešavanja konekcije \"%1\" u %2:")
+                               .arg(name, QDir::toNativeSeparators(path)));
     return c;
 }
 
@@ -152,6 +230,15 @@ QString ConnectionConfig::serialDevice(int port) const
     if (it != serialPorts.end() && !it.value().isEmpty())
         return it.value();
     return QString("/dev/ttyS%1").arg(port - 1);
+}
+
+QString ConnectionConfig::settingsProblem(const QString &name, const QString &file)
+{
+    try {
+        return load(name, file).warnings.join('\n');
+    } catch (const DbError &) {
+        return {};
+    }
 }
 
 QString ConnectionConfig::permissionProblem(const QString &path)

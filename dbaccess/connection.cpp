@@ -8,6 +8,11 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dbaccess {
@@ -133,13 +138,87 @@ static QByteArray buildDpb(const ConnectionConfig &cfg, bool create, int pageSiz
     });
 }
 
+// A path without a host ("host:path", "host/port:alias", "inet://...") is a file this process
+// opens itself through the embedded engine.
+static bool isLocalDatabase(const QString &path)
+{
+    return !path.contains(':') && !path.startsWith(QLatin1String("\\\\"));
+}
+
+// What makes a local path plainly no database, checked before the engine gets it: a directory, a
+// device or pipe (reading /dev/zero or a FIFO never ends), a file we may not read, a file without a
+// Firebird header page. Empty when none of these holds (or the name may be an alias of the engine).
+static QString localFileProblem(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0) {
+        switch (errno) {
+        case ENOENT:
+            // A bare name may be an alias the engine knows; a path names a file that is not there.
+            return path.contains('/') ? QStringLiteral("datoteka ne postoji") : QString();
+        case EACCES:
+            return QStringLiteral("nemate pravo pristupa direktorijumu u kome je datoteka");
+        case ENOTDIR:
+            return QStringLiteral("deo putanje nije direktorijum");
+        default:
+            return QString("datoteka ne može da se pročita (%1)")
+                .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+    }
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("to je direktorijum, a ne datoteka baze");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("to nije obična datoteka nego uređaj, cev ili priključak");
+    // As the process's effective user: that is who opens the file.
+    if (::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0)
+        return QString("nemate pravo da čitate datoteku (prava %1)")
+            .arg(QString::number(st.st_mode & 07777, 8).rightJustified(4, '0'));
+    if (st.st_size == 0)
+        return QStringLiteral("datoteka je prazna, nije baza Firebird-a");
+    // The header page: page type 1, then the page size and the on-disk structure version with the
+    // Firebird flag (0x8000), in the byte order of this machine.
+    unsigned char head[20] = {};
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        return QStringLiteral("nemate pravo da čitate datoteku");
+    if (fd < 0)
+        return QString("datoteka ne može da se otvori (%1)")
+            .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    quint16 pageSize = 0;
+    quint16 ods = 0;
+    std::memcpy(&pageSize, head + 16, sizeof pageSize);
+    std::memcpy(&ods, head + 18, sizeof ods);
+    const bool pageSizeKnown = pageSize >= 1024 && pageSize <= 32768 && (pageSize & (pageSize - 1)) == 0;
+    if (got != ssize_t(sizeof head) || head[0] != 1 || !pageSizeKnown || (ods & 0x8000) == 0)
+        return QStringLiteral("datoteka nije baza Firebird-a");
+    return {};
+}
+
+static DbError localFileError(const QString &path, const QString &cause)
+{
+    return DbError(QString("Baza %1 ne može da se otvori: %2.").arg(QDir::toNativeSeparators(path), cause));
+}
+
 // A server that cannot be reached (refused, silent past ConnectTimeout, name unknown) fails with the
 // network's SQLSTATE class 08; the user is told which server, and how long we waited, before the
-// client's own text.
-static DbError attachError(const DbError &e, const ConnectionConfig &cfg)
+// client's own text. The engine gives the same class for a file it cannot open, here or on the
+// server: then the file is named, and no server is blamed.
+static DbError attachError(const DbError &e, const ConnectionConfig &cfg, bool create)
 {
     if (!e.sqlState().startsWith(QLatin1String("08")))
         return e;
+    const QString verb = create ? QStringLiteral("napravi") : QStringLiteral("otvori");
+    if (isLocalDatabase(cfg.database))
+        return DbError(QString("Baza %1 ne može da se %2.\n\n%3")
+                           .arg(QDir::toNativeSeparators(cfg.database), verb, e.text()),
+                       e.sqlState(), e.sqlCode());
+    if (e.text().contains(QLatin1String("I/O error"), Qt::CaseInsensitive))
+        return DbError(
+            QString("Baza %1 ne može da se %2 na serveru.\n\n%3").arg(cfg.database, verb, e.text()),
+            e.sqlState(), e.sqlCode());
     QString text = QString("Server baze se ne javlja: veza sa %1 nije uspostavljena").arg(cfg.database);
     if (cfg.connectTimeout > 0)
         text += QString(" (čekano najviše %1 s)").arg(cfg.connectTimeout);
@@ -149,6 +228,11 @@ static DbError attachError(const DbError &e, const ConnectionConfig &cfg)
 void Connection::connect(const ConnectionConfig &cfg)
 {
     disconnect();
+    if (isLocalDatabase(cfg.database)) {
+        const QString problem = localFileProblem(cfg.database);
+        if (!problem.isEmpty())
+            throw localFileError(cfg.database, problem);
+    }
     m_d->cfg = cfg;
     const QByteArray dpb = buildDpb(cfg, false, 0);
     Firebird::IProvider *prov = master()->getDispatcher();
@@ -159,7 +243,7 @@ void Connection::connect(const ConnectionConfig &cfg)
         });
     } catch (const DbError &e) {
         prov->release();
-        throw attachError(e, cfg);
+        throw attachError(e, cfg, false);
     } catch (...) {
         prov->release();
         throw;
@@ -180,7 +264,7 @@ void Connection::createDatabase(const ConnectionConfig &cfg, int pageSize)
         });
     } catch (const DbError &e) {
         prov->release();
-        throw attachError(e, cfg);
+        throw attachError(e, cfg, true);
     } catch (...) {
         prov->release();
         throw;

@@ -169,6 +169,12 @@ struct ColumnInfo
     bool nullable = true;
 };
 
+// Bounds of the settings' timeouts, in seconds. An attach runs on the window's own thread, so its
+// wait stays well under a minute and a half; a lock wait keeps the window alive.
+constexpr int kMinConnectTimeout = 1;
+constexpr int kMaxConnectTimeout = 60;
+constexpr int kMaxLockTimeout = 600;
+
 // Named connection settings as the program and the scale library read them.
 struct ConnectionConfig
 {
@@ -193,6 +199,9 @@ struct ConnectionConfig
     // Embedded databases ignore it.
     QString wireCrypt = "Required";
     QHash<int, QString> serialPorts; // [SerialPorts] 1=/dev/ttyUSB0
+    // What load() found wrong in the file and did not take: a heading naming the section and the
+    // file, then one line per value with the value used instead. Empty when all was right.
+    QStringList warnings;
 
     // The file searched: the user's config location, then the system one. VESK_CONNECTIONS overrides
     // both (used by tests and by the start script).
@@ -206,6 +215,9 @@ struct ConnectionConfig
     // Empty when the settings file is safe; otherwise why not: it holds a password and users other
     // than its owner may read it (group or others have read rights). Used at start and by the tools.
     static QString permissionProblem(const QString &path);
+    // The warnings of load(name, file) as one text for the user; empty when the values are right or
+    // the file cannot be loaded at all (connecting says why).
+    static QString settingsProblem(const QString &name = "T_QUOZ", const QString &file = {});
 };
 
 enum class Isolation { ReadCommitted, RepeatableRead };

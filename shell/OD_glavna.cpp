@@ -340,6 +340,11 @@ int runVesk()
     try {
         fmGlavna = new TfmGlavna;
         DM_OD = new TDM_OD;
+        // Values of the settings file that cannot be taken are named before connecting, with the
+        // values used instead.
+        const QString unusable = dbaccess::ConnectionConfig::settingsProblem();
+        if (!unusable.isEmpty())
+            interaction().warning(unusable);
         try {
             DM_OD->load();
         } catch (const dbaccess::DbError &e) {

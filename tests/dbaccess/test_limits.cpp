@@ -3,6 +3,7 @@
 #include "dbaccess/dbaccess.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace dbaccess;
@@ -110,8 +112,13 @@ class TestLimits : public QObject
 
 private slots:
     void silentServer();
+    void silentServerWithTimeoutFromFile();
     void settings_data();
     void settings();
+    void unusableSettings_data();
+    void unusableSettings();
+    void badDatabaseFile_data();
+    void badDatabaseFile();
     void wireCryptOnEmbedded();
     void exposedPassword_data();
     void exposedPassword();
@@ -122,15 +129,10 @@ private slots:
     void longTextIntoBlob();
 };
 
-void TestLimits::silentServer()
+// Attaches on a thread of its own, so that a hanging attach fails the test instead of holding the
+// run: the error's text, "attached", or an empty text when it waited past any bound.
+static QString attachToSilent(SilentListener &server, const ConnectionConfig &c)
 {
-    SilentListener server;
-    ConnectionConfig c;
-    c.database = QString("127.0.0.1/%1:/srv/vesk/plant.fdb").arg(server.port());
-    c.userName = "VESK";
-    c.password = "ne-sme-da-se-vidi";
-    c.connectTimeout = 2;
-    // On a thread of its own, so that a hanging attach fails this test instead of holding the run.
     auto attach = std::async(std::launch::async, [&c]() -> QString {
         Connection con;
         try {
@@ -143,13 +145,42 @@ void TestLimits::silentServer()
     if (attach.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
         server.closeClients(); // ends the wait, so the thread can be joined
         attach.wait();
-        QFAIL("the attach waited past any bound on a server that never answers");
+        return {};
     }
-    const QString text = attach.get();
+    return attach.get();
+}
+
+void TestLimits::silentServer()
+{
+    SilentListener server;
+    ConnectionConfig c;
+    c.database = QString("127.0.0.1/%1:/srv/vesk/plant.fdb").arg(server.port());
+    c.userName = "VESK";
+    c.password = "ne-sme-da-se-vidi";
+    c.connectTimeout = 2;
+    const QString text = attachToSilent(server, c);
+    QVERIFY2(!text.isEmpty(), "the attach waited past any bound on a server that never answers");
     QVERIFY(server.accepted() >= 1); // the connection was taken, then left unanswered
     QVERIFY2(text.startsWith("Server baze se ne javlja: veza sa " + c.database), qPrintable(text));
     QVERIFY2(text.contains("najviše 2 s"), qPrintable(text));
     QVERIFY(!text.contains(c.password)); 
+}
+
+void TestLimits::silentServerWithTimeoutFromFile()
+{
+    // The largest number the file can hold is cut to the bound, and the attach gives up after it.
+    SilentListener server;
+    QTemporaryDir dir;
+    const QString ini = writeIni(dir, QString("[T_QUOZ]\nDatabase=127.0.0.1/%1:/srv/vesk/plant.fdb\n"
+                                              "User_Name=VESK\nPassword=tajna\nConnectTimeout=2147483647\n")
+                                          .arg(server.port()),
+                                 kOwnerOnly);
+    const ConnectionConfig c = ConnectionConfig::load("T_QUOZ", ini);
+    QVERIFY(c.warnings.join('\n').contains("ConnectTimeout=2147483647"));
+    const QString text = attachToSilent(server, c);
+    QVERIFY2(!text.isEmpty(), "the attach waited past any bound on a server that never answers");
+    QVERIFY2(text.startsWith("Server baze se ne javlja: veza sa " + c.database), qPrintable(text));
+    QVERIFY2(text.contains(QString("najviše %1 s").arg(kMaxConnectTimeout)), qPrintable(text));
 }
 
 void TestLimits::settings_data()
@@ -163,8 +194,11 @@ void TestLimits::settings_data()
     QTest::newRow("set") << "ConnectTimeout=3\nLockTimeout=0\nWireCrypt=disabled\n" << true << 3 << 0
                          << "Disabled";
     QTest::newRow("enabled") << "WireCrypt=Enabled\n" << true << 10 << 10 << "Enabled";
-    QTest::newRow("timeout not a number") << "LockTimeout=deset\n" << false << 0 << 0 << "";
-    QTest::newRow("negative timeout") << "ConnectTimeout=-1\n" << false << 0 << 0 << "";
+    QTest::newRow("bounds") << "ConnectTimeout=1\nLockTimeout=600\n" << true << 1 << 600 << "Required";
+    QTest::newRow("other spellings")
+        << "SQLDialect= 3\nIsolationLevel=readcommitted\nWaitOnLocks=no\nCommitRetain=0\nConnectTimeout=60\n"
+        << true << 60 << 10 << "Required";
+    // Encryption is not guessed at: a typing error must not send the password in clear.
     QTest::newRow("unknown crypt") << "WireCrypt=Maybe\n" << false << 0 << 0 << "";
 }
 
@@ -184,6 +218,8 @@ void TestLimits::settings()
         return;
     }
     const ConnectionConfig c = ConnectionConfig::load("T_QUOZ", ini);
+    QVERIFY2(c.warnings.isEmpty(), qPrintable(c.warnings.join('\n')));
+    QVERIFY(ConnectionConfig::settingsProblem("T_QUOZ", ini).isEmpty());
     QTEST(c.connectTimeout, "connectTimeout");
     QTEST(c.lockTimeout, "lockTimeout");
     QTEST(c.wireCrypt, "wireCrypt");
@@ -194,6 +230,151 @@ void TestLimits::settings()
     QCOMPARE(r.connectTimeout, c.connectTimeout);
     QCOMPARE(r.lockTimeout, c.lockTimeout);
     QCOMPARE(r.wireCrypt, c.wireCrypt);
+}
+
+void TestLimits::unusableSettings_data()
+{
+    // Each line as the file has it, and the value the connection uses instead.
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("used");
+    QTest::newRow("dialect, letters") << "SQLDialect" << "abc" << "3";
+    QTest::newRow("dialect, no such") << "SQLDialect" << "99" << "3";
+    QTest::newRow("dialect 1") << "SQLDialect" << "1" << "3";
+    QTest::newRow("isolation") << "IsolationLevel" << "Chaos" << "ReadCommitted";
+    QTest::newRow("isolation not offered") << "IsolationLevel" << "RepeatableRead" << "ReadCommitted";
+    QTest::newRow("wait on locks") << "WaitOnLocks" << "perhaps" << "True";
+    QTest::newRow("commit retain") << "CommitRetain" << "sometimes" << "False";
+    QTest::newRow("connect timeout 0") << "ConnectTimeout" << "0" << "1";
+    QTest::newRow("connect timeout, largest int") << "ConnectTimeout" << "2147483647" << "60";
+    QTest::newRow("connect timeout past 64 bits") << "ConnectTimeout" << "99999999999999999999" << "60";
+    QTest::newRow("connect timeout negative") << "ConnectTimeout" << "-1" << "1";
+    QTest::newRow("connect timeout with a comma") << "ConnectTimeout" << "1,5" << "10";
+    QTest::newRow("connect timeout with a point") << "ConnectTimeout" << "2.5" << "10";
+    QTest::newRow("lock timeout in words") << "LockTimeout" << "deset" << "10";
+    QTest::newRow("lock timeout negative") << "LockTimeout" << "-5" << "0";
+    QTest::newRow("lock timeout a day") << "LockTimeout" << "86400" << "600";
+}
+
+void TestLimits::unusableSettings()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, written);
+    QFETCH(QString, used);
+    QTemporaryDir dir;
+    const QString ini = writeIni(dir, QString("[T_QUOZ]\nDatabase=/tmp/x.fdb\nLockTimeout=7\n%1=%2\n"
+                                              "[SerialPorts]\n1=/dev/ttyUSB0\n")
+                                          .arg(key, written),
+                                 kOwnerOnly);
+    const ConnectionConfig c = ConnectionConfig::load("T_QUOZ", ini);
+    // The user reads the file and the section first, then the line with the value used instead.
+    const QString text = ConnectionConfig::settingsProblem("T_QUOZ", ini);
+    QCOMPARE(text, c.warnings.join('\n'));
+    const QStringList lines = text.split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), QString("Neispravna podešavanja konekcije \"T_QUOZ\" u %1:").arg(ini));
+    QVERIFY2(lines.at(1).startsWith(key + "=" + written + ": "), qPrintable(lines.at(1)));
+    QVERIFY2(lines.at(1).endsWith("; koristi se " + key + "=" + used + "."), qPrintable(lines.at(1)));
+    // And the connection does use it: written back, the key holds that value; the rest is kept.
+    const QString again = dir.path() + "/again.ini";
+    ConnectionConfig::save(c, again);
+    QSettings back(again, QSettings::IniFormat);
+    QCOMPARE(back.value("T_QUOZ/" + key).toString(), used);
+    if (key != "LockTimeout")
+        QCOMPARE(c.lockTimeout, 7);
+    QCOMPARE(c.serialDevice(1), QString("/dev/ttyUSB0"));
+    QVERIFY(ConnectionConfig::load("T_QUOZ", again).warnings.isEmpty());
+}
+
+void TestLimits::badDatabaseFile_data()
+{
+    // What stands at the path the settings give, and the cause the user reads.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("cause");
+    const QString notFirebird = "datoteka nije baza Firebird-a";
+    const QString special = "to nije obična datoteka nego uređaj, cev ili priključak";
+    QTest::newRow("settings file in its place") << "text" << notFirebird;
+    QTest::newRow("empty file") << "empty" << "datoteka je prazna, nije baza Firebird-a";
+    QTest::newRow("first bytes of a database") << "cut" << notFirebird;
+    QTest::newRow("database with its first byte changed") << "changed" << notFirebird;
+    QTest::newRow("directory") << "directory" << "to je direktorijum, a ne datoteka baze";
+    QTest::newRow("/dev/zero") << "/dev/zero" << special;
+    QTest::newRow("link to /dev/zero") << "link" << special;
+    QTest::newRow("named pipe") << "fifo" << special;
+    QTest::newRow("missing") << "missing" << "datoteka ne postoji";
+    QTest::newRow("below a file") << "below a file" << "deo putanje nije direktorijum";
+    QTest::newRow("no read permission") << "unreadable" << "nemate pravo da čitate datoteku (prava 0200)";
+    // A header that looks right over a file cut short: the engine says what is wrong, after the name.
+    QTest::newRow("header page only") << "header" << "";
+}
+
+void TestLimits::badDatabaseFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, cause);
+    TestDb real(TestDb::Empty);
+    real.connection().disconnect();
+    QFile source(real.path());
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray database = source.readAll();
+    QTemporaryDir dir(testsupport::tmpDir() + "/badfile-XXXXXX");
+    QVERIFY(dir.isValid());
+    QString path = dir.path() + "/vesk.fdb";
+    auto write = [&](const QByteArray &bytes) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    if (kind == "text") {
+        write("[T_QUOZ]\nDatabase=/home/op/.local/share/vesk/vesk.fdb\nUser_Name=SYSDBA\n");
+    } else if (kind == "empty") {
+        write({});
+    } else if (kind == "cut") {
+        write(database.left(12));
+    } else if (kind == "changed") {
+        write(char(database.at(0) + 4) + database.mid(1));
+    } else if (kind == "directory") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == "/dev/zero") {
+        path = kind;
+    } else if (kind == "link") {
+        QVERIFY(QFile::link("/dev/zero", path));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "below a file") {
+        write(database);
+        path += "/vesk.fdb";
+    } else if (kind == "header") {
+        write(database.left(1024));
+    } else if (kind == "unreadable") {
+        write(database);
+        QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+    }
+    ConnectionConfig c = real.config();
+    c.database = path;
+    // As root every file can be read: the check then runs as a plain user, who can read nothing here.
+    const bool drop = kind == "unreadable" && ::geteuid() == 0;
+    if (drop) {
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                      | QFile::ExeGroup | QFile::ExeOther));
+        QCOMPARE(::seteuid(65534), 0);
+    }
+    QString text;
+    try {
+        Connection con;
+        con.connect(c);
+        text = "attached";
+    } catch (const DbError &e) {
+        text = e.text();
+    }
+    if (drop)
+        QCOMPARE(::seteuid(0), 0);
+    if (cause.isEmpty()) {
+        const QString named = QString("Baza %1 ne može da se otvori.\n\n").arg(path);
+        QVERIFY2(text.startsWith(named) && text.size() > named.size(), qPrintable(text));
+        return;
+    }
+    QCOMPARE(text, QString("Baza %1 ne može da se otvori: %2.").arg(path, cause));
 }
 
 void TestLimits::wireCryptOnEmbedded()

@@ -3,11 +3,13 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -87,6 +89,12 @@ public:
         }
         return received.contains(bytes);
     }
+    // Bytes waiting in the port's input queue, not read yet.
+    int queued() const
+    {
+        int n = 0;
+        return ::ioctl(m_fd, FIONREAD, &n) == 0 ? n : -1;
+    }
     // The weights of the whole telegrams received since the port was opened.
     QSet<QByteArray> weights() const
     {
@@ -115,6 +123,8 @@ private slots:
     void linesFromStdin();
     void badEscapeInOptionIsRefused_data();
     void badEscapeInOptionIsRefused();
+    void longLineWaitsForTheReader();
+    void unsentBytesAreNamed();
 };
 
 void TstScaleSim::everyOpeningTakesTheNextWeight()
@@ -216,6 +226,60 @@ void TstScaleSim::badEscapeInOptionIsRefused()
     const QString stderrText = QString::fromLatin1(sim.readAllStandardError());
     QVERIFY2(stderrText.contains(message), qPrintable(stderrText));
     QVERIFY(!QFileInfo(link).exists() && !QFileInfo(link).isSymLink());
+}
+
+void TstScaleSim::longLineWaitsForTheReader()
+{
+    // Far more than a pseudo-terminal holds: the simulator waits while the reader takes it, and the
+    // telegram after it arrives whole.
+    Sim sim;
+    sim.start({"--stdin"});
+    Port port(sim.link);
+    port.open();
+    const QByteArray noise(100 * 1024, 'A');
+    sim.process.write("=" + noise + "\n12.5\n");
+    while (sim.process.bytesToWrite() > 0) // more than a pipe holds: written in parts
+        QVERIFY(sim.process.waitForBytesWritten(20000));
+    sim.process.closeWriteChannel();
+    const QByteArray sent = noise + telegram("12.5");
+    QVERIFY2(port.waitFor(sent), qPrintable(QString("%1 bytes came").arg(port.received.size())));
+    port.close();
+    QVERIFY(sim.process.waitForFinished(20000));
+    QCOMPARE(sim.process.exitCode(), 0);
+    QCOMPARE(port.received, sent);
+    QCOMPARE(QString::fromLatin1(sim.process.readAllStandardError()), QString());
+    const QString out = QString::fromLatin1(sim.process.readAllStandardOutput());
+    QVERIFY2(out.contains("sent AAAAAAAAAA") && out.contains("(102400 bytes)")
+                 && out.contains("sent ST,GS,+  12.5kg\\r\\n"),
+             qPrintable(out));
+}
+
+void TstScaleSim::unsentBytesAreNamed()
+{
+    // The reader holds the port and reads nothing, then closes it: what did not go out is said, and
+    // nothing is reported as sent.
+    Sim sim;
+    sim.start({"--stdin"});
+    Port port(sim.link);
+    port.open();
+    const QByteArray noise(300 * 1024, 'B');
+    sim.process.write("=" + noise + "\n");
+    while (sim.process.bytesToWrite() > 0)
+        QVERIFY(sim.process.waitForBytesWritten(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(port.queued() > 0, 20000); // the telegram has begun to come
+    port.close();
+    sim.process.closeWriteChannel();
+    QVERIFY(sim.process.waitForFinished(30000));
+    QCOMPARE(sim.process.exitCode(), 0);
+    const QString err = QString::fromLatin1(sim.process.readAllStandardError());
+    const QRegularExpression notSent("^vesk-scale-sim: not sent: ([0-9]+) of 307200 bytes of BBBB.* "
+                                     "\\(the port was closed\\)\n$");
+    const QRegularExpressionMatch m = notSent.match(err);
+    QVERIFY2(m.hasMatch(), qPrintable(err));
+    // A pseudo-terminal holds some kilobytes; the rest is what was not sent.
+    QVERIFY2(m.captured(1).toInt() > 200 * 1024, qPrintable(err));
+    QVERIFY2(!QString::fromLatin1(sim.process.readAllStandardOutput()).contains("sent BBBB"),
+             qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TstScaleSim)

@@ -3,11 +3,91 @@
 #include "initdb.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A TCP port that accepts every connection and never sends a byte: a server that hangs.
+class SilentListener
+{
+public:
+    SilentListener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0
+            || ::listen(m_fd, 8) != 0)
+            throw std::runtime_error("cannot listen on loopback");
+        socklen_t len = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                pollfd p{m_fd, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0)
+                    continue;
+                const int c = ::accept(m_fd, nullptr, nullptr);
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (c >= 0)
+                    m_clients.push_back(c); // held open, never answered
+            }
+        });
+    }
+    ~SilentListener()
+    {
+        m_stop = true;
+        m_thread.join();
+        for (int c : m_clients)
+            ::close(c);
+        ::close(m_fd);
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::vector<int> m_clients;
+    std::thread m_thread;
+};
+
+// The tool as the plant runs it: exit code, standard output and standard error.
+int runTool(const QStringList &args, QString *out, QString *err)
+{
+    QProcess p;
+    p.start(VESK_INITDB_TOOL, args);
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    *out = QString::fromUtf8(p.readAllStandardOutput());
+    *err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+} // namespace
 
 class TstInitdb : public QObject
 {
@@ -26,6 +106,10 @@ private slots:
     void checkNamesDifferingColumns_data();
     void checkNamesDifferingColumns();
     void checkToolReportsDifferences();
+    void toolNamesBadDatabaseFile_data();
+    void toolNamesBadDatabaseFile();
+    void toolTakesTheConnectionsSettings_data();
+    void toolTakesTheConnectionsSettings();
     void workstationGrants_data();
     void workstationGrants();
 
@@ -267,6 +351,88 @@ void TstInitdb::checkToolReportsDifferences()
     QVERIFY(!out.trimmed().isEmpty());
     QVERIFY(settings.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     QCOMPARE(check(same.path(), &out), 0);
+}
+
+void TstInitdb::toolNamesBadDatabaseFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("settings file in its place") << "text" << "datoteka nije baza Firebird-a";
+    QTest::newRow("directory") << "directory" << "to je direktorijum, a ne datoteka baze";
+    QTest::newRow("/dev/zero") << "/dev/zero" << "to nije obična datoteka nego uređaj, cev ili priključak";
+}
+
+void TstInitdb::toolNamesBadDatabaseFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, cause);
+    QString path = m_dir.filePath("bad-" + kind + ".fdb");
+    if (kind == "text") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("ID;NAZIV\n1;Virginia\n");
+    } else if (kind == "directory") {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        path = kind;
+    }
+    for (const QString &mode : {"--check", "--grant"}) {
+        QStringList args{mode};
+        if (mode == "--grant")
+            args << "VESK";
+        QString out;
+        QString err;
+        QCOMPARE(runTool(args << path, &out, &err), 1);
+        QCOMPARE(err, QString("vesk-initdb: Baza %1 ne može da se otvori: %2.\n").arg(path, cause));
+    }
+}
+
+void TstInitdb::toolTakesTheConnectionsSettings_data()
+{
+    // Lines put into the named connection, whether it points at a server that never answers, and
+    // what the tool must say on its standard error; its exit code.
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("connect timeout") << "ConnectTimeout=2" << true
+                                     << QStringList{"(čekano najviše 2 s)"} << 1;
+    QTest::newRow("character set") << "ServerCharSet=KOI9" << false << QStringList{"KOI9"} << 1;
+    QTest::newRow("unusable values named, the check goes on")
+        << "SQLDialect=abc\nWaitOnLocks=perhaps\nConnectTimeout=0" << false
+        << QStringList{"vesk-initdb: Neispravna podešavanja konekcije \"T_QUOZ\" u ",
+                       "vesk-initdb: SQLDialect=abc: dozvoljeno je samo 3; koristi se SQLDialect=3.\n",
+                       "vesk-initdb: WaitOnLocks=perhaps: dozvoljeno je True ili False; koristi se "
+                       "WaitOnLocks=True.\n",
+                       "vesk-initdb: ConnectTimeout=0: dozvoljeno je 1 do 60 sekundi; koristi se "
+                       "ConnectTimeout=1.\n"}
+        << 0;
+}
+
+void TstInitdb::toolTakesTheConnectionsSettings()
+{
+    QFETCH(QString, keys);
+    QFETCH(bool, silent);
+    QFETCH(QStringList, said);
+    QFETCH(int, exitCode);
+    SilentListener server;
+    testsupport::TestDb db;
+    db.connection().disconnect();
+    {
+        QSettings s(db.connectionsFile(), QSettings::IniFormat);
+        s.beginGroup("T_QUOZ");
+        if (silent)
+            s.setValue("Database", QString("127.0.0.1/%1:/srv/vesk/plant.fdb").arg(server.port()));
+        for (const QString &line : keys.split('\n'))
+            s.setValue(line.section('=', 0, 0), line.section('=', 1));
+    }
+    QString out;
+    QString err;
+    QCOMPARE(runTool({"--check", "--connection", "T_QUOZ"}, &out, &err), exitCode);
+    for (const QString &text : said)
+        QVERIFY2(err.contains(text), qPrintable(err));
+    if (exitCode == 0)
+        QCOMPARE(out, QString());
 }
 
 void TstInitdb::workstationGrants_data()

@@ -305,6 +305,9 @@ dbaccess::ConnectionConfig configFor(const QString &path, const Login &login)
     cfg.userName = login.user.isEmpty() ? QStringLiteral("SYSDBA") : login.user;
     cfg.password = login.password;
     cfg.roleName = login.role;
+    cfg.connectTimeout = login.connectTimeout;
+    if (!login.serverCharSet.isEmpty())
+        cfg.serverCharSet = login.serverCharSet;
     return cfg;
 }
 

@@ -48,6 +48,9 @@ struct Login
     QString user;
     QString password;
     QString role;
+    // From a named connection: how long the attach may take, and the connection's character set.
+    int connectTimeout = 10;
+    QString serverCharSet = QStringLiteral("UTF8");
 };
 
 // Creates a new database at `path` (fails when the file exists) with the schema and, when `demo`,

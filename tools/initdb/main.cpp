@@ -18,8 +18,9 @@ static const char *usage =
     "                                              otherwise\n"
     "       vesk-initdb --grant USER_OR_ROLE [LOGIN] PATH\n"
     "                                              grant a workstation account the rights Vesk needs\n"
-    "LOGIN: --connection NAME     the user, password and role of that named connection (PATH may then\n"
-    "                             be left out: the connection's database)\n"
+    "LOGIN: --connection NAME     the user, password, role, ConnectTimeout and ServerCharSet of that\n"
+    "                             named connection (PATH may then be left out: the connection's\n"
+    "                             database)\n"
     "       --user NAME  --role NAME  --password-file FILE (- reads standard input)\n"
     "       ISC_USER and ISC_PASSWORD are used when set. Without a login: SYSDBA without a password,\n"
     "       which only a local file accepts.\n";
@@ -123,6 +124,12 @@ int main(int argc, char *argv[])
             login.user = cfg.userName;
             login.password = cfg.password;
             login.role = cfg.roleName;
+            login.connectTimeout = cfg.connectTimeout;
+            login.serverCharSet = cfg.serverCharSet;
+            // What the file says wrong is said here too, with what is used instead.
+            for (const QString &w : cfg.warnings)
+                err << "vesk-initdb: " << w << "\n";
+            err.flush();
             if (path.isEmpty())
                 path = cfg.database;
         } catch (const dbaccess::DbError &e) {

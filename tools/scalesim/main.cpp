@@ -316,19 +316,82 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 
-    // A device is always "open"; on the pseudo-terminal the watch tells.
-    auto update = [&]() { return pty ? watch.update() : 0; };
+    // A device is always "open"; on the pseudo-terminal the watch tells. Openings seen while a
+    // telegram was being written count for the loop that asks next.
+    int openingsSeen = 0;
+    auto update = [&]() {
+        const int began = openingsSeen + (pty ? watch.update() : 0);
+        openingsSeen = 0;
+        return began;
+    };
     auto present = [&]() { return !pty || watch.present(); };
+
+    // Writes the whole of `data`: the pseudo-terminal (or the device) takes what its queue has room
+    // for, and the rest waits until the reader has taken some. It stops when the port is closed or
+    // opened again (the rest would reach another reader in the middle of a telegram), when the reader
+    // takes nothing for kStallMs, or on a write error; `why` then says which. Returns the bytes taken.
+    constexpr int kStallMs = 10000;
+    auto writeAll = [&](const QByteArray &data, QString *why) {
+        qsizetype done = 0;
+        QElapsedTimer stall;
+        stall.start();
+        while (done < data.size()) {
+            if (g_stop) {
+                *why = "stopped";
+                break;
+            }
+            if (pty) {
+                const int began = watch.update();
+                openingsSeen += began;
+                if (!watch.present() || began > 0) {
+                    *why = began > 0 ? "the port was opened again" : "the port was closed";
+                    break;
+                }
+            }
+            const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+            if (n > 0) {
+                done += n;
+                stall.restart();
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                *why = QString::fromLocal8Bit(std::strerror(errno));
+                break;
+            }
+            if (stall.elapsed() >= kStallMs) {
+                *why = QString("the reader took nothing for %1 s").arg(kStallMs / 1000);
+                break;
+            }
+            pollfd q{fd, POLLOUT, 0};
+            ::poll(&q, 1, 100);
+        }
+        return done;
+    };
+
+    auto shown = [](const QByteArray &telegram) {
+        QByteArray t = telegram.size() > 80 ? telegram.left(40) : telegram;
+        t.replace("\r", "\\r").replace("\n", "\\n");
+        if (telegram.size() > 80)
+            t += "... (" + QByteArray::number(telegram.size()) + " bytes)";
+        return t;
+    };
 
     int sent = 0;
     auto send = [&](const QByteArray &telegram) {
-        if (::write(fd, telegram.constData(), size_t(telegram.size())) < 0 && errno != EAGAIN)
-            std::fprintf(stderr, "vesk-scale-sim: write: %s\n", std::strerror(errno));
+        QString why;
+        const qsizetype done = writeAll(telegram, &why);
         ++sent;
+        if (done < telegram.size()) {
+            std::fprintf(stderr, "vesk-scale-sim: not sent: %lld of %lld bytes of %s (%s)\n",
+                         static_cast<long long>(telegram.size() - done),
+                         static_cast<long long>(telegram.size()), shown(telegram).constData(),
+                         qPrintable(why));
+            return;
+        }
         if (!quiet) {
-            QByteArray shown = telegram;
-            shown.replace("\r", "\\r").replace("\n", "\\n");
-            std::printf("sent %s\n", shown.constData());
+            std::printf("sent %s\n", shown(telegram).constData());
             std::fflush(stdout);
         }
     };
@@ -361,7 +424,7 @@ int main(int argc, char **argv)
             update();
             if (!present()) {
                 std::fprintf(stderr, "vesk-scale-sim: the port is not open; not sent: %s\n",
-                             line.constData());
+                             shown(line).constData());
                 return;
             }
             if (line.startsWith('=')) {
@@ -371,19 +434,19 @@ int main(int argc, char **argv)
                     send(raw);
                 else
                     std::fprintf(stderr, "vesk-scale-sim: %s; not sent: %s\n", qPrintable(error),
-                                 line.constData());
+                                 shown(line).constData());
             } else if (validWeight(QString::fromLatin1(line))) {
                 send(f.telegram(line));
             } else {
                 std::fprintf(stderr, "vesk-scale-sim: not a weight of up to six characters: %s\n",
-                             line.constData());
+                             shown(line).constData());
             }
         };
         while (!g_stop && inputOpen && (count == 0 || sent < count)) {
             update();
             if (!waitFor(250, true))
                 continue;
-            char buf[256];
+            char buf[4096];
             const ssize_t r = ::read(STDIN_FILENO, buf, sizeof buf);
             if (r < 0 && errno == EINTR)
                 continue;
