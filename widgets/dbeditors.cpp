@@ -200,7 +200,10 @@ void DbNumberEdit::focusInEvent(QFocusEvent *e)
 void DbNumberEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e); // editingFinished first
-    showValue();
+    // Another window taking the keyboard for a while (a message, a menu) leaves the box as it is: it
+    // keeps the focus of its window, and its selection for when the user comes back.
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
+        showValue();
 }
 
 bool DbNumberEdit::updateRecord()
