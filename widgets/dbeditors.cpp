@@ -135,7 +135,10 @@ void DbEdit::showValue()
         setReadOnly(fieldReadOnly(m_link));
     }
     const Value v = m_link->value();
-    setText(fi >= 0 ? formatValue(v) : QString());
+    // The same text again (the row going into edit) leaves the cursor and the selection alone.
+    const QString t = fi >= 0 ? formatValue(v) : QString();
+    if (t != text())
+        setText(t);
 }
 
 void DbEdit::updateRecord()
@@ -179,7 +182,9 @@ void DbNumberEdit::showValue()
     if (fi >= 0)
         setReadOnly(fieldReadOnly(m_link));
     // While the user types the plain number is shown, otherwise the display format.
-    setText(hasFocus() ? formatValue(v) : formatValue(v, format));
+    const QString t = hasFocus() ? formatValue(v) : formatValue(v, format);
+    if (t != text())
+        setText(t);
 }
 
 void DbNumberEdit::focusInEvent(QFocusEvent *e)
