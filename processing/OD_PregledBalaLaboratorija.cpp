@@ -77,6 +77,8 @@ TfrmPregledKutijaDuvana::TfrmPregledKutijaDuvana(QWidget *owner)
     pmGrid->attach(cxGrid1);
     pmGrid->on("Obrisi1", [this] { Obrisi1Click(); });
 
+    // A close with unblockings or statuses not yet saved asks first.
+    watchChanges({&cdsPregled});
     // After a successful save the button waits for the next change of a case.
     cdsPregled.setOnFieldChange([this](dataset::Field &f) {
         if (isReviewedField(f.name()))

@@ -19,7 +19,8 @@ bool EnterKey::eventFilter(QObject *obj, QEvent *e)
     const int k = static_cast<QKeyEvent *>(e)->key();
     if (k != Qt::Key_Return && k != Qt::Key_Enter)
         return false;
-    widgets::writeEditor(qobject_cast<QWidget *>(obj));
-    m_fn();
+    // A text the field refuses (no number) keeps the focus where it is, selected for typing over.
+    if (widgets::writeEditor(qobject_cast<QWidget *>(obj)))
+        m_fn();
     return true;
 }

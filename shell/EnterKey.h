@@ -1,5 +1,6 @@
 #pragma once
-// Enter in one editor: a bound editor's text goes into its field first, then the handler runs. The key
+// Enter in one editor: a bound editor's text goes into its field first, then the handler runs (not when
+// the field refused the text: the user has been told and types it again). The key
 // goes no further (not to the editor, not to the screen). Screens declare these through
 // ScreenScaffold::enterOrder.
 

@@ -70,9 +70,11 @@ void GridMenu::addItems(QMenu *menu, const std::vector<PopupItem> &items)
         a->setObjectName(i.name);
         if (i.exportFormat >= 0) {
             const int format = i.exportFormat;
-            connect(a, &QAction::triggered, this, [this, format] { exportGrid(format); });
+            connect(a, &QAction::triggered, this, ScreenScaffold::afterEditor(m_screen, [this, format] {
+                exportGrid(format);
+            }));
         } else if (i.handler) {
-            connect(a, &QAction::triggered, this, ScreenScaffold::guarded(i.handler));
+            connect(a, &QAction::triggered, this, ScreenScaffold::afterEditor(m_screen, i.handler));
         }
     }
 }
@@ -105,7 +107,7 @@ QMenu *GridMenu::subMenu(const char *name) const
 void GridMenu::on(const char *name, std::function<void()> handler)
 {
     if (QAction *a = item(name))
-        connect(a, &QAction::triggered, this, ScreenScaffold::guarded(std::move(handler)));
+        connect(a, &QAction::triggered, this, ScreenScaffold::afterEditor(m_screen, std::move(handler)));
 }
 
 void GridMenu::exportGrid(int format)

@@ -4,9 +4,11 @@
 #include "Interaction.h"
 #include "OD_DM.h"
 #include "Prava.h"
+#include "ScreenScaffold.h"
 #include "exporting/exporting.h"
 #include "exporting/pivotexport.h"
 #include "widgets/datagrid.h"
+#include "widgets/dbeditors.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -38,6 +40,8 @@ TBaseScreen::TBaseScreen(QWidget *owner)
     : QDialog(owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // Fields focused by Tab, Enter or the screen itself are typed over (once per application).
+    widgets::installEditorFocusRule();
     if (g_menuCreating)
         copyRights();
 }
@@ -75,6 +79,8 @@ bool UnsavedChanges::confirmClose() const
 void TBaseScreen::done(int r)
 {
     if (!m_closeConfirmed && isVisible()) {
+        // What the focused editor shows is a change like any other: into its field before asking.
+        ScreenScaffold::writeFocusedEditor(this);
         if (!m_unsaved.confirmClose())
             return;
         m_closeConfirmed = true;

@@ -66,7 +66,8 @@ public:
     static void setMenuCreating(bool on);
 
     // Every close ends here; with unsaved changes in the watched lists the user is asked first and a
-    // No keeps the screen open.
+    // No keeps the screen open. The focused editor's text is written into its field before, so it
+    // counts as a change.
     void done(int r) override;
 
     // Lists whose unsaved changes a close must not drop without asking.

@@ -7,6 +7,7 @@
 #include "ScreenScaffold.h"
 #include "widgets/datagrid.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -105,7 +106,14 @@ TfmOsnovna__Setup::TfmOsnovna__Setup(QWidget *owner)
 
     tabs = ui.tabs(lay, "cxPageControl", {{&tsOsnovniPodaci, "tsOsnovniPodaci", "Osnovni podaci"}});
     osnovniLayout = new QFormLayout(tsOsnovniPodaci);
-    tsOsnovniPodaci->installEventFilter(this);
+    // The page itself never takes the focus: its editors do. The focus coming into the page from
+    // elsewhere (Tab, a click, the screen) acts as "Izmeni"; a row already being edited or added
+    // stays as it is.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        const auto inPage = [this](QWidget *w) { return w && tsOsnovniPodaci->isAncestorOf(w); };
+        if (inPage(now) && !inPage(old) && cds.isActive() && !cds.isEditing())
+            ButtonClick(btIzmeni);
+    });
 
     // Every button goes to ButtonClick; the member is read when the button is pressed (the row fills
     // it in). The screen's keys win over the grid's own (F2 would otherwise start a cell editor).
@@ -273,7 +281,5 @@ bool TfmOsnovna__Setup::eventFilter(QObject *obj, QEvent *ev)
         if (ev->type() == QEvent::FocusIn)
             edTekst->clear();
     }
-    if (obj == tsOsnovniPodaci && ev->type() == QEvent::FocusIn)
-        ButtonClick(btIzmeni);
     return TfmOsnovna_prazna::eventFilter(obj, ev);
 }

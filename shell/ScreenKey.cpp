@@ -1,6 +1,6 @@
 #include "ScreenKey.h"
 
-#include "widgets/dbeditors.h"
+#include "ScreenScaffold.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -42,13 +42,12 @@ QAbstractButton *ScreenKey::target() const
 
 void ScreenKey::press()
 {
-    QAbstractButton *b = target();
-    if (!b)
-        return;
     // The key leaves the focus where it is: what the focused editor shows goes into its field first,
-    // as a click on the button (which takes the focus) would do.
+    // as a click on the button (which takes the focus) would do. Only then is the button chosen:
+    // the written value may have enabled it (a set-up screen's "Snimi" follows the row's state).
     auto *screen = qobject_cast<QWidget *>(parent());
-    if (QWidget *f = QApplication::focusWidget(); f && screen && screen->isAncestorOf(f))
-        widgets::writeEditor(f);
-    b->click();
+    if (!ScreenScaffold::writeFocusedEditor(screen))
+        return;
+    if (QAbstractButton *b = target())
+        b->click();
 }

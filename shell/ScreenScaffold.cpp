@@ -5,8 +5,14 @@
 #include "OD_OsnovnaPrazna.h"
 #include "ScreenKey.h"
 
+#include "widgets/dbeditors.h"
+
+#include <QApplication>
 #include <QBoxLayout>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -16,6 +22,55 @@
 ScreenScaffold::ScreenScaffold(TBaseScreen *screen)
     : m_screen(screen)
 {
+}
+
+namespace {
+// A tab change by the mouse or by Ctrl+Tab writes the focused editor before the page goes.
+class TabChangeWrites : public QObject
+{
+public:
+    TabChangeWrites(QTabWidget *tabs, QWidget *screen)
+        : QObject(tabs)
+        , m_screen(screen)
+    {
+        tabs->installEventFilter(this);
+        tabs->tabBar()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        bool changes = e->type() == QEvent::MouseButtonPress;
+        if (e->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(e);
+            changes = (k->modifiers() & Qt::ControlModifier)
+                && (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab || k->key() == Qt::Key_PageUp
+                    || k->key() == Qt::Key_PageDown);
+        }
+        if (changes && m_screen)
+            ScreenScaffold::writeFocusedEditor(m_screen);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_screen;
+};
+} // namespace
+
+bool ScreenScaffold::writeFocusedEditor(QWidget *screen)
+{
+    QWidget *f = QApplication::focusWidget();
+    if (!f || !screen || !(screen == f || screen->isAncestorOf(f)))
+        return true;
+    return widgets::writeEditor(f);
+}
+
+std::function<void()> ScreenScaffold::afterEditor(QWidget *screen, std::function<void()> handler)
+{
+    return guarded([s = QPointer<QWidget>(screen), fn = std::move(handler)] {
+        if (writeFocusedEditor(s))
+            fn();
+    });
 }
 
 QTabWidget *ScreenScaffold::tabs(QBoxLayout *into, const char *name, std::initializer_list<TabPage> pages)
@@ -29,6 +84,7 @@ QTabWidget *ScreenScaffold::tabs(QBoxLayout *into, const char *name, std::initia
         if (p.page)
             *p.page = page;
     }
+    new TabChangeWrites(tabs, m_screen);
     into->addWidget(tabs);
     return tabs;
 }
@@ -57,7 +113,7 @@ QWidget *ScreenScaffold::toolRow(QBoxLayout *into, std::initializer_list<ScreenT
         b->setIcon(row->style()->standardIcon(decl.icon));
         b->setToolTip(decl.tip);
         if (decl.onClick)
-            QObject::connect(b, &QToolButton::clicked, m_screen, guarded(decl.onClick));
+            QObject::connect(b, &QToolButton::clicked, m_screen, afterEditor(m_screen, decl.onClick));
         layout->addWidget(b);
         if (decl.button)
             *decl.button = b;
@@ -81,7 +137,7 @@ QToolButton *ScreenScaffold::addDropDown(QWidget *row, const DropDownButton &dec
     b->setMenu(decl.menu);
     if (decl.onClick) {
         b->setPopupMode(QToolButton::MenuButtonPopup);
-        QObject::connect(b, &QToolButton::clicked, m_screen, guarded(decl.onClick));
+        QObject::connect(b, &QToolButton::clicked, m_screen, afterEditor(m_screen, decl.onClick));
     } else {
         b->setPopupMode(QToolButton::InstantPopup);
     }
@@ -108,7 +164,7 @@ QPushButton *ScreenScaffold::button(QWidget *parent, const ScreenButton &decl)
 {
     QPushButton *b = plainButton(parent, decl.name, decl.caption);
     if (decl.onClick)
-        QObject::connect(b, &QPushButton::clicked, m_screen, guarded(decl.onClick));
+        QObject::connect(b, &QPushButton::clicked, m_screen, afterEditor(m_screen, decl.onClick));
     if (!decl.key.isEmpty())
         bindKey(b, decl.key);
     if (decl.start == ScreenButton::Disabled)

@@ -32,7 +32,8 @@
 // Buttons are never the dialog's default, so Enter stays with the editors (Enter on a focused button
 // presses it, see TBaseScreen). A button's key is a shortcut of the whole screen (ScreenKey): it presses
 // the button while the focus is anywhere in the screen and wins over the menu's keys there; it does
-// nothing while the button is disabled or hidden. Esc is the exception: it is not a shortcut, so an
+// nothing while the button is disabled or hidden. Every button, key, tab change and grid menu entry
+// first writes the focused editor into its field (writeFocusedEditor). Esc is the exception: it is not a shortcut, so an
 // open cell editor or drop-down still takes it; an Esc they leave alone presses the button. A handler's
 // failure is shown to the user (interaction().error).
 
@@ -144,6 +145,13 @@ public:
 
     // A push button as every screen has it: named, never the default, no key.
     static QPushButton *plainButton(QWidget *parent, const char *name, const QString &caption);
+    // Writes the editor that has the focus inside screen into its field (text, number, drop-down, an
+    // open grid cell); false when the field refused the text. Every button, key, tab change, grid
+    // menu entry and close of a screen does this first, whether or not the focus moves.
+    static bool writeFocusedEditor(QWidget *screen);
+    // handler, run after the focused editor of screen is written (and not when it was refused), a
+    // failure shown to the user.
+    static std::function<void()> afterEditor(QWidget *screen, std::function<void()> handler);
     // handler, with a failure shown to the user instead of leaving the event loop.
     static std::function<void()> guarded(std::function<void()> handler);
 

@@ -3,6 +3,7 @@
 #include "Interaction.h"
 #include "WindowWaitPump.h"
 #include "dbaccess/dbaccess.h"
+#include "widgets/dbeditors.h"
 
 #include <QSocketNotifier>
 
@@ -33,6 +34,7 @@ VeskApplication::VeskApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     installWindowWaitPump();
+    widgets::installEditorFocusRule();
 }
 
 VeskApplication::~VeskApplication()

@@ -3,10 +3,16 @@
 #include "datagrid.h"
 #include "format.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QFormLayout>
-#include <QStyle>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QSet>
+#include <QStyle>
 
 namespace widgets {
 
@@ -129,7 +135,10 @@ void DbEdit::showValue()
         setReadOnly(fieldReadOnly(m_link));
     }
     const Value v = m_link->value();
-    setText(fi >= 0 ? formatValue(v) : QString());
+    // The same text again (the row going into edit) leaves the cursor and the selection alone.
+    const QString t = fi >= 0 ? formatValue(v) : QString();
+    if (t != text())
+        setText(t);
 }
 
 void DbEdit::updateRecord()
@@ -173,41 +182,59 @@ void DbNumberEdit::showValue()
     if (fi >= 0)
         setReadOnly(fieldReadOnly(m_link));
     // While the user types the plain number is shown, otherwise the display format.
-    setText(hasFocus() ? formatValue(v) : formatValue(v, format));
+    const QString t = hasFocus() ? formatValue(v) : formatValue(v, format);
+    if (t != text())
+        setText(t);
 }
 
 void DbNumberEdit::focusInEvent(QFocusEvent *e)
 {
     QLineEdit::focusInEvent(e);
-    if (!m_link->isUpdating())
-        setText(formatValue(m_link->value()));
+    if (m_link->isUpdating())
+        return;
+    const QString plain = formatValue(m_link->value());
+    if (text() == plain)
+        return;
+    setText(plain);
+    // The plain number replaces the formatted one: coming back to the box (after a message, from
+    // another window) the number is there to be typed over; a click places the cursor itself.
+    if (e->reason() != Qt::MouseFocusReason)
+        selectAll();
 }
 
 void DbNumberEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e); // editingFinished first
-    showValue();
+    // Another window taking the keyboard for a while (a message, a menu) leaves the box as it is: it
+    // keeps the focus of its window, and its selection for when the user comes back.
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
+        showValue();
 }
 
-void DbNumberEdit::updateRecord()
+bool DbNumberEdit::updateRecord()
 {
-    if (isReadOnly())
-        return;
+    if (isReadOnly() || m_writing)
+        return true;
     const QString t = text().trimmed();
     const Value cur = m_link->value();
     if (t.isEmpty()) {
         if (!cur.isNull())
             m_link->write(Value());
-        return;
+        return true;
     }
     double d = 0;
     if (!parseNumber(t, &d)) {
-        reportError(QStringLiteral("Neispravan broj: %1").arg(t));
+        // The field's value comes back before the message: the message box takes the focus, and
+        // leaving the box would otherwise write (and refuse) the same text a second time.
+        m_writing = true;
         showValue();
-        return;
+        selectAll();
+        reportError(QStringLiteral("Neispravan broj: %1").arg(t));
+        m_writing = false;
+        return false;
     }
     if (!cur.isNull() && cur.toDouble() == d)
-        return;
+        return true;
     const int fi = m_link->fieldIndex();
     const dataset::FieldDef *f = fi >= 0 ? &m_link->dataSet()->fieldDef(fi) : nullptr;
     if (f && f->type == Type::Decimal)
@@ -216,6 +243,7 @@ void DbNumberEdit::updateRecord()
         m_link->write(Value(d));
     else
         m_link->write(Value(QString::number(d, 'g', 17)));
+    return true;
 }
 
 // --- dates and times ---
@@ -471,6 +499,17 @@ Value DbLookupCombo::keyValue() const
     return m_link->value();
 }
 
+void DbLookupCombo::updateRecord()
+{
+    const int i = currentIndex();
+    if (i < 0 || m_link->isUpdating())
+        return;
+    const Value key = Value::fromVariant(itemData(i));
+    const Value cur = m_link->value();
+    if (cur.isNull() || cur.toString() != key.toString())
+        m_link->write(key);
+}
+
 // --- form rows ---
 
 QLabel *addFormRow(QFormLayout *layout, const QString &caption, QWidget *editor)
@@ -483,12 +522,170 @@ QLabel *addFormRow(QFormLayout *layout, const QString &caption, QWidget *editor)
     return label;
 }
 
-void writeEditor(QWidget *editor)
+// The grid whose open cell editor w is, or nullptr.
+static QAbstractItemView *cellEditorView(QWidget *w)
 {
-    if (auto *t = qobject_cast<DbEdit *>(editor))
-        t->updateRecord();
-    else if (auto *n = qobject_cast<DbNumberEdit *>(editor))
-        n->updateRecord();
+    QWidget *viewport = w->parentWidget();
+    auto *view = viewport ? qobject_cast<QAbstractItemView *>(viewport->parentWidget()) : nullptr;
+    return view && view->viewport() == viewport ? view : nullptr;
+}
+
+static bool insideCellEditor(QWidget *w)
+{
+    for (QWidget *p = w; p && !p->isWindow(); p = p->parentWidget())
+        if (cellEditorView(p))
+            return true;
+    return false;
+}
+
+bool writeEditor(QWidget *editor)
+{
+    for (QWidget *w = editor; w; w = w->parentWidget()) {
+        if (auto *t = qobject_cast<DbEdit *>(w)) {
+            t->updateRecord();
+            return true;
+        }
+        if (auto *n = qobject_cast<DbNumberEdit *>(w))
+            return n->updateRecord();
+        if (auto *c = qobject_cast<DbLookupCombo *>(w)) {
+            c->updateRecord();
+            return true;
+        }
+        if (QAbstractItemView *view = cellEditorView(w)) {
+            // The view's own slot: the delegate writes the editor's value into the cell.
+            QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, w));
+            return true;
+        }
+        if (w->isWindow())
+            break;
+    }
+    return true;
+}
+
+// --- the focus rule ---
+
+namespace {
+
+// The editors the rule serves; the inner line edits of spin boxes and drop-downs go with them.
+bool isTypedField(QWidget *w)
+{
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->isEditable();
+    if (qobject_cast<QAbstractSpinBox *>(w))
+        return true;
+    if (qobject_cast<QLineEdit *>(w)) {
+        QWidget *p = w->parentWidget();
+        return !p || !(qobject_cast<QAbstractSpinBox *>(p) || qobject_cast<QComboBox *>(p));
+    }
+    return false;
+}
+
+const char *const kHadFocus = "veskHadFocus";
+const char *const kSectionDone = "veskSectionDone";
+
+class EditorFocusRule : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *e) override
+    {
+        if (e->type() != QEvent::FocusIn && e->type() != QEvent::KeyPress)
+            return false;
+        auto *w = qobject_cast<QWidget *>(obj);
+        if (!w || m_inside.contains(w) || !isTypedField(w) || insideCellEditor(w))
+            return false;
+        if (e->type() == QEvent::FocusIn)
+            return focusIn(w, static_cast<QFocusEvent *>(e));
+        if (auto *dt = qobject_cast<QDateTimeEdit *>(w))
+            return dateKey(dt, static_cast<QKeyEvent *>(e));
+        return false;
+    }
+
+private:
+    // Delivers e to w now (its own handlers and filters), so that what follows sees its result.
+    bool deliver(QWidget *w, QEvent *e)
+    {
+        QPointer<QWidget> alive(w);
+        m_inside.insert(w);
+        QCoreApplication::sendEvent(w, e);
+        m_inside.remove(w);
+        return !alive.isNull();
+    }
+
+    bool focusIn(QWidget *w, QFocusEvent *e)
+    {
+        bool select = false;
+        switch (e->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+        case Qt::OtherFocusReason:
+            select = true;
+            break;
+        case Qt::ActiveWindowFocusReason:
+            // A window shown with the focus already put on a field (before it could take the
+            // keyboard) gives it now: the same as the screen's own focus step. Coming back to a
+            // window leaves the field as it was.
+            select = !w->property(kHadFocus).toBool();
+            break;
+        default:
+            break;
+        }
+        w->setProperty(kHadFocus, true);
+        w->setProperty(kSectionDone, false);
+        if (!select)
+            return false;
+        if (!deliver(w, e))
+            return true;
+        if (auto *dt = qobject_cast<QDateTimeEdit *>(w)) {
+            if (dt->sectionCount() > 0) {
+                dt->setCurrentSectionIndex(0);
+                dt->setSelectedSection(dt->sectionAt(0));
+            }
+        } else if (auto *sb = qobject_cast<QAbstractSpinBox *>(w)) {
+            sb->selectAll();
+        } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
+            if (cb->lineEdit())
+                cb->lineEdit()->selectAll();
+        } else if (auto *le = qobject_cast<QLineEdit *>(w)) {
+            le->selectAll();
+        }
+        return true;
+    }
+
+    // A section filled by its digits moves on by itself: the separator typed after it is not a
+    // second step ("24.03.2025" as "24032025").
+    bool dateKey(QDateTimeEdit *dt, QKeyEvent *k)
+    {
+        const QString t = k->text();
+        const bool plain = !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (plain && t.size() == 1 && t.at(0).isDigit()) {
+            const int before = dt->currentSectionIndex();
+            if (!deliver(dt, k))
+                return true;
+            dt->setProperty(kSectionDone, dt->currentSectionIndex() != before);
+            return true;
+        }
+        const bool separator = plain && t.size() == 1 && t.at(0).isPrint() && !t.at(0).isLetterOrNumber();
+        const bool swallow = separator && dt->property(kSectionDone).toBool();
+        dt->setProperty(kSectionDone, false);
+        return swallow;
+    }
+
+    QSet<QWidget *> m_inside;
+};
+
+} // namespace
+
+void installEditorFocusRule()
+{
+    static QPointer<EditorFocusRule> rule;
+    if (rule || !qApp)
+        return;
+    rule = new EditorFocusRule(qApp);
+    qApp->installEventFilter(rule);
 }
 
 } // namespace widgets

@@ -75,7 +75,9 @@ public:
     DbNumberEdit(dataset::DataSet *ds, const QString &field, const QString &objectName = {},
                  QWidget *parent = nullptr);
     void setDisplayFormat(const QString &format);
-    void updateRecord();
+    // Writes the text now; false when it is no number (the user is told once and the field's value
+    // comes back, selected for typing over).
+    bool updateRecord();
     FieldLink *link() const { return m_link; }
 
 protected:
@@ -86,6 +88,7 @@ private:
     void showValue();
     FieldLink *m_link;
     QString m_format;
+    bool m_writing = false; // a message shown while writing takes the focus: no second write then
 };
 
 // Date, time and date-time editors; an empty field shows blank.
@@ -162,6 +165,8 @@ public:
     void setListFields(const QStringList &fields);
     FieldLink *link() const { return m_link; }
     dbaccess::Value keyValue() const;
+    // Writes the item shown into the field, when it is not the field's value yet.
+    void updateRecord();
 
 private:
     void fill();
@@ -192,8 +197,19 @@ private:
     QFormLayout *m_layout;
 };
 
-// Writes what a bound text or number editor shows into its field (what Enter and leaving it do); other
-// widgets are left alone. A key that presses a button runs this on the focused editor first.
-void writeEditor(QWidget *editor);
+// Writes what an editor shows into its field (what Enter and leaving it do): a bound text, number or
+// drop-down editor, or the open cell editor of a grid (editor or a widget inside it). Other widgets
+// are left alone. Every key, button, tab change, menu entry and close of a screen runs this on the
+// focused editor first. Returns false when the editor's text was refused (no number).
+bool writeEditor(QWidget *editor);
+
+// The editing rule of every screen: a field that takes the focus from the keyboard (Tab, Backtab, a
+// mnemonic) or from the program (an Enter order, a screen's own focus step) has its text selected, so
+// what the operator types replaces it; a mouse click places the cursor as usual. Line edits, number
+// boxes, spin boxes and editable drop-downs select their whole text. Date and time editors select
+// their first section and take a whole value typed with or without its separators ("24.03.2025",
+// "24032025"). Cell editors of grids keep the grid's own rules. Installed once for the application;
+// calling it again does nothing.
+void installEditorFocusRule();
 
 } // namespace widgets

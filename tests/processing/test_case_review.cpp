@@ -20,6 +20,7 @@
 #include <QDateEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -57,6 +58,7 @@ private slots:
     void periodList_data();
     void periodList();
     void unblockAndStatus();
+    void statusStillInItsCellIsSavedAndCloseAsks();
     void withoutEditRightTheUntickIsRefused();
     void deleteCase_data();
     void deleteCase();
@@ -253,6 +255,36 @@ void TestCaseReview::unblockAndStatus()
             editable << m->columns()[size_t(c)].field;
     QCOMPARE(editable, (QStringList{"BLOKIRAJ", "STATUS"}));
     QCOMPARE(m_ui->texts(), QStringList());
+}
+
+// "Odobrena" chosen in a cell and F3 at once, the cell still open: saved with the other change. A
+// change not yet saved makes the close ask; No keeps the review, Yes drops it.
+void TestCaseReview::statusStillInItsCellIsSavedAndCloseAsks()
+{
+    QPointer<TfrmPregledKutijaDuvana> f = open();
+    QVERIFY(f);
+    QVERIFY(pregled(f, kToday, kToday));
+    QTableView *v = f->cxGrid1->view();
+    QVERIFY(focusCell(f, 2, "BLOKIRAJ"));
+    QTest::keyClick(v, Qt::Key_Space);
+    QVERIFY(focusCell(f, 1, "STATUS"));
+    QTest::keyClicks(QApplication::focusWidget(), "Odobrena");
+    QVERIFY(QApplication::focusWidget() != v); // the cell's editor is still open
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    QTRY_COMPARE(dbInt("select STATUS from OD_OBRADA_GP where ID = 98001"), 61);
+    QCOMPARE(dbInt("select BLOKIRAJ from OD_OBRADA_GP where ID = 98002"), 0);
+    QVERIFY(!f->cdsPregled.hasChanges() && !f->cdsPregled.isEditing());
+
+    QVERIFY(focusCell(f, 3, "BLOKIRAJ"));
+    QTest::keyClick(v, Qt::Key_Space);
+    m_ui->answerNo();
+    f->close();
+    QVERIFY(m_ui->saw(kUnsavedCloseQuestion));
+    QVERIFY(f && f->isVisible());
+    m_ui->answerYes();
+    f->close();
+    QTRY_VERIFY(!f);
+    QCOMPARE(dbInt("select BLOKIRAJ from OD_OBRADA_GP where ID = 98003"), 1);
 }
 
 void TestCaseReview::withoutEditRightTheUntickIsRefused()

@@ -69,6 +69,8 @@ private slots:
     void cleanup();
     void caseFromTheKeyboard_data();
     void caseFromTheKeyboard();
+    void typedOverWeightsReplaceThem_data();
+    void typedOverWeightsReplaceThem();
     void reprintOfAReceivedCorrection_data();
     void reprintOfAReceivedCorrection();
     void overviewPrintNeitherSavesNorBooks();
@@ -256,6 +258,58 @@ void TestPress::caseFromTheKeyboard()
     const QString text = testsupport::pdfText(pdf);
     for (const char *s : {"2026/03/12", "SB0001", "VAL1", "MOPI0001", "214,5", "14,5", "SERBIA"})
         QVERIFY2(text.contains(s), qPrintable(s + QString(" in ") + text));
+}
+
+// The Enter order gives the tare and the net the focus with their text selected: what the operator
+// types replaces the grade's weight (no Ctrl+A), in the case, the receipt line and the label.
+void TestPress::typedOverWeightsReplaceThem_data()
+{
+    QTest::addColumn<QString>("tare");  // typed at "Tare kg", empty: only Enter
+    QTest::addColumn<QString>("neto");  // typed at "Net kg"
+    QTest::addColumn<double>("tara");
+    QTest::addColumn<double>("netoStored");
+    QTest::addColumn<QString>("onLabel");
+    QTest::newRow("tare 16 over 15") << "16" << "" << 16.0 << 200.0 << "216,0";
+    QTest::newRow("net 198 over 200") << "" << "198" << 15.0 << 198.0 << "198,0";
+    QTest::newRow("both, decimals") << "14,5" << "199,5" << 14.5 << 199.5 << "214,0";
+}
+
+void TestPress::typedOverWeightsReplaceThem()
+{
+    QFETCH(QString, tare);
+    QFETCH(QString, neto);
+    QFETCH(double, tara);
+    QFETCH(double, netoStored);
+    QFETCH(QString, onLabel);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("etiketa.pdf");
+    previewTo(pdf);
+    run([&](TODObradaPressa2 *f) {
+        f->cxCaseNo->setFocus();
+        QVERIFY(focused(f->cxCaseNo));
+        key(Qt::Key_F2);
+        f->cxCaseNo->setFocus();
+        QVERIFY(focused(f->cxCaseNo));
+        for (int i = 0; i < 3; ++i)
+            key(Qt::Key_Return); // "Case No.", "Packing date", "Gross kg"
+        for (auto [w, typed] : {std::pair{f->cxTare, tare}, std::pair{f->cxNeto, neto}}) {
+            QVERIFY(focused(w));
+            QCOMPARE(w->selectedText(), w->text());
+            QTest::keyClicks(w, typed);
+            key(Qt::Key_Return);
+        }
+        QVERIFY(focused(f->btStampaj));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(m_previews, 1);
+    });
+    QCOMPARE(scalar("select TARA from OD_OBRADA_GP").toDouble(), tara);
+    QCOMPARE(scalar("select NETO from OD_OBRADA_GP").toDouble(), netoStored);
+    QCOMPARE(scalar("select BRUTO from OD_OBRADA_GP").toDouble(), tara + netoStored);
+    QCOMPARE(scalar("select s.ULAZ_KOL_ALT from MG_STAV s join MG_ZG z on z.ID = s.IDZG "
+                    "where z.SIFRA_DOKUMENTA = 6002").toDouble(), netoStored);
+    const QString text = testsupport::pdfText(pdf);
+    QVERIFY2(text.contains(onLabel), qPrintable(text));
+    QVERIFY2(!text.contains("200198") && !text.contains("1516"), qPrintable(text));
 }
 
 void TestPress::reprintOfAReceivedCorrection_data()

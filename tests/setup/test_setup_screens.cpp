@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTableView>
+#include <QPushButton>
 #include <QTest>
 
 #include <functional>
@@ -59,6 +60,8 @@ private slots:
     void azurirajPodatkeUObradi_data();
     void azurirajPodatkeUObradi();
     void newParameterIsTyped();
+    void typedValueIsNotLost_data();
+    void typedValueIsNotLost();
 
 private:
     // Opens the menu entry and runs work on its screen: a modal one inside its real exec(), an MDI one
@@ -379,6 +382,66 @@ void TestSetupScreens::newParameterIsTyped()
     });
     QCOMPARE(m_fx->count("select count(*) from OD_PARAMETRI_MER where ID = 'PR9' and NAZIV = 'Staklo' "
                          "and TIP = 'PRIMESE' and REDOSLED = 5"), 1);
+}
+
+// A value typed into the "Osnovni podaci" tab is not lost: the focus coming into the tab acts as
+// "Izmeni" (Snimi and Odustani on before a key is typed), F3 saves the value still in the editor, and
+// Esc asks first (No keeps the screen, and F3 then saves it). Read back from the database.
+void TestSetupScreens::typedValueIsNotLost_data()
+{
+    QTest::addColumn<QString>("handler");
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("leave"); // "F3", "Esc"
+    const struct { const char *name, *handler, *editor, *table, *column; } screens[] = {
+        {"grades", "KlaseDuvanaClick", "cxNAZIV", "OD_LIST", "NAZIV"},
+        {"sampling places", "MestaUzorkovanjaClick", "cxNAZIV", "OD_M_UZORKA", "NAZIV"},
+        {"label set-up", "DefinisanjeEtiketeClick", "cxDEALER", "OD_ETIKETE_GP", "DEALER"},
+        {"blend designations", "dxBlendClick", "cxOPIS", "OD_OZNAKA_BLENDA", "OPIS"},
+    };
+    for (const auto &sc : screens)
+        for (const char *leave : {"F3", "Esc"})
+            QTest::newRow(qPrintable(QString("%1, %2").arg(sc.name, leave)))
+                << sc.handler << sc.editor << sc.table << sc.column << leave;
+}
+
+void TestSetupScreens::typedValueIsNotLost()
+{
+    QFETCH(QString, handler);
+    QFETCH(QString, editor);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QString, leave);
+    const QString typed = "Ispravljeno 7";
+    QString key;
+    onScreen(handler, [&](TfmOsnovna__Setup *s) {
+        key = s->cds.field("ID").asString();
+        auto *e = s->findChild<QLineEdit *>(editor);
+        QVERIFY(e);
+        QVERIFY(!s->btSnimi->isEnabled());
+        s->tabs->setCurrentWidget(s->tsOsnovniPodaci);
+        QTest::mouseClick(e, Qt::LeftButton);
+        QTRY_VERIFY(e->hasFocus());
+        QVERIFY(s->btSnimi->isEnabled());
+        QVERIFY(s->btPonisti->isEnabled());
+        QVERIFY(!s->btDodaj->isEnabled());
+        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(e, typed);
+        if (leave == "Esc") {
+            m_ui->answerNo();
+            QTest::keyClick(e, Qt::Key_Escape);
+            QVERIFY(m_ui->saw(kUnsavedCloseQuestion));
+            QVERIFY(s->isVisible());
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+        QTRY_VERIFY(!s->cds.hasChanges());
+        QVERIFY(!s->btSnimi->isEnabled());
+        QVERIFY(s->btDodaj->isEnabled());
+    });
+    QCOMPARE(m_fx->db().scalar(QString("select %1 from %2 where cast(ID as varchar(10)) = '%3'")
+                                   .arg(column, table, key)).toString(),
+             typed);
 }
 
 QTEST_MAIN(TestSetupScreens)

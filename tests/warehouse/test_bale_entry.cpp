@@ -5,6 +5,7 @@
 #include "BaleEntryRules.h"
 #include "MG_UnosBalaMg.h"
 #include "OD_DM.h"
+#include "Interaction.h"
 #include "OD_glavna.h"
 #include "PeriodFilter.h"
 #include "Od_funkcije.h"
@@ -17,6 +18,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QTimer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTabWidget>
@@ -47,6 +50,8 @@ private slots:
     void overview();
     void twoConnectionsAtOnce();
     void refusedSave();
+    void weightTypedOver_data();
+    void weightTypedOver();
 
 private:
     void run(const std::function<void(TfmUnosBalaMg *)> &steps);
@@ -80,6 +85,7 @@ void TestBaleEntry::cleanup()
     setBaleClock({});
     setBaleNumberTakenHook({});
     reports::Report::setPreviewHook({});
+    widgets::setErrorHandler([](const QString &t) { interaction().error(t); });
     QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
     m_ui.reset();
 }
@@ -396,6 +402,63 @@ void TestBaleEntry::refusedSave()
                  && errors[0].contains(", Kod greske=") && errors[0].endsWith(", DataSet=cdsBalaMg"),
              qPrintable(errors[0]));
     QCOMPARE(count("select count(*) from TBALA_MG where BARKOD = '26A00001' and BRUTOMASA = 150"), 1);
+}
+
+
+// The weight box takes the focus with "0,00" selected: the weight typed replaces it. A text that is
+// no number is refused once, with a box that takes the keyboard as the real one does; the focus stays
+// in the box with the value selected, and the weight typed then is saved.
+void TestBaleEntry::weightTypedOver_data()
+{
+    QTest::addColumn<QStringList>("typed"); // each followed by Enter
+    QTest::addColumn<int>("refusals");
+    QTest::addColumn<double>("saved");
+    QTest::newRow("a weight over 0,00") << QStringList{"123,4"} << 0 << 123.4;
+    QTest::newRow("a weight with a point") << QStringList{"98.5"} << 0 << 98.5;
+    QTest::newRow("no number, then a weight") << QStringList{"12x", "123,4"} << 1 << 123.4;
+}
+
+void TestBaleEntry::weightTypedOver()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(int, refusals);
+    QFETCH(double, saved);
+    QStringList refused;
+    widgets::setErrorHandler([&refused](const QString &t) {
+        refused << t;
+        GivesFocusBack back; // as the program's message boxes do
+        QDialog box;
+        box.setWindowTitle("Greska");
+        QTimer::singleShot(0, &box, [&box] {
+            // Active, the box has the keyboard: the weight box has lost the focus.
+            if (!QTest::qWaitForWindowActive(&box))
+                qWarning("the box never took the keyboard");
+            box.accept();
+        });
+        box.exec();
+    });
+    QString barkod;
+    run([&](TfmUnosBalaMg *f) {
+        newBale(f);
+        barkod = f->cxBarkod->text();
+        key(Qt::Key_L, "L");
+        QTRY_VERIFY(f->cxBruto->hasFocus());
+        for (const QString &t : typed) {
+            QTRY_VERIFY(f->cxBruto->hasFocus());
+            QVERIFY(!f->cxBruto->text().isEmpty());
+            QCOMPARE(f->cxBruto->selectedText(), f->cxBruto->text());
+            key(Qt::Key_unknown, t);
+            key(Qt::Key_Return);
+        }
+        QTRY_VERIFY(f->btSnimi->hasFocus());
+        key(Qt::Key_Return);
+        QTRY_VERIFY(f->btStampaj->hasFocus());
+    });
+    QCOMPARE(refused.size(), refusals);
+    for (const QString &t : refused)
+        QCOMPARE(t, QString("Neispravan broj: 12x"));
+    QCOMPARE(scalar(QString("select BRUTOMASA from TBALA_MG where BARKOD = '%1'").arg(barkod)).toDouble(),
+             saved);
 }
 
 QTEST_MAIN(TestBaleEntry)
