@@ -2,6 +2,7 @@
 
 #include "Interaction.h"
 #include "OD_DM.h"
+#include "widgets/format.h"
 
 #include <QLocale>
 
@@ -228,6 +229,28 @@ Value firstValue(Query &q)
     return v;
 }
 } // namespace
+
+bool IntakeRules::isScan(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    double number = 0;
+    return !widgets::parseNumber(t, &number) || findBale(t).has_value();
+}
+
+std::optional<IntakeMessage> unreadWeightRefusal(const IntakeParams &params, double w,
+                                                 const PendingVacuum &vacuum)
+{
+    if (params.externalWeights || vacuum.naVakumiranju >= 1 || w != 0.0)
+        return std::nullopt;
+    return IntakeMessage{unreadWeightText(), kRefusalColour};
+}
+
+QString unreadWeightText()
+{
+    return QStringLiteral("Težina nije očitana. Skenirajte balu ponovo.");
+}
 
 std::optional<ScannedBale> IntakeRules::findBale(const QString &barkod)
 {

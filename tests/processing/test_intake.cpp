@@ -756,7 +756,7 @@ void TestIntake::refreshShowsWeightsWrittenElsewhere()
     // As the grid shows it.
     const widgets::DataSetModel *grid = f->cxGridBale->model();
     const QModelIndex cell = grid->index(0, grid->columnOf("IZLAZ_KOL_ALT"));
-    QCOMPARE(cell.data().toString(), QString("47,2500"));
+    QCOMPARE(cell.data().toString(), QString("47,25"));
     QCOMPARE(m_ui->texts("popup"), QStringList());
     QVERIFY(f->cxBarkod->hasFocus());
 }

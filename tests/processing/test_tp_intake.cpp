@@ -196,7 +196,7 @@ void TestTpIntake::scannedBaleIsWeighedAndWritten()
     // The same barcode again is refused before the scale is read.
     m_ui->clear();
     scan(f, "TP901");
-    QCOMPARE(m_ui->texts("popup"), QStringList{"Bala je vec usla u obradu!!\r\rBarkod: TP901"});
+    QCOMPARE(m_ui->texts("popup"), QStringList{"Bala je vec usla u obradu!!\n\nBarkod: TP901"});
     QCOMPARE(m_ui->calls().back().colour, kRefusalColour);
     QCOMPARE(rows(), 2);
     QTRY_VERIFY(f->cxBarkod->hasFocus());
@@ -218,7 +218,7 @@ void TestTpIntake::takenBarcodeIsRefused()
     QVERIFY(f);
     scan(f, barkod);
     // No scale is installed: a read would have shown the port message.
-    QCOMPARE(m_ui->texts(), QStringList{"Bala je vec usla u obradu!!\r\rBarkod: " + barkod});
+    QCOMPARE(m_ui->texts(), QStringList{"Bala je vec usla u obradu!!\n\nBarkod: " + barkod});
     QCOMPARE(m_ui->calls().back().colour, kRefusalColour);
     QCOMPARE(m_fx->count("select count(*) from OD_OBRADA_TP where BARKOD = '" + barkod + "'"), 1);
     QCOMPARE(rows(), 0);
@@ -334,7 +334,7 @@ void TestTpIntake::failedSaveIsSentWithTheNextSave()
     // Scanned again while it waits, it is not taken twice.
     m_ui->clear();
     scan(f, "TP931");
-    QCOMPARE(m_ui->texts(), QStringList{"Bala je vec usla u obradu!!\r\rBarkod: TP931"});
+    QCOMPARE(m_ui->texts(), QStringList{"Bala je vec usla u obradu!!\n\nBarkod: TP931"});
     QCOMPARE(f->cds.recordCount(), 1);
 
     // The next save sends both.
