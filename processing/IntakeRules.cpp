@@ -476,6 +476,16 @@ void fillIntakeItem(DataSet &item, const IntakeBatch &b, const QString &barkod, 
         item.field("FQI_KOEF").setValue(roundTo(bale.netoMasa.toDouble() * bale.fqiIndex.toDouble(), 4));
 }
 
+void netMassCorrected(DataSet &item)
+{
+    const Value neto = item.field("NETOMASA").value();
+    const Value fqi = item.field("FQI_INDEX").value();
+    if (neto.isNull() || fqi.isNull())
+        item.field("FQI_KOEF").clear();
+    else
+        item.field("FQI_KOEF").setValue(roundTo(neto.toDouble() * fqi.toDouble(), 4));
+}
+
 // --- the batch ---
 
 std::optional<double> qualityIndex(const QVariant &sumFqiKoef, const QVariant &sumNetoMasa)

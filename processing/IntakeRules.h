@@ -167,6 +167,10 @@ void setIntakeItemDefaults(dataset::DataSet &item, dbaccess::Connection &con, co
 void fillIntakeItem(dataset::DataSet &item, const IntakeBatch &b, const QString &barkod,
                     const ScannedBale &bale, double w, const PendingVacuum &vacuum);
 
+// A net mass corrected in the bale grid carries the item's quality-index weight with it (FQI_KOEF =
+// NETOMASA x FQI_INDEX, four decimals), so the batch's index stays the net-mass-weighted mean.
+void netMassCorrected(dataset::DataSet &item);
+
 // --- the batch ---
 
 // The net-mass-weighted mean quality index, rounded to two decimals; none without net mass.

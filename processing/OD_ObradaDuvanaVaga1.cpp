@@ -86,6 +86,10 @@ TODObradaVagaI::TODObradaVagaI(QWidget *owner)
         if (!m_takingBale)
             QTimer::singleShot(0, this, [this] { itemChanged(); });
     });
+    cdsObradaStavke.setOnFieldChange([](dataset::Field &f) {
+        if (f.name() == "NETOMASA")
+            netMassCorrected(*f.dataSet());
+    });
     cdsObradaStavke.setAfterDelete([this](DataSet &) { QTimer::singleShot(0, this, [this] { itemChanged(); }); });
     // Adding needs the insert right, changing and deleting theirs: the save's per-row guard.
     m_itemGuard.install(dspObradaStavke);
