@@ -149,7 +149,18 @@ DataGrid::DataGrid(DataSet *ds, const QString &objectName, QWidget *parent)
         updateEmptyText();
         scheduleSummaries();
     });
-    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { scheduleSummaries(); });
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &from, const QModelIndex &to) {
+                // A row filled in after it was appended (a new bale's time) widens its columns too.
+                if (m_dsAlive && m_ds->isActive() && from.isValid() && to.isValid()) {
+                    std::vector<int> rows;
+                    for (int vr = from.row(); vr <= std::min(to.row(), from.row() + 50); ++vr)
+                        if (const int r = m_model->dataRow(vr); r >= 0)
+                            rows.push_back(r);
+                    fitColumns(rows);
+                }
+                scheduleSummaries();
+            });
     connect(ds, &DataSet::fetchFinished, this, [this] {
         updateFetchStrip();
         scheduleSummaries();
@@ -348,9 +359,6 @@ void DataGrid::applyColumns()
 
 void DataGrid::fitColumns()
 {
-    QHeaderView *h = m_view->horizontalHeader();
-    const QFontMetrics fm(m_view->font());
-    const int margin = 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1) + 4;
     // The first rows and the last stand for the rest: measuring every row would cost a long list.
     const int rows = m_dsAlive && m_ds->isActive() ? m_ds->recordCount() : 0;
     std::vector<int> sample;
@@ -358,6 +366,14 @@ void DataGrid::fitColumns()
         sample.push_back(r);
     if (rows > 50)
         sample.push_back(rows - 1);
+    fitColumns(sample);
+}
+
+void DataGrid::fitColumns(const std::vector<int> &dataRows)
+{
+    QHeaderView *h = m_view->horizontalHeader();
+    const QFontMetrics fm(m_view->font());
+    const int margin = 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1) + 4;
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const GridColumn &col = m_model->columns()[size_t(c)];
         if (!col.visible)
@@ -365,7 +381,7 @@ void DataGrid::fitColumns()
         // A caption is never cut: the column is at least as wide as its header text.
         int want = h->sectionSizeHint(c);
         if (col.width <= 0 && m_model->effectiveKind(c) != ColumnKind::Check)
-            for (int r : sample)
+            for (int r : dataRows)
                 want = std::max(want, fm.horizontalAdvance(m_model->displayText(r, c)) + margin);
         if (h->sectionSize(c) < want)
             h->resizeSection(c, want);

@@ -196,6 +196,7 @@ private:
     std::vector<int> tabStopColumns() const;
     // Columns without a declared width widen to their caption and to the texts they show.
     void fitColumns();
+    void fitColumns(const std::vector<int> &dataRows);
 
     dataset::DataSet *m_ds;
     QPointer<dataset::DataSet> m_dsAlive; // the screen may destroy its DataSet before its grid
