@@ -373,7 +373,8 @@ void DataGrid::fitColumns(const std::vector<int> &dataRows)
 {
     QHeaderView *h = m_view->horizontalHeader();
     const QFontMetrics fm(m_view->font());
-    const int margin = 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1) + 4;
+    const int frame = m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view);
+    const int margin = 2 * (frame + 1) + 4;
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const GridColumn &col = m_model->columns()[size_t(c)];
         if (!col.visible)

@@ -47,8 +47,9 @@ QString fixtureBale(int id, int klasa, int podsorta, int grower, double neto = 5
 // A bale as the warehouse labels it: its barcode is not its number.
 QString plantBale(int id, const QString &barkod, int brBarkoda, int grower, double neto)
 {
-    return QString("insert into TBALA_MG (ID, BALAID, BARKOD, BRBARKODA, SORTAID, PODSORTAID, KLASA, KLASAID, "
-                   "NETOMASA, KOOPERANTID, OBRISANO, BLOKADA) values (%1, %1, '%2', %3, 1, 100, 100, 1, %5, %4, 0, 0)")
+    return QString("insert into TBALA_MG (ID, BALAID, BARKOD, BRBARKODA, SORTAID, PODSORTAID, KLASA, "
+                   "KLASAID, NETOMASA, KOOPERANTID, OBRISANO, BLOKADA) "
+                   "values (%1, %1, '%2', %3, 1, 100, 100, 1, %5, %4, 0, 0)")
         .arg(id).arg(barkod).arg(brBarkoda).arg(grower).arg(neto);
 }
 
@@ -841,7 +842,8 @@ void TestIntake::scanIntoTheReadingWindow()
         m_ui->clear();
         for (const QString &b : {QString("26K00005"), QString("26K00006")}) {
             ScaleDriver again;
-            again.run([&] { scan(f, b); return 0.0; }, [&](QDialog *) { scale.send("ST,GS,+  61.5kg\r\n"); });
+            again.run([&] { scan(f, b); return 0.0; },
+                      [&](QDialog *) { scale.send("ST,GS,+  61.5kg\r\n"); });
             QVERIFY(!again.lingered);
         }
         QCOMPARE(m_ui->texts("popup"), QStringList());
@@ -922,8 +924,8 @@ void TestIntake::gridCorrection()
     QCOMPARE(stored("NETOMASA"), neto);
     // The batch's quality index: the net-mass-weighted mean of what is stored.
     const double mean = m_fx->db()
-                            .scalar("select round(sum(NETOMASA * FQI_INDEX) / sum(NETOMASA), 2) from MG_STAV "
-                                    "where IDZG = 1 and STATUS = 40")
+                            .scalar("select round(sum(NETOMASA * FQI_INDEX) / sum(NETOMASA), 2) "
+                                    "from MG_STAV where IDZG = 1 and STATUS = 40")
                             .toDouble();
     QVERIFY(mean > 0.8);
     QTRY_COMPARE(m_fx->db().scalar("select FQI_INDEX from MG_ZG where ID = 1").toDouble(), mean);
@@ -959,7 +961,8 @@ void TestIntake::countsWeightsAndCaptionsAsShown()
         QHeaderView *h = g->view()->horizontalHeader();
         for (int c : g->visibleColumns()) {
             const QString caption = g->view()->model()->headerData(c, Qt::Horizontal).toString();
-            QVERIFY2(h->sectionSize(c) > QFontMetrics(h->font()).horizontalAdvance(caption), qPrintable(caption));
+            QVERIFY2(h->sectionSize(c) > QFontMetrics(h->font()).horizontalAdvance(caption),
+                     qPrintable(caption));
         }
     }
 }

@@ -457,7 +457,8 @@ void TestTpIntake::scanIntoTheReadingWindow()
         QCOMPARE(f->cds.recordCount(), 0);
         m_ui->clear();
         ScaleDriver again;
-        again.run([&] { scan(f, "TP941"); return 0.0; }, [&](QDialog *) { scale.send("ST,GS,+  61.5kg\r\n"); });
+        again.run([&] { scan(f, "TP941"); return 0.0; },
+                  [&](QDialog *) { scale.send("ST,GS,+  61.5kg\r\n"); });
         weight = 61.5;
     }
     QCOMPARE(m_ui->texts(), QStringList());

@@ -762,7 +762,8 @@ void TestDataGrid::captionsAndTextsFitTheirColumns()
     m_ds->post();
     const QModelIndex t = cell(*g, m_ds->currentRow(), "VREME");
     QCOMPARE(t.data().toString(), QString("30.12.2026 01:59:58"));
-    QVERIFY2(h->sectionSize(t.column()) > QFontMetrics(g->view()->font()).horizontalAdvance(t.data().toString()),
+    const int shownWidth = QFontMetrics(g->view()->font()).horizontalAdvance(t.data().toString());
+    QVERIFY2(h->sectionSize(t.column()) > shownWidth,
              qPrintable(QString::number(h->sectionSize(t.column()))));
     m_ds->cancelUpdates();
 }
