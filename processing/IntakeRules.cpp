@@ -2,6 +2,7 @@
 
 #include "Interaction.h"
 #include "OD_DM.h"
+#include "widgets/format.h"
 
 #include <QLocale>
 
@@ -229,6 +230,28 @@ Value firstValue(Query &q)
 }
 } // namespace
 
+bool IntakeRules::isScan(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    double number = 0;
+    return !widgets::parseNumber(t, &number) || findBale(t).has_value();
+}
+
+std::optional<IntakeMessage> unreadWeightRefusal(const IntakeParams &params, double w,
+                                                 const PendingVacuum &vacuum)
+{
+    if (params.externalWeights || vacuum.naVakumiranju >= 1 || w != 0.0)
+        return std::nullopt;
+    return IntakeMessage{unreadWeightText(), kRefusalColour};
+}
+
+QString unreadWeightText()
+{
+    return QStringLiteral("Težina nije očitana. Skenirajte balu ponovo.");
+}
+
 std::optional<ScannedBale> IntakeRules::findBale(const QString &barkod)
 {
     Query &q = m_q->bale;
@@ -451,6 +474,16 @@ void fillIntakeItem(DataSet &item, const IntakeBatch &b, const QString &barkod, 
         item.field("FQI_KOEF").clear();
     else
         item.field("FQI_KOEF").setValue(roundTo(bale.netoMasa.toDouble() * bale.fqiIndex.toDouble(), 4));
+}
+
+void netMassCorrected(DataSet &item)
+{
+    const Value neto = item.field("NETOMASA").value();
+    const Value fqi = item.field("FQI_INDEX").value();
+    if (neto.isNull() || fqi.isNull())
+        item.field("FQI_KOEF").clear();
+    else
+        item.field("FQI_KOEF").setValue(roundTo(neto.toDouble() * fqi.toDouble(), 4));
 }
 
 // --- the batch ---

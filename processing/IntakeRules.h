@@ -83,6 +83,14 @@ struct IntakeParams
 };
 IntakeParams intakeParams(dataset::DataSet &systemOd);
 
+// A weight asked of the scale that comes back 0 was not read: the reading window was closed empty, or
+// a bale's barcode was scanned into its weight box (text that is no number reads as 0). The bale is
+// then refused rather than booked at 0 kg; a weight taken from outside (EXT_MR_TEZINE 1) or from an
+// open vacuuming record is not the scale's and stands. -1 after a failed call is booked as it is.
+std::optional<IntakeMessage> unreadWeightRefusal(const IntakeParams &params, double w,
+                                                 const PendingVacuum &vacuum);
+QString unreadWeightText(); // "Težina nije očitana. Skenirajte balu ponovo."
+
 // The intake's texts.
 QString completeText(const IntakeBatch &b);  // "Batch N je zavrsen !! "
 QString notCompleteText(const QString &brojBatcha); // "Batch N NIJE zavrsen !! "
@@ -134,6 +142,9 @@ public:
     // Runs the grower's counter once; the inspection's message when the count is due.
     std::optional<IntakeMessage> inspection(const ScannedBale &bale, double kontBlProiz);
     PendingVacuum pendingVacuum(const ScannedBale &bale);
+    // A text typed into a cell of the bale grid that is a scan, not a correction: no number, or the
+    // barcode of a bale.
+    bool isScan(const QString &text);
 
     // Reads a list of the screen again with its params through a statement prepared at its first
     // reload (and again only when its SQL changed): every scan reloads the statistics, the bales per
@@ -155,6 +166,10 @@ void setIntakeItemDefaults(dataset::DataSet &item, dbaccess::Connection &con, co
 // decimals, or the open vacuuming record's weight when there is one.
 void fillIntakeItem(dataset::DataSet &item, const IntakeBatch &b, const QString &barkod,
                     const ScannedBale &bale, double w, const PendingVacuum &vacuum);
+
+// A net mass corrected in the bale grid carries the item's quality-index weight with it (FQI_KOEF =
+// NETOMASA x FQI_INDEX, four decimals), so the batch's index stays the net-mass-weighted mean.
+void netMassCorrected(dataset::DataSet &item);
 
 // --- the batch ---
 

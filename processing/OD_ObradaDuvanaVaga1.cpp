@@ -8,6 +8,7 @@
 #include "ScreenScaffold.h"
 #include "fmMessageRed.h"
 #include "widgets/datagrid.h"
+#include "widgets/format.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,6 +46,11 @@ struct WaitCursor
 };
 
 QTime dayStart() { return workingDayStart(DM_OD->cdsSystemOD); }
+
+// Bales are counted in whole pieces; weights and the quality index shown with two decimals.
+const QString kCountFormat = QStringLiteral("###,###,##0");
+const QString kWeightFormat = QStringLiteral("###,###,##0.00");
+const QString kFqiFormat = QStringLiteral("###,###,##0.00");
 } // namespace
 
 TODObradaVagaI::TODObradaVagaI(QWidget *owner)
@@ -79,6 +85,10 @@ TODObradaVagaI::TODObradaVagaI(QWidget *owner)
     cdsObradaStavke.setAfterPost([this](DataSet &) {
         if (!m_takingBale)
             QTimer::singleShot(0, this, [this] { itemChanged(); });
+    });
+    cdsObradaStavke.setOnFieldChange([](dataset::Field &f) {
+        if (f.name() == "NETOMASA")
+            netMassCorrected(*f.dataSet());
     });
     cdsObradaStavke.setAfterDelete([this](DataSet &) { QTimer::singleShot(0, this, [this] { itemChanged(); }); });
     // Adding needs the insert right, changing and deleting theirs: the save's per-row guard.
@@ -147,6 +157,8 @@ void TODObradaVagaI::buildIntake(QWidget *page)
     cxGridBatch->addCheckColumn("AKTIVAN", "Akt.");
     for (const char *f : {"BROJ_BATCHA", "OPIS_BLENDA", "UKUPNO_BALA", "BROJ_BL_KOOPERANTA", "OPIS_STATUSA"})
         cxGridBatch->setColumnReadOnly(f, true);
+    for (const char *f : {"UKUPNO_BALA", "BROJ_BL_KOOPERANTA"})
+        cxGridBatch->setColumnFormat(f, kCountFormat);
     cxGridBatch->setEmptyText("<Nema podataka>");
     connect(cxGridBatch, &widgets::DataGrid::cellDoubleClicked, this,
         [this](int, const QString &field) {
@@ -171,8 +183,10 @@ void TODObradaVagaI::buildIntake(QWidget *page)
     cxGridStatistika->addColumn("KOM_BALA", "Primljeno bala");
     cxGridStatistika->addColumn("PROCENAT_OBRADE", "Procenat %");
     cxGridStatistika->setColumnFormat("PROCENAT_OBRADE", "###,###,##0.00");
-    cxGridStatistika->addFooterSummary("BROJ_BALA", SummaryKind::Sum);
-    cxGridStatistika->addFooterSummary("KOM_BALA", SummaryKind::Sum);
+    cxGridStatistika->setColumnFormat("BROJ_BALA", kCountFormat);
+    cxGridStatistika->setColumnFormat("KOM_BALA", kCountFormat);
+    cxGridStatistika->addFooterSummary("BROJ_BALA", SummaryKind::Sum, kCountFormat);
+    cxGridStatistika->addFooterSummary("KOM_BALA", SummaryKind::Sum, kCountFormat);
     cxGridStatistika->addFooterSummary("PROCENAT_OBRADE", SummaryKind::Avg, "###,###,##0.00");
     cxGridStatistika->addFooterSummary("POREKLO", SummaryKind::Count, "Ukupno:####");
     cxGridStatistika->setReadOnly(true);
@@ -221,7 +235,8 @@ void TODObradaVagaI::buildIntake(QWidget *page)
     cxGridKooperanti = new widgets::DataGrid(&cdsBaleProizvodjaca, "cxGridKooperanti", page);
     cxGridKooperanti->addColumn("KOOPERANTID", "Sifra kooperanta");
     cxGridKooperanti->addColumn("BROJ_BALA", "Broj bala po kooperantu");
-    cxGridKooperanti->addFooterSummary("BROJ_BALA", SummaryKind::Sum);
+    cxGridKooperanti->setColumnFormat("BROJ_BALA", kCountFormat);
+    cxGridKooperanti->addFooterSummary("BROJ_BALA", SummaryKind::Sum, kCountFormat);
     cxGridKooperanti->setReadOnly(true);
     cxGridKooperanti->setCellTextColor([this](int row, const QString &) {
         return growerFull(cdsBaleProizvodjaca, row, m_batch.brojBlKooperanta) ? QColor(Qt::red) : QColor();
@@ -230,6 +245,7 @@ void TODObradaVagaI::buildIntake(QWidget *page)
     cxGridGrupe = new widgets::DataGrid(&cdsBrojBalaGrupe, "cxGridGrupe", page);
     cxGridGrupe->addColumn("GRUPA_FQI", "Grupa");
     cxGridGrupe->addColumn("BROJ_BALA", "Broj bala u grupu");
+    cxGridGrupe->setColumnFormat("BROJ_BALA", kCountFormat);
     cxGridGrupe->setReadOnly(true);
     counts->addWidget(cxGridGrupe);
     right->addLayout(counts, 1);
@@ -243,12 +259,34 @@ void TODObradaVagaI::buildIntake(QWidget *page)
     cxGridBale->setColumnVisible("FQI_KOEF", false);
     cxGridBale->setColumnReadOnly("BARKOD", true);
     cxGridBale->setColumnReadOnly("KOD", true);
+    cxGridBale->setColumnFormat("IZLAZ_KOL_ALT", kWeightFormat);
+    cxGridBale->setColumnFormat("NETOMASA", kWeightFormat);
     cxGridBale->addFooterSummary("BARKOD", SummaryKind::Count, "Bala:####");
     cxGridBale->addFooterSummary("IZLAZ_KOL_ALT", SummaryKind::Sum, "###,###,##0.00");
     m_netoSummary = cxGridBale->addFooterSummary("NETOMASA", SummaryKind::Sum, "###,###,##0.00");
     m_koefSummary = cxGridBale->addFooterSummary("FQI_KOEF", SummaryKind::Sum);
     cxGridBale->setEmptyText("<Nema podataka>");
     cxGridBale->setConfirmDelete([] { return kBrisanjeStavke.ask(); });
+    // A correction is saved by its own Enter, and the keyboard goes back to the scanner's field.
+    cxGridBale->setEnterPostsRow(true);
+    connect(cxGridBale, &widgets::DataGrid::enterPosted, this, [this] {
+        cxBarkod->setFocus(Qt::OtherFocusReason);
+    });
+    // The scanner types wherever the keyboard is: on the grid its keys go to "BARKOD", and a scan
+    // typed into an open cell is taken off the cell and handled as a scan.
+    cxGridBale->setTypingTarget(cxBarkod);
+    cxGridBale->setTextTaker([this](int, const QString &, const QString &text) {
+        if (!m_rules.isScan(text))
+            return false;
+        const QString scan = text.trimmed().left(cxBarkod->maxLength());
+        // After the cell's editor has closed: the intake may show its pop-ups and reload the grid.
+        QTimer::singleShot(0, this, [this, scan] {
+            cxBarkod->setText(scan);
+            cxBarkod->setFocus(Qt::OtherFocusReason);
+            cxBarkodKeyPress();
+        });
+        return true;
+    });
     connect(cxGridBale, &widgets::DataGrid::summariesChanged, this, [this] { baleFooterChanged(); });
     right->addWidget(cxGridBale, 3);
 }
@@ -295,7 +333,9 @@ void TODObradaVagaI::buildOverview(QWidget *page)
     cxGridStavke->addColumn("IZLAZ_KOL_ALT", "Masa (kg)");
     cxGridStavke->addColumn("POREKLO", "Poreklo");
     cxGridStavke->addColumn("PODSORTA", "Podsorta");
-    cxGridStavke->addFooterSummary("IZLAZ_KOL", SummaryKind::Sum);
+    cxGridStavke->setColumnFormat("IZLAZ_KOL", kCountFormat);
+    cxGridStavke->setColumnFormat("IZLAZ_KOL_ALT", kWeightFormat);
+    cxGridStavke->addFooterSummary("IZLAZ_KOL", SummaryKind::Sum, kCountFormat);
     cxGridStavke->addFooterSummary("IZLAZ_KOL_ALT", SummaryKind::Sum, "###,###,##0.00");
     cxGridStavke->setReadOnly(true);
     v->addWidget(cxGridStavke, 1);
@@ -338,8 +378,13 @@ void TODObradaVagaI::reloadBatches()
 void TODObradaVagaI::showFqiBounds()
 {
     const bool row = cdsAktivniBatchevi.isActive() && !cdsAktivniBatchevi.isEmpty();
-    cxFqiMin->setText(row ? cdsAktivniBatchevi.field("FQI_MIN").asString() : QString());
-    cxFqiMax->setText(row ? cdsAktivniBatchevi.field("FQI_MAX").asString() : QString());
+    // Both bounds in the format of the batch's index in the bale grid's footer.
+    const auto bound = [&](const char *f) {
+        const Value v = row ? cdsAktivniBatchevi.field(f).value() : Value();
+        return v.isNull() ? QString() : widgets::formatNumber(v.toDouble(), kFqiFormat);
+    };
+    cxFqiMin->setText(bound("FQI_MIN"));
+    cxFqiMax->setText(bound("FQI_MAX"));
 }
 
 void TODObradaVagaI::focusBarkod()
@@ -461,6 +506,12 @@ void TODObradaVagaI::cxBarkodKeyPress()
         setBaleColour(kWeighingColour, !params.externalWeights);
         // The one call that holds the screen: the scale's reading window.
         const double w = params.externalWeights ? 0.0 : ProcitajTezinu();
+        if (const std::optional<IntakeMessage> r = unreadWeightRefusal(params, w, v.vacuum)) {
+            setBaleColour(QColor());
+            popup(*r);
+            focusBarkod();
+            return;
+        }
         const bool taken = takeBale(barkod, v, w);
         focusBarkod();
         if (taken) {
@@ -705,9 +756,39 @@ void TODObradaVagaI::cxReklasiranjeClick()
     focusBarkod();
 }
 
+bool TODObradaVagaI::savePendingCorrection()
+{
+    cxGridBale->commitEditor();
+    DataSet &items = cdsObradaStavke;
+    if (!items.isActive())
+        return false;
+    if (items.isEditing()) {
+        if (!items.isModified()) {
+            items.cancel();
+        } else {
+            m_takingBale = true; // saved here, not by the post's own handler
+            try {
+                items.post();
+            } catch (const std::exception &e) {
+                m_takingBale = false;
+                pinkError("Greska!! ", e);
+                return true;
+            }
+            m_takingBale = false;
+        }
+    }
+    if (!items.hasChanges())
+        return false;
+    itemChanged();
+    return true;
+}
+
 void TODObradaVagaI::btRefreshClick()
 {
     if (!m_opened)
+        return;
+    // A correction still in the grid is saved, not dropped by the reload (saving reloads too).
+    if (savePendingCorrection())
         return;
     try {
         loadItems();

@@ -103,6 +103,8 @@ private:
     void reloadCounts(bool groups);
     bool takeBale(const QString &barkod, const IntakeVerdict &v, double weight);
     void itemChanged();
+    // Writes and saves a correction still standing in the bale grid; false when there was none.
+    bool savePendingCorrection();
     void saveAktivan();
     void baleFooterChanged();
     void statisticsFooterChanged();

@@ -215,7 +215,13 @@ void TfmPrijemBalaUObradu_TP::weighAndWrite()
     const QString barkod = cxBarkod->text();
     try {
         // The one call that holds the screen: the scale's reading window (-1 after a port error).
-        const double w = externalWeights() ? 0.0 : ProcitajTezinu();
+        const bool external = externalWeights();
+        const double w = external ? 0.0 : ProcitajTezinu();
+        if (const std::optional<QString> r = tpUnreadWeightRefusal(external, w)) {
+            PrikaziPoruku(*r, kRefusalColour);
+            focusBarkod();
+            return;
+        }
         appendTpRow(cds, *m_con, barkod, w, cxIntKlasa->text(), processingNow());
         // A failed save keeps the row pending: the next save sends it again.
         if (SnimiPodatke(dsp, cds) != 0)

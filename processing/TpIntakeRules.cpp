@@ -1,5 +1,6 @@
 #include "TpIntakeRules.h"
 
+#include "IntakeRules.h"
 #include "Od_funkcije.h"
 
 #include <cmath>
@@ -47,7 +48,15 @@ bool tpBaleTaken(dbaccess::Connection &con, const DataSet &rows, const QString &
 
 QString tpBaleTakenText(const QString &barkod)
 {
-    return "Bala je vec usla u obradu!!\r\rBarkod: " + barkod;
+    // The pop-up breaks its lines at "\n"; a carriage return would show as a space.
+    return "Bala je vec usla u obradu!!\n\nBarkod: " + barkod;
+}
+
+std::optional<QString> tpUnreadWeightRefusal(bool externalWeights, double w)
+{
+    if (externalWeights || w != 0.0)
+        return std::nullopt;
+    return unreadWeightText();
 }
 
 QString tpSaveFailedText(const QString &barkod)

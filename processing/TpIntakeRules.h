@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 // The rows taken on one screen: empty when opened, each new bale appended and saved at once.
 void defineTpRows(dataset::DataSet &rows, dbaccess::Connection *con);
 // All bales taken between two days, both whole.
@@ -20,6 +22,11 @@ bool tpBaleTaken(dbaccess::Connection &con, const dataset::DataSet &rows, const 
 // "Bala je vec usla u obradu!!", two carriage returns, "Barkod: " and the barcode.
 QString tpBaleTakenText(const QString &barkod);
 QString tpSaveFailedText(const QString &barkod);
+
+// A weight asked of the scale that comes back 0 was not read (the reading window closed empty, or a
+// barcode scanned into its weight box): the bale is refused with this text instead of written at 0 kg.
+// Weights from outside (EXT_MR_TEZINE 1) and -1 after a failed call are written as they are.
+std::optional<QString> tpUnreadWeightRefusal(bool externalWeights, double w);
 
 // The weight as it is written: kilograms in fixed point with four decimals.
 double tpWeight(double kilograms);

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -140,6 +141,7 @@ DataGrid::DataGrid(DataSet *ds, const QString &objectName, QWidget *parent)
         scheduleSummaries();
     });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+        fitColumns();
         updateEmptyText();
         scheduleSummaries();
     });
@@ -147,7 +149,18 @@ DataGrid::DataGrid(DataSet *ds, const QString &objectName, QWidget *parent)
         updateEmptyText();
         scheduleSummaries();
     });
-    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { scheduleSummaries(); });
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &from, const QModelIndex &to) {
+                // A row filled in after it was appended (a new bale's time) widens its columns too.
+                if (m_dsAlive && m_ds->isActive() && from.isValid() && to.isValid()) {
+                    std::vector<int> rows;
+                    for (int vr = from.row(); vr <= std::min(to.row(), from.row() + 50); ++vr)
+                        if (const int r = m_model->dataRow(vr); r >= 0)
+                            rows.push_back(r);
+                    fitColumns(rows);
+                }
+                scheduleSummaries();
+            });
     connect(ds, &DataSet::fetchFinished, this, [this] {
         updateFetchStrip();
         scheduleSummaries();
@@ -340,7 +353,40 @@ void DataGrid::applyColumns()
         if (col.width > 0)
             h->resizeSection(c, col.width);
     }
+    fitColumns();
     layoutStrips();
+}
+
+void DataGrid::fitColumns()
+{
+    // The first rows and the last stand for the rest: measuring every row would cost a long list.
+    const int rows = m_dsAlive && m_ds->isActive() ? m_ds->recordCount() : 0;
+    std::vector<int> sample;
+    for (int r = 0; r < std::min(rows, 50); ++r)
+        sample.push_back(r);
+    if (rows > 50)
+        sample.push_back(rows - 1);
+    fitColumns(sample);
+}
+
+void DataGrid::fitColumns(const std::vector<int> &dataRows)
+{
+    QHeaderView *h = m_view->horizontalHeader();
+    const QFontMetrics fm(m_view->font());
+    const int frame = m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view);
+    const int margin = 2 * (frame + 1) + 4;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const GridColumn &col = m_model->columns()[size_t(c)];
+        if (!col.visible)
+            continue;
+        // A caption is never cut: the column is at least as wide as its header text.
+        int want = h->sectionSizeHint(c);
+        if (col.width <= 0 && m_model->effectiveKind(c) != ColumnKind::Check)
+            for (int r : dataRows)
+                want = std::max(want, fm.horizontalAdvance(m_model->displayText(r, c)) + margin);
+        if (h->sectionSize(c) < want)
+            h->resizeSection(c, want);
+    }
 }
 
 int DataGrid::addBand(const QString &caption, const QStringList &fields)
@@ -751,6 +797,28 @@ void DataGrid::focusCell(int row, const QString &field)
                                               kSelectRow);
 }
 
+void DataGrid::setTypingTarget(QWidget *target)
+{
+    m_typingTarget = target;
+    m_view->setEditTriggers(target ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                   : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                         | QAbstractItemView::AnyKeyPressed
+                                         | QAbstractItemView::SelectedClicked);
+}
+
+bool DataGrid::isEditingCell() const
+{
+    return m_delegate->openEditor() != nullptr;
+}
+
+bool DataGrid::commitEditor()
+{
+    if (!m_delegate->openEditor())
+        return false;
+    m_delegate->commitEditor();
+    return true;
+}
+
 std::vector<int> DataGrid::tabStopColumns() const
 {
     std::vector<int> out;
@@ -867,6 +935,23 @@ void DataGrid::handleEnter(const QModelIndex &given, const QString &text)
         if (m_onEnter(r, m_model->columns()[size_t(idx.column())].field, text))
             return;
     }
+    if (m_enterPosts) {
+        const int row = m_model->dataRow(idx.row());
+        const QString field = m_model->columns()[size_t(idx.column())].field;
+        if (m_ds->isActive() && m_ds->isEditing() && (row < 0 || m_ds->currentRow() == row)) {
+            try {
+                if (m_ds->isModified())
+                    m_ds->post();
+                else
+                    m_ds->cancel(); // nothing typed: nothing to save
+            } catch (const dbaccess::DbError &e) {
+                reportError(e.text());
+                return;
+            }
+        }
+        emit enterPosted(row, field);
+        return;
+    }
     moveToNextCell(idx);
 }
 
@@ -901,6 +986,14 @@ bool DataGrid::eventFilter(QObject *obj, QEvent *ev)
                 appendBelow(idx);
                 return true;
             }
+        }
+        // Typed text goes to the screen's scan field: a cell is no place for a scan.
+        if (m_typingTarget && !k->text().isEmpty() && k->text().at(0).isPrint()
+            && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            m_typingTarget->setFocus(Qt::OtherFocusReason);
+            QKeyEvent copy(k->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), k->count());
+            QApplication::sendEvent(m_typingTarget, &copy);
+            return true;
         }
         // Other keys reach the view itself only when no cell editor has the focus.
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {

@@ -146,6 +146,21 @@ public:
     // Moves the focus to a cell by DataSet row and field.
     void focusCell(int row, const QString &field);
 
+    // Enter in a cell writes it and posts its row at once (each correction is saved by itself) and
+    // then emits enterPosted instead of moving on to the next cell. Off by default.
+    void setEnterPostsRow(bool on) { m_enterPosts = on; }
+    // A text typed into a cell editor, before it is written (Enter, leaving the cell, a key that
+    // writes the editor): the handler may take it away from the cell (return true), which then keeps
+    // its value; a scan typed into a weight cell belongs to the scan field, not to the cell.
+    using TakeTextFn = std::function<bool(int row, const QString &field, const QString &text)>;
+    void setTextTaker(TakeTextFn fn) { m_takeText = std::move(fn); }
+    // Keys typed on the grid while no cell is being edited go to `target` (a scan field) instead of
+    // opening a cell editor: cells are then edited only after a double-click or F2.
+    void setTypingTarget(QWidget *target);
+    // Writes an open cell editor into its row (the row is not posted); false when none was open.
+    bool commitEditor();
+    bool isEditingCell() const;
+
     // A list fetched in slices that takes longer than about a second shows a strip under the grid
     // with the rows read so far and "Prekini", which stops the fetch (DataSet::cancelFetch). A list
     // cut short (cancelled, or its link lost midway) keeps the strip with the rows shown; a failed
@@ -157,6 +172,8 @@ public:
 signals:
     void summariesChanged();   // after every recomputation of the footer
     void cellDoubleClicked(int row, const QString &field);
+    // Under setEnterPostsRow: Enter in a cell has written it and posted its row (row: DataSet row).
+    void enterPosted(int row, const QString &field);
 
 protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;
@@ -177,6 +194,9 @@ private:
     void appendBelow(const QModelIndex &idx);
     bool flushSummaries(const QPersistentModelIndex &keep);
     std::vector<int> tabStopColumns() const;
+    // Columns without a declared width widen to their caption and to the texts they show.
+    void fitColumns();
+    void fitColumns(const std::vector<int> &dataRows);
 
     dataset::DataSet *m_ds;
     QPointer<dataset::DataSet> m_dsAlive; // the screen may destroy its DataSet before its grid
@@ -202,6 +222,9 @@ private:
     bool m_syncing = false;
     bool m_autoAppend = false;
     EnterFn m_onEnter;
+    TakeTextFn m_takeText;
+    QPointer<QWidget> m_typingTarget;
+    bool m_enterPosts = false;
     std::function<bool()> m_confirmDelete;
     friend class GridFooter;
 };

@@ -173,8 +173,18 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
         model->setData(index, dt->dateTime(), Qt::EditRole);
     } else if (auto *le = qobject_cast<QLineEdit *>(editor)) {
         // An untouched cell is not written, so merely passing through a row does not edit it.
-        if (le->text() != index.data(Qt::EditRole).toString())
-            model->setData(index, le->text(), Qt::EditRole);
+        const QString stored = index.data(Qt::EditRole).toString();
+        if (le->text() == stored)
+            return;
+        if (m_grid->m_takeText) {
+            const QString field = m_grid->model()->columns()[size_t(index.column())].field;
+            if (m_grid->m_takeText(m_grid->model()->dataRow(index.row()), field, le->text())) {
+                // Taken away: whatever writes this editor again (leaving it) finds nothing to write.
+                le->setText(stored);
+                return;
+            }
+        }
+        model->setData(index, le->text(), Qt::EditRole);
     }
 }
 

@@ -26,6 +26,7 @@ public:
 
     // Writes the open cell editor into the DataSet and closes it (before the grid moves on by itself).
     void commitEditor();
+    QWidget *openEditor() const { return m_editor; }
     void commitAndClose(QWidget *editor);
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;

@@ -19,6 +19,7 @@
 #include "widgets/datagrid.h"
 
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -43,6 +44,15 @@ QString fixtureBale(int id, int klasa, int podsorta, int grower, double neto = 5
         .arg(id).arg(klasa).arg(podsorta).arg(grower).arg(neto).arg(blokada);
 }
 
+// A bale as the warehouse labels it: its barcode is not its number.
+QString plantBale(int id, const QString &barkod, int brBarkoda, int grower, double neto)
+{
+    return QString("insert into TBALA_MG (ID, BALAID, BARKOD, BRBARKODA, SORTAID, PODSORTAID, KLASA, "
+                   "KLASAID, NETOMASA, KOOPERANTID, OBRISANO, BLOKADA) "
+                   "values (%1, %1, '%2', %3, 1, 100, 100, 1, %5, %4, 0, 0)")
+        .arg(id).arg(barkod).arg(brBarkoda).arg(grower).arg(neto);
+}
+
 // L11 of Srbija: 90011-90014 of grower 19, 90021 and 90022 of grower 3, 90023 of grower 6 (group A1,
 // other net masses); 90031 L11 of Makedonija; 90041 X22, blocked; 90051 M31 of Srbija; 90061 for the
 // vacuuming screen.
@@ -51,7 +61,13 @@ const QStringList kFixtureBales{
     fixtureBale(90014, 1, 100, 19), fixtureBale(90021, 1, 100, 3, 40), fixtureBale(90022, 1, 100, 3),
     fixtureBale(90023, 1, 100, 6, 70), fixtureBale(90031, 1, 101, 19), fixtureBale(90041, 4, 100, 19, 50, 1),
     fixtureBale(90051, 5, 100, 19), fixtureBale(90061, 1, 100, 19),
+    // L11 of Srbija of growers 3 and 6 (group A1, quality indexes 1,02 and 0,83); one labelled with
+    // digits only.
+    plantBale(90071, "26K00005", 26005, 3, 50), plantBale(90072, "26K00006", 26006, 6, 60),
+    plantBale(90073, "2600012345", 12345, 6, 40),
 };
+
+const char *kNotRead = "Težina nije očitana. Skenirajte balu ponovo.";
 
 // The scripted door that can also let the real pop-up show, to see how it is drawn.
 class PopupShowingInteraction : public ScriptedInteraction
@@ -95,6 +111,11 @@ private slots:
     void vacuumingScreen();
     void reclassificationScreen();
     void refreshShowsWeightsWrittenElsewhere();
+    void scanIntoTheReadingWindow_data();
+    void scanIntoTheReadingWindow();
+    void gridCorrection_data();
+    void gridCorrection();
+    void countsWeightsAndCaptionsAsShown();
     void tickIsSavedAtOnce();
     void overviewIzmeni_data();
     void overviewIzmeni();
@@ -756,9 +777,194 @@ void TestIntake::refreshShowsWeightsWrittenElsewhere()
     // As the grid shows it.
     const widgets::DataSetModel *grid = f->cxGridBale->model();
     const QModelIndex cell = grid->index(0, grid->columnOf("IZLAZ_KOL_ALT"));
-    QCOMPARE(cell.data().toString(), QString("47,2500"));
+    QCOMPARE(cell.data().toString(), QString("47,25"));
     QCOMPARE(m_ui->texts("popup"), QStringList());
     QVERIFY(f->cxBarkod->hasFocus());
+}
+
+void TestIntake::scanIntoTheReadingWindow_data()
+{
+    QTest::addColumn<QString>("typed");   // typed into the weight box before Enter; "-" closes the window
+    QTest::addColumn<bool>("vacuum");     // an open vacuuming record of the bale, 55.5 kg
+    QTest::addColumn<double>("weight");   // the bale's weight; 0: not taken
+    QTest::newRow("the next bale scanned into the box") << "26K00006" << false << 0.0;
+    QTest::newRow("stopped with nothing read") << "" << false << 0.0;
+    QTest::newRow("the window closed") << "-" << false << 0.0;
+    QTest::newRow("a scan into the box, the bale vacuumed") << "26K00006" << true << 55.5;
+    QTest::newRow("a weight the operator typed") << ",5" << false << 0.5;
+}
+
+void TestIntake::scanIntoTheReadingWindow()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, vacuum);
+    QFETCH(double, weight);
+    Pty scale;
+    dbaccess::ConnectionConfig cfg = m_fx->db().config();
+    cfg.serialPorts = {{1, scale.device()}};
+    dbaccess::ConnectionConfig::save(cfg, m_fx->db().connectionsFile());
+    m_fx->db().exec("update MER_DEF_PORT set PORT = 1 where VAGA = 'VAGA_OD'");
+    m_fx->db().exec("update SYSTEM_OD set EXT_MR_TEZINE = 0");
+    DM_OD->cdsSystemOD.refresh();
+    if (vacuum)
+        m_fx->db().exec("insert into OD_VAKUMIRANJE (ID, BRBARKODA, TEZINA, STATUS, DELETED) "
+                        "values (1, 26005, 55.5, 0, 0)");
+    setScaleReader([] { return MerenjeTezine(1, &DM_OD->SC_OD); });
+    auto *f = screen();
+    m_ui->answerYes();
+    openByDoubleClick(f);
+    m_ui->clear();
+    const auto weighed = [&](const QString &barkod) {
+        return m_fx->count("select count(*) from MG_STAV where IDZG = 1 and BARKOD = '" + barkod + "'");
+    };
+    // 26K00005 is on the scale; the operator scans the next bale while its reading window is open.
+    ScaleDriver d;
+    d.run([&] { scan(f, "26K00005"); return 0.0; },
+          [&](QDialog *w) {
+              if (typed == "-") {
+                  w->reject();
+                  return;
+              }
+              QTest::keyClicks(ScaleDriver::edit(w), typed);
+              QTest::keyClick(ScaleDriver::edit(w), Qt::Key_Return);
+          });
+    QVERIFY(d.windowSeen);
+    QTRY_VERIFY(f->cxBarkod->hasFocus());
+    QCOMPARE(f->cxBarkod->text(), QString());
+    if (weight == 0.0) {
+        // Not booked at 0 kg: the operator is told, and nothing is written.
+        QCOMPARE(m_ui->texts("popup"), QStringList{kNotRead});
+        QCOMPARE(m_ui->calls().back().colour, kRefusalColour);
+        QCOMPARE(weighed("26K00005"), 0);
+        QVERIFY(f->baleGridColour() != kTakenColour);
+        QCOMPARE(f->cdsObradaStavke.recordCount(), 0);
+        // Both bales go in when scanned again, each with its reading.
+        m_ui->clear();
+        for (const QString &b : {QString("26K00005"), QString("26K00006")}) {
+            ScaleDriver again;
+            again.run([&] { scan(f, b); return 0.0; },
+                      [&](QDialog *) { scale.send("ST,GS,+  61.5kg\r\n"); });
+            QVERIFY(!again.lingered);
+        }
+        QCOMPARE(m_ui->texts("popup"), QStringList());
+        QCOMPARE(m_fx->count("select count(*) from MG_STAV where IDZG = 1 and IZLAZ_KOL_ALT = 61.5"), 2);
+    } else {
+        QCOMPARE(m_ui->texts("popup"), QStringList());
+        QCOMPARE(m_fx->db().scalar("select IZLAZ_KOL_ALT from MG_STAV where BARKOD = '26K00005'").toDouble(),
+                 weight);
+        QCOMPARE(f->baleGridColour(), kTakenColour);
+    }
+    QCOMPARE(weighed("26K00005"), 1);
+}
+
+void TestIntake::gridCorrection_data()
+{
+    QTest::addColumn<QString>("field"); // the cell double-clicked; empty: a click on the row only
+    QTest::addColumn<QString>("typed"); // typed into it
+    QTest::addColumn<int>("key");       // then
+    QTest::addColumn<double>("tezina"); // 26K00005 afterwards
+    QTest::addColumn<double>("neto");
+    QTest::newRow("weight, Enter") << "IZLAZ_KOL_ALT" << "95" << int(Qt::Key_Return) << 95.0 << 50.0;
+    QTest::newRow("net mass, Enter") << "NETOMASA" << "45" << int(Qt::Key_Return) << 0.0 << 45.0;
+    QTest::newRow("weight, F12 before Enter") << "IZLAZ_KOL_ALT" << "95" << int(Qt::Key_F12) << 95.0 << 50.0;
+    QTest::newRow("the scan into the open cell") << "IZLAZ_KOL_ALT" << "26K00006" << int(Qt::Key_Return)
+                                                 << 0.0 << 50.0;
+    QTest::newRow("a digits-only barcode into the cell") << "NETOMASA" << "2600012345" << int(Qt::Key_Return)
+                                                         << 0.0 << 50.0;
+    QTest::newRow("the scan at the grid") << "" << "26K00006" << int(Qt::Key_Return) << 0.0 << 50.0;
+}
+
+void TestIntake::gridCorrection()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(double, tezina);
+    QFETCH(double, neto);
+    auto *f = screen();
+    m_ui->answerYes();
+    openByDoubleClick(f);
+    m_ui->clear();
+    scan(f, "26K00005");
+    QCOMPARE(items(), 1);
+    // The operator corrects the bale in the grid, at the mouse and the keyboard.
+    QTableView *v = f->cxGridBale->view();
+    const widgets::DataSetModel *m = f->cxGridBale->model();
+    const QRect r = v->visualRect(m->index(0, m->columnOf(field.isEmpty() ? "BARKOD" : field)));
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+    if (!field.isEmpty()) {
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, r.center());
+        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget())
+                    && v->isAncestorOf(QApplication::focusWidget()));
+    }
+    QTRY_VERIFY(QApplication::focusWidget() && v->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClicks(QApplication::focusWidget(), typed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    // The change is saved at once and the keyboard is back in "BARKOD".
+    QTRY_VERIFY(f->cxBarkod->hasFocus());
+    QTRY_VERIFY(!v->findChild<QLineEdit *>()); // no cell editor left open
+    const auto stored = [&](const QString &column) {
+        return m_fx->db().scalar("select " + column + " from MG_STAV where BARKOD = '26K00005'").toDouble();
+    };
+    QTRY_COMPARE(stored("IZLAZ_KOL_ALT"), tezina);
+    QTRY_COMPARE(stored("NETOMASA"), neto);
+    // The scanner's next barcode, typed wherever the keyboard is now, is a scan.
+    const bool typedScan = typed == "26K00006" || typed == "2600012345";
+    if (!typedScan) {
+        QTest::keyClicks(QApplication::focusWidget(), "26K00006");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    const QString next = typed == "2600012345" ? typed : QString("26K00006");
+    QTRY_COMPARE(m_fx->count("select count(*) from MG_STAV where IDZG = 1 and BARKOD = '" + next + "'"), 1);
+    QCOMPARE(items(), 2);
+    QCOMPARE(m_ui->texts(), QStringList());
+    QTRY_VERIFY(f->cxBarkod->hasFocus());
+    QCOMPARE(f->cxBarkod->text(), QString());
+    QCOMPARE(stored("IZLAZ_KOL_ALT"), tezina);
+    QCOMPARE(stored("NETOMASA"), neto);
+    // The batch's quality index: the net-mass-weighted mean of what is stored.
+    const double mean = m_fx->db()
+                            .scalar("select round(sum(NETOMASA * FQI_INDEX) / sum(NETOMASA), 2) "
+                                    "from MG_STAV where IDZG = 1 and STATUS = 40")
+                            .toDouble();
+    QVERIFY(mean > 0.8);
+    QTRY_COMPARE(m_fx->db().scalar("select FQI_INDEX from MG_ZG where ID = 1").toDouble(), mean);
+}
+
+void TestIntake::countsWeightsAndCaptionsAsShown()
+{
+    auto *f = screen();
+    f->parentWidget() ? f->parentWidget()->resize(1600, 1000) : f->resize(1600, 1000);
+    m_ui->answerYes();
+    openByDoubleClick(f);
+    m_ui->clear();
+    scan(f, "26K00005");
+    f->cdsObradaStavke.first();
+    const auto shown = [](widgets::DataGrid *g, int row, const QString &field) {
+        return g->model()->index(row, g->model()->columnOf(field)).data().toString();
+    };
+    // Counts as whole pieces, weights with two decimals.
+    QCOMPARE(shown(f->cxGridKooperanti, 0, "BROJ_BALA"), QString("1"));
+    QTRY_COMPARE(f->cxGridKooperanti->footerText("BROJ_BALA"), QString("1"));
+    QCOMPARE(shown(f->cxGridGrupe, 0, "BROJ_BALA"), QString("1"));
+    QCOMPARE(shown(f->cxGridStatistika, 0, "BROJ_BALA"), QString("100"));
+    QCOMPARE(shown(f->cxGridStatistika, 0, "KOM_BALA"), QString("1"));
+    QCOMPARE(shown(f->cxGridBatch, 0, "UKUPNO_BALA"), QString("240"));
+    QCOMPARE(shown(f->cxGridBale, 0, "IZLAZ_KOL_ALT"), QString("0,00"));
+    QCOMPARE(shown(f->cxGridBale, 0, "NETOMASA"), QString("50,00"));
+    // Both bounds alike.
+    QCOMPARE(f->cxFqiMin->text(), QString("0,80"));
+    QCOMPARE(f->cxFqiMax->text(), QString("1,20"));
+    // No caption is cut.
+    for (widgets::DataGrid *g : {f->cxGridBatch, f->cxGridStatistika, f->cxGridKooperanti, f->cxGridGrupe,
+                                 f->cxGridBale}) {
+        QHeaderView *h = g->view()->horizontalHeader();
+        for (int c : g->visibleColumns()) {
+            const QString caption = g->view()->model()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(h->sectionSize(c) > QFontMetrics(h->font()).horizontalAdvance(caption),
+                     qPrintable(caption));
+        }
+    }
 }
 
 void TestIntake::tickIsSavedAtOnce()

@@ -13,6 +13,7 @@
 #include "programfixture.h"
 #include "../scalelink/scaledriver.h"
 #include "scriptedinteraction.h"
+#include "fmMessageRed.h"
 #include "widgets/datagrid.h"
 
 #include <QAction>
@@ -27,8 +28,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using testsupport::ProgramFixture;
 
@@ -48,6 +51,19 @@ const char *kTaken[] = {
     "values (1004, 'TP400', 99, 99, '2026-04-01 00:00:00', '', 0, null)",
     "insert into OD_OBRADA_TP (ID, BARKOD, TEZINA, TEZINA_VG, VREME, INT_KLASA, OBRISANO, DEALER) "
     "values (1005, 'TP500', 99, 99, '2026-02-28 23:59:59', '', 0, null)",
+};
+
+// The scripted door that can also let the real pop-up show, to see how it is drawn.
+class ShowingInteraction : public ScriptedInteraction
+{
+public:
+    bool showReal = false;
+    void popup(const QString &text, const QColor &colour) override
+    {
+        ScriptedInteraction::popup(text, colour);
+        if (showReal)
+            WidgetInteraction().popup(text, colour);
+    }
 };
 
 const char *kPortMessage = "Proverite da li je ispravno definisan komunikacioni port!!";
@@ -76,6 +92,9 @@ private slots:
     void classIsAskedBeforeWeighing();
     void failedSaveIsSentWithTheNextSave();
     void overviewOfPeriodAndExport();
+    void scanIntoTheReadingWindow_data();
+    void scanIntoTheReadingWindow();
+    void refusalAndTimeAsTheOperatorSeesThem();
 
 private:
     TfmPrijemBalaUObradu_TP *open();
@@ -88,13 +107,13 @@ private:
         return m_fx->count("select count(*) from OD_OBRADA_TP where BARKOD like 'TP9%' and " + where);
     }
 
-    std::unique_ptr<ScriptedInteraction> m_ui;
+    std::unique_ptr<ShowingInteraction> m_ui;
     std::unique_ptr<ProgramFixture> m_fx;
 };
 
 void TestTpIntake::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
+    m_ui = std::make_unique<ShowingInteraction>();
     ProgramFixture::Options o;
     o.prepare = [](testsupport::TestDb &db) {
         db.exec("update SYSTEM_OD set EXT_MR_TEZINE = 0");
@@ -196,7 +215,7 @@ void TestTpIntake::scannedBaleIsWeighedAndWritten()
     // The same barcode again is refused before the scale is read.
     m_ui->clear();
     scan(f, "TP901");
-    QCOMPARE(m_ui->texts("popup"), QStringList{"Bala je vec usla u obradu!!\r\rBarkod: TP901"});
+    QCOMPARE(m_ui->texts("popup"), QStringList{"Bala je vec usla u obradu!!\n\nBarkod: TP901"});
     QCOMPARE(m_ui->calls().back().colour, kRefusalColour);
     QCOMPARE(rows(), 2);
     QTRY_VERIFY(f->cxBarkod->hasFocus());
@@ -218,7 +237,7 @@ void TestTpIntake::takenBarcodeIsRefused()
     QVERIFY(f);
     scan(f, barkod);
     // No scale is installed: a read would have shown the port message.
-    QCOMPARE(m_ui->texts(), QStringList{"Bala je vec usla u obradu!!\r\rBarkod: " + barkod});
+    QCOMPARE(m_ui->texts(), QStringList{"Bala je vec usla u obradu!!\n\nBarkod: " + barkod});
     QCOMPARE(m_ui->calls().back().colour, kRefusalColour);
     QCOMPARE(m_fx->count("select count(*) from OD_OBRADA_TP where BARKOD = '" + barkod + "'"), 1);
     QCOMPARE(rows(), 0);
@@ -334,7 +353,7 @@ void TestTpIntake::failedSaveIsSentWithTheNextSave()
     // Scanned again while it waits, it is not taken twice.
     m_ui->clear();
     scan(f, "TP931");
-    QCOMPARE(m_ui->texts(), QStringList{"Bala je vec usla u obradu!!\r\rBarkod: TP931"});
+    QCOMPARE(m_ui->texts(), QStringList{"Bala je vec usla u obradu!!\n\nBarkod: TP931"});
     QCOMPARE(f->cds.recordCount(), 1);
 
     // The next save sends both.
@@ -397,6 +416,95 @@ void TestTpIntake::overviewOfPeriodAndExport()
         cells << sheet[r].toArray()[0].toString() + " " + sheet[r].toArray()[1].toString() + " "
                      + sheet[r].toArray()[2].toString() + " " + sheet[r].toArray()[4].toString();
     QCOMPARE(cells, (QStringList{"TP100 L11 10.5 Dealer A", "TP200  20.25 ", "TP300 X22 1.25 "}));
+}
+
+void TestTpIntake::scanIntoTheReadingWindow_data()
+{
+    QTest::addColumn<QString>("typed"); // typed into the weight box before Enter; "-" closes the window
+    QTest::addColumn<double>("weight"); // 0: not written
+    QTest::newRow("the next bale scanned into the box") << "26K00942" << 0.0;
+    QTest::newRow("stopped with nothing read") << "" << 0.0;
+    QTest::newRow("the window closed") << "-" << 0.0;
+    QTest::newRow("a weight the operator typed") << ",5" << 0.5;
+}
+
+void TestTpIntake::scanIntoTheReadingWindow()
+{
+    QFETCH(QString, typed);
+    QFETCH(double, weight);
+    Pty scale;
+    installScale(scale);
+    auto *f = open();
+    QVERIFY(f);
+    ScaleDriver d;
+    d.run([&] { scan(f, "TP941"); return 0.0; },
+          [&](QDialog *w) {
+              if (typed == "-") {
+                  w->reject();
+                  return;
+              }
+              QTest::keyClicks(ScaleDriver::edit(w), typed);
+              QTest::keyClick(ScaleDriver::edit(w), Qt::Key_Return);
+          });
+    QVERIFY(d.windowSeen);
+    QTRY_VERIFY(f->cxBarkod->hasFocus());
+    QCOMPARE(f->cxBarkod->text(), QString());
+    if (weight == 0.0) {
+        // Not written at 0 kg: the operator is told to scan the bale again.
+        QCOMPARE(m_ui->texts(), QStringList{"Težina nije očitana. Skenirajte balu ponovo."});
+        QCOMPARE(m_ui->calls().back().colour, kRefusalColour);
+        QCOMPARE(rows(), 0);
+        QCOMPARE(f->cds.recordCount(), 0);
+        m_ui->clear();
+        ScaleDriver again;
+        again.run([&] { scan(f, "TP941"); return 0.0; },
+                  [&](QDialog *) { scale.send("ST,GS,+  61.5kg\r\n"); });
+        weight = 61.5;
+    }
+    QCOMPARE(m_ui->texts(), QStringList());
+    QCOMPARE(rows(), 1);
+    QCOMPARE(rows(QString("BARKOD = 'TP941' and TEZINA = %1").arg(weight)), 1);
+}
+
+void TestTpIntake::refusalAndTimeAsTheOperatorSeesThem()
+{
+    m_fx->db().exec("update SYSTEM_OD set EXT_MR_TEZINE = 1");
+    DM_OD->cdsSystemOD.refresh();
+    setProcessingClock([] { return QDateTime(QDate(2026, 12, 30), QTime(1, 59, 58)); });
+    auto *f = open();
+    QVERIFY(f);
+    fmGlavna->resize(1600, 1000);
+    scan(f, "TP951");
+    // The bale's time, whole.
+    const widgets::DataSetModel *m = f->cxGrid1->model();
+    const QModelIndex t = m->index(0, m->columnOf("VREME"));
+    QCOMPARE(t.data().toString(), QString("30.12.2026 01:59:58"));
+    QTRY_VERIFY(f->cxGrid1->view()->columnWidth(t.column())
+                > QFontMetrics(f->cxGrid1->view()->font()).horizontalAdvance(t.data().toString()));
+    // The same bale again: the refusal in the real pop-up, on three lines.
+    int lines = 0;
+    QString shown;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        TShowMyMessageRed *w = ShowMyMessageRed;
+        if (lines || !w || QApplication::activeModalWidget() != w || !w->isVisible())
+            return;
+        QLabel *l = w->cxPoruka;
+        shown = l->text();
+        lines = l->heightForWidth(l->width()) / QFontMetrics(l->font()).lineSpacing();
+        QTest::mouseClick(w->cxZatvori, Qt::LeftButton);
+    });
+    watch.start();
+    m_ui->showReal = true;
+    scan(f, "TP951");
+    watch.stop();
+    m_ui->showReal = false;
+    const QString text = "Bala je vec usla u obradu!!\n\nBarkod: TP951";
+    QCOMPARE(m_ui->texts(), QStringList{text});
+    QCOMPARE(shown, text);
+    QVERIFY2(lines >= 3, qPrintable(QString::number(lines)));
+    QTRY_VERIFY(f->cxBarkod->hasFocus());
 }
 
 QTEST_MAIN(TestTpIntake)

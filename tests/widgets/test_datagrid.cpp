@@ -56,6 +56,10 @@ private slots:
     void filterRowAndColours();
     void bigListShowsFirstRowsAtOnce();
     void longFetchShowsProgressAndStops();
+    void captionsAndTextsFitTheirColumns();
+    void enterPostsTheCorrection_data();
+    void enterPostsTheCorrection();
+    void typedKeysGoToTheScanField();
 
     void boundEditors();
     void dateQuickButtonsOnTimestamp();
@@ -733,6 +737,110 @@ void TestDataGrid::longFetchShowsProgressAndStops()
 
 // The date editor's buttons on a timestamp field: "Danas" puts today at midnight, "Sada" the moment,
 // "Obriši" empties it; each through a click on its button inside the editor.
+void TestDataGrid::captionsAndTextsFitTheirColumns()
+{
+    // A declared width narrower than its caption, and a time stamp shown to the second.
+    auto g = std::make_unique<DataGrid>(m_ds.get(), "cxGrid");
+    g->addColumn("ID", "Broj bala po kooperantu", 30);
+    g->addColumn("NAZIV", "Broj bala u blendu");
+    g->addColumn("VREME", "Vreme");
+    g->setColumnFormat("VREME", "dd.mm.yyyy hh:nn:ss");
+    g->resize(1600, 300);
+    g->show();
+    QVERIFY(QTest::qWaitForWindowExposed(g.get()));
+    QHeaderView *h = g->view()->horizontalHeader();
+    const QFontMetrics hf(h->font());
+    for (const QString &f : {QString("ID"), QString("NAZIV"), QString("VREME")}) {
+        const int c = g->model()->columnOf(f);
+        const QString caption = g->view()->model()->headerData(c, Qt::Horizontal).toString();
+        QVERIFY2(h->sectionSize(c) > hf.horizontalAdvance(caption),
+                 qPrintable(caption + ": " + QString::number(h->sectionSize(c))));
+    }
+    // A row appended later (the TP line's grid starts empty) still shows its whole time.
+    m_ds->append();
+    m_ds->field("VREME").setValue(QDateTime(QDate(2026, 12, 30), QTime(1, 59, 58)));
+    m_ds->post();
+    const QModelIndex t = cell(*g, m_ds->currentRow(), "VREME");
+    QCOMPARE(t.data().toString(), QString("30.12.2026 01:59:58"));
+    const int shownWidth = QFontMetrics(g->view()->font()).horizontalAdvance(t.data().toString());
+    QVERIFY2(h->sectionSize(t.column()) > shownWidth,
+             qPrintable(QString::number(h->sectionSize(t.column()))));
+    m_ds->cancelUpdates();
+}
+
+void TestDataGrid::enterPostsTheCorrection_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("tezina"); // the row's weight afterwards
+    QTest::addColumn<QString>("taken"); // what the screen's handler took off the cell
+    QTest::newRow("a correction") << "95" << 95.0 << "";
+    QTest::newRow("a scan typed into the cell") << "26A00005" << 1234.5 << "26A00005";
+}
+
+void TestDataGrid::enterPostsTheCorrection()
+{
+    QFETCH(QString, typed);
+    QFETCH(double, tezina);
+    QFETCH(QString, taken);
+    auto g = makeGrid();
+    g->setEnterPostsRow(true);
+    QString took;
+    g->setTextTaker([&](int, const QString &, const QString &text) {
+        double n;
+        if (widgets::parseNumber(text, &n))
+            return false;
+        took = text;
+        return true;
+    });
+    QSignalSpy posted(g.get(), &DataGrid::enterPosted);
+    QVERIFY(QTest::qWaitForWindowExposed(g.get()));
+    const QModelIndex idx = cell(*g, 0, "TEZINA");
+    const QPoint at = g->view()->visualRect(idx).center();
+    QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(g->view()->viewport(), Qt::LeftButton, {}, at);
+    QTRY_VERIFY(g->isEditingCell());
+    QTest::keyClicks(focused(), typed);
+    press(Qt::Key_Return);
+    // Saved by its own Enter: the row is posted, the cursor stays, nothing is refused.
+    QCOMPARE(m_ds->state(), dataset::State::Browse);
+    QCOMPARE(m_ds->value(0, "TEZINA").toDouble(), tezina);
+    QCOMPARE(took, taken);
+    QCOMPARE(m_errors, QStringList());
+    QVERIFY(!g->isEditingCell());
+    QCOMPARE(posted.size(), 1);
+    QCOMPARE(posted.front().at(0).toInt(), 0);
+    QCOMPARE(posted.front().at(1).toString(), QString("TEZINA"));
+    QCOMPARE(g->view()->currentIndex().column(), idx.column());
+    m_ds->cancelUpdates();
+}
+
+void TestDataGrid::typedKeysGoToTheScanField()
+{
+    auto g = makeGrid();
+    auto *scanField = new QLineEdit(g.get()); // the screen's scan field, in the same window
+    QLineEdit &scan = *scanField;
+    scan.show();
+    g->setTypingTarget(&scan);
+    g->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(g.get()));
+    g->view()->setFocus();
+    g->view()->setCurrentIndex(cell(*g, 1, "TEZINA"));
+    QTRY_VERIFY(g->view()->hasFocus());
+    // A scanner typing at the grid: the barcode goes to the scan field, no cell opens.
+    type("26A00005");
+    QCOMPARE(scan.text(), QString("26A00005"));
+    QVERIFY(!g->isEditingCell());
+    QCOMPARE(m_ds->state(), dataset::State::Browse);
+    QCOMPARE(m_errors, QStringList());
+    // A correction is still possible: F2 opens the cell, and what is typed then is the cell's.
+    g->view()->setFocus();
+    press(Qt::Key_F2);
+    QTRY_VERIFY(g->isEditingCell());
+    QVERIFY(g->commitEditor());
+    QVERIFY(!g->isEditingCell());
+    QVERIFY(!g->commitEditor());
+}
+
 void TestDataGrid::dateQuickButtonsOnTimestamp()
 {
     using B = widgets::DbDateEdit::QuickButton;
