@@ -376,7 +376,7 @@ void TstInitdb::toolNamesBadDatabaseFile()
     } else {
         path = kind;
     }
-    for (const QString mode : {QStringLiteral("--check"), QStringLiteral("--grant")}) {
+    for (const QString &mode : {QStringLiteral("--check"), QStringLiteral("--grant")}) {
         QStringList args{mode};
         if (mode == "--grant")
             args << "VESK";
