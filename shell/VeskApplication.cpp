@@ -1,6 +1,7 @@
 #include "VeskApplication.h"
 
 #include "Interaction.h"
+#include "WindowPlacement.h"
 #include "WindowWaitPump.h"
 #include "dbaccess/dbaccess.h"
 
@@ -33,6 +34,10 @@ VeskApplication::VeskApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     installWindowWaitPump();
+    // The toolkit's buttons speak the program's language; maximised windows fill the screen also
+    // where no window manager runs (the line's workstations).
+    installSerbianDialogTexts(this);
+    installWindowPlacement(this);
 }
 
 VeskApplication::~VeskApplication()
