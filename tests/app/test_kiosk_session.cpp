@@ -124,7 +124,8 @@ void TestKioskSession::init()
     registerSetupScreens();
     registerLabScreens();
     registerWarehouseScreens();
-    registerScreen("TfrmSetupPrava", [](TfmGlavna *owner) -> QWidget * { return new TfrmSetupPrava(owner); });
+    registerScreen("TfrmSetupPrava",
+                   [](TfmGlavna *owner) -> QWidget * { return new TfrmSetupPrava(owner); });
     if (!Korisnik)
         Korisnik = new TKorisnik;
 }
@@ -162,7 +163,8 @@ QDialog *TestKioskSession::modalScreen()
 
 bool TestKioskSession::login()
 {
-    if (!waitFor([] { return modal() == QLatin1String("frmPassword"); }, "the login did not take the keyboard"))
+    if (!waitFor([] { return modal() == QLatin1String("frmPassword"); },
+                 "the login did not take the keyboard"))
         return false;
     return m_driver.type("admin") && m_driver.type(m_password);
 }
@@ -221,7 +223,8 @@ bool TestKioskSession::rs2FillsTheScreen()
         return true;
     });
     trigger("ObradaPressa2Click");
-    if (!waitFor([] { return qobject_cast<TODObradaPressa2 *>(modalScreen()) != nullptr; }, "RS2 did not open"))
+    if (!waitFor([] { return qobject_cast<TODObradaPressa2 *>(modalScreen()) != nullptr; },
+                 "RS2 did not open"))
         return false;
     const QString rs2 = m_driver.ask<QString>([] { return rectText(modalScreen()->geometry()); });
     if (rs2 != m_driver.ask<QString>([] { return rectText(screenArea()); }))
@@ -238,7 +241,8 @@ bool TestKioskSession::f4InBatchOpening()
     trigger("OtvaranjeBatchaClick");
     if (!waitFor([] {
             auto *f = fmGlavna->findChild<TfmOtvaranjeBatcha *>();
-            return f && f->isVisible() && QApplication::focusWidget() && f->isAncestorOf(QApplication::focusWidget());
+            QWidget *focus = QApplication::focusWidget();
+            return f && f->isVisible() && focus && f->isAncestorOf(focus);
         }, "batch opening did not open with the keyboard in it"))
         return false;
     if (!m_driver.xdo({"key", "F4"}))
@@ -260,7 +264,8 @@ bool TestKioskSession::maximisedPopup()
         TShowMyMessageRed *w = ShowMyMessageRed;
         QLabel *l = w->cxPoruka;
         const bool fits = l->heightForWidth(l->width()) <= l->height()
-                          && l->fontMetrics().horizontalAdvance("NTRM kontrola bala po KOOPERANTU!!") < l->width();
+                          && l->fontMetrics().horizontalAdvance("NTRM kontrola bala po KOOPERANTU!!")
+                                 < l->width();
         if (w->geometry() != screenArea() || !fits)
             return "the maximised pop-up is " + rectText(w->geometry()) + (fits ? "" : ", its text cut");
         return QString();
@@ -277,7 +282,9 @@ bool TestKioskSession::maximisedPopup()
         return false;
     const QSize normal = m_driver.ask<QSize>([] { return ShowMyMessageRed->size(); });
     if (normal != QSize(402, 132))
-        m_driver.fail(QString("the pop-up after the maximised one is %1x%2").arg(normal.width()).arg(normal.height()));
+        m_driver.fail(QString("the pop-up after the maximised one is %1x%2")
+                          .arg(normal.width())
+                          .arg(normal.height()));
     m_driver.xdo({"key", "Return"});
     return waitFor([] { return !QApplication::activeModalWidget(); }, "Enter did not close the pop-up");
 }
@@ -302,7 +309,8 @@ bool TestKioskSession::unsavedChangesAskFirst()
 {
     trigger("dxBlendClick");
     QPointer<QDialog> screen;
-    if (!waitFor([&] { return (screen = modalScreen()) != nullptr; }, "Kreiranje oznake blenda did not open"))
+    if (!waitFor([&] { return (screen = modalScreen()) != nullptr; },
+                 "Kreiranje oznake blenda did not open"))
         return false;
     // A new row is started and not saved: Esc asks, "Ne" keeps the screen, "Da" closes it.
     m_driver.xdo({"key", "F2"});
@@ -311,7 +319,8 @@ bool TestKioskSession::unsavedChangesAskFirst()
         return false;
     for (bool yes : {false, true}) {
         m_driver.xdo({"key", "Escape"});
-        if (!waitFor([] { return modal() == QLatin1String("question"); }, "Esc with a row not saved did not ask"))
+        if (!waitFor([] { return modal() == QLatin1String("question"); },
+                     "Esc with a row not saved did not ask"))
             return false;
         const QString text = m_driver.ask<QString>([] { return boxText(); });
         const QStringList buttons = m_driver.ask<QStringList>([] { return boxButtons(); });
@@ -320,7 +329,8 @@ bool TestKioskSession::unsavedChangesAskFirst()
         // Esc on a question answers No, Enter Yes.
         m_driver.xdo({"key", yes ? "Return" : "Escape"});
         if (!yes
-            && !waitFor([&] { return screen && modalScreen() == screen; }, "the screen did not stay after Ne"))
+            && !waitFor([&] { return screen && modalScreen() == screen; },
+                        "the screen did not stay after Ne"))
             return false;
     }
     return waitFor([&] { return screen.isNull() && !QApplication::activeModalWidget(); },
