@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QHash>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QTranslator>
 
 namespace {
 Interaction *g_installed = nullptr;
@@ -79,7 +81,87 @@ private:
     static constexpr int kScale = 1000; // per mille: counts beyond int fit as well
     QProgressDialog m_dialog;
 };
+// The toolkit's texts of its standard buttons and dialogs, by their English source text (the
+// mnemonic's '&' left out); a text not listed stays as the toolkit has it.
+class SerbianDialogTexts : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        const QByteArray ctx(context);
+        if (ctx != "QPlatformTheme" && ctx != "QGnomeTheme" && ctx != "QDialogButtonBox"
+            && ctx != "QMessageBox" && ctx != "QFileDialog" && ctx != "QProgressDialog"
+            && ctx != "QWizard" && ctx != "QInputDialog")
+            return {};
+        QString key = QString::fromUtf8(sourceText);
+        key.remove('&');
+        return texts().value(key);
+    }
+
+private:
+    static const QHash<QString, QString> &texts()
+    {
+        static const QHash<QString, QString> t = {
+            {"Yes", "&Da"},
+            {"No", "&Ne"},
+            {"Cancel", "Odustani"},
+            {"Close", "Zatvori"},
+            {"Save", "Snimi"},
+            {"Open", "Otvori"},
+            {"Abort", "Prekini"},
+            {"Retry", "Pokušaj ponovo"},
+            {"Ignore", "Zanemari"},
+            {"Discard", "Odbaci"},
+            {"Don't Save", "Nemoj snimiti"},
+            {"Close without Saving", "Zatvori bez snimanja"},
+            {"Apply", "Primeni"},
+            {"Reset", "Poništi"},
+            {"Help", "Pomoć"},
+            {"Save All", "Snimi sve"},
+            {"Yes to All", "Da za sve"},
+            {"No to All", "Ne za sve"},
+            {"Restore Defaults", "Vrati podrazumevano"},
+            {"Show Details...", "Prikaži detalje..."},
+            {"Hide Details...", "Sakrij detalje..."},
+            // The save-file dialog of the grid exports.
+            {"Save As", "Snimi kao"},
+            {"Look in:", "Traži u:"},
+            {"File name:", "Naziv datoteke:"},
+            {"Files of type:", "Tip datoteke:"},
+            {"Back", "Nazad"},
+            {"Forward", "Napred"},
+            {"Parent Directory", "Nadređena fascikla"},
+            {"Create New Folder", "Nova fascikla"},
+            {"New Folder", "Nova fascikla"},
+            {"List View", "Lista"},
+            {"Detail View", "Detalji"},
+            {"Name", "Naziv"},
+            {"Size", "Veličina"},
+            {"Type", "Tip"},
+            {"Date Modified", "Izmenjeno"},
+            {"My Computer", "Računar"},
+            {"Computer", "Računar"},
+            {"Delete", "Obriši"},
+            {"Rename", "Preimenuj"},
+            {"Show hidden files", "Prikaži skrivene datoteke"},
+        };
+        return t;
+    }
+};
 } // namespace
+
+void installSerbianDialogTexts(QCoreApplication *app)
+{
+    static QPointer<QTranslator> installed;
+    if (installed || !app)
+        return;
+    installed = new SerbianDialogTexts(app);
+    QCoreApplication::installTranslator(installed);
+}
 
 std::unique_ptr<dataset::Progress> Interaction::progress(const QString &)
 {

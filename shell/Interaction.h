@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QCoreApplication;
 class QDialog;
 class QWidget;
 
@@ -81,6 +82,10 @@ public:
 private:
     QPointer<QWidget> m_window;
 };
+
+// The texts of the toolkit's own buttons and dialogs (a question's "Yes"/"No", "Cancel", the file
+// dialog) in the program's language: "Da", "Ne", "Odustani" ... Installed once on the application.
+void installSerbianDialogTexts(QCoreApplication *app);
 
 // The installed interaction (a WidgetInteraction until something else is installed).
 Interaction &interaction();

@@ -169,8 +169,11 @@ void TBaseScreen::keyPressEvent(QKeyEvent *e)
         if (m_escButton) {
             if (m_escButton->isEnabled())
                 m_escButton->click();
-        } else if (escCloses())
+        } else if (escCloses() || isWindow()) {
+            // A screen in a window of its own (a modal one) always closes by Esc: it may have no
+            // close control, and without a window manager nothing else would end it.
             close();
+        }
         e->accept();
         return;
     }

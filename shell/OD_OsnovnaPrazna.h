@@ -74,8 +74,9 @@ public:
     void watchChanges(std::initializer_list<dataset::DataSet *> lists) { m_unsaved.watch(lists); }
     bool hasUnsavedChanges() const { return m_unsaved.pending(); }
 
-    // Whether Esc closes this screen (the set-up screens). Elsewhere Esc does nothing, unless the
-    // screen binds it itself or gives a button for it.
+    // Whether Esc closes this screen inside the main window (the set-up screens). A screen in a
+    // window of its own (a modal one) always closes by Esc; elsewhere Esc does nothing, unless the
+    // screen binds it itself or gives a button for it. A close asks first about unsaved changes.
     virtual bool escCloses() const { return false; }
     // The button an Esc that reaches the screen presses (a button declared with the key Esc, see
     // ScreenScaffold); it goes before escCloses.

@@ -19,6 +19,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QShowEvent>
 
 #include <exception>
 
@@ -280,6 +281,10 @@ void TfmGlavna::closeEvent(QCloseEvent *e)
 void TfmGlavna::showEvent(QShowEvent *e)
 {
     QMainWindow::showEvent(e);
+    // The window takes the keyboard when it appears: without a window manager nobody gives it the
+    // focus, and the menu's keys (F4, F5) would go nowhere until the operator clicked.
+    if (!e->spontaneous())
+        activateWindow();
     try {
         FormShow();
     } catch (const std::exception &ex) {

@@ -85,6 +85,8 @@ void TfrmPassword::paintEvent(QPaintEvent *)
 void TfrmPassword::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
+    // The login takes the keyboard when it appears, also where no window manager hands it over.
+    activateWindow();
     edtKorisnik->setFocus();
 }
 

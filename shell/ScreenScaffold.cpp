@@ -141,7 +141,7 @@ QToolButton *ScreenScaffold::addDropDown(QWidget *row, const DropDownButton &dec
     } else {
         b->setPopupMode(QToolButton::InstantPopup);
     }
-    if (!decl.key.isEmpty())
+    if (!decl.key.isEmpty() && (decl.onClick || decl.menu))
         bindKey(b, decl.key);
     addToRow(row, b);
     if (decl.button)
@@ -165,7 +165,8 @@ QPushButton *ScreenScaffold::button(QWidget *parent, const ScreenButton &decl)
     QPushButton *b = plainButton(parent, decl.name, decl.caption);
     if (decl.onClick)
         QObject::connect(b, &QPushButton::clicked, m_screen, afterEditor(m_screen, decl.onClick));
-    if (!decl.key.isEmpty())
+    // A button without an action takes no key: the key stays with the menu (F4 opens RS1).
+    if (!decl.key.isEmpty() && decl.onClick)
         bindKey(b, decl.key);
     if (decl.start == ScreenButton::Disabled)
         b->setEnabled(false);

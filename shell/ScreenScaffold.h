@@ -32,8 +32,10 @@
 // Buttons are never the dialog's default, so Enter stays with the editors (Enter on a focused button
 // presses it, see TBaseScreen). A button's key is a shortcut of the whole screen (ScreenKey): it presses
 // the button while the focus is anywhere in the screen and wins over the menu's keys there; it does
-// nothing while the button is disabled or hidden. Every button, key, tab change and grid menu entry
-// first writes the focused editor into its field (writeFocusedEditor). Esc is the exception: it is not a shortcut, so an
+// nothing while the button is disabled or hidden. A button declared without an action (no handler,
+// no menu) takes no key, whatever its caption says: the key stays the menu's. Every button, key, tab
+// change and grid menu entry first writes the focused editor into its field (writeFocusedEditor).
+// Esc is the exception: it is not a shortcut, so an
 // open cell editor or drop-down still takes it; an Esc they leave alone presses the button. A handler's
 // failure is shown to the user (interaction().error).
 

@@ -1,6 +1,7 @@
 #include "VeskApplication.h"
 
 #include "Interaction.h"
+#include "WindowPlacement.h"
 #include "WindowWaitPump.h"
 #include "dbaccess/dbaccess.h"
 #include "widgets/dbeditors.h"
@@ -35,6 +36,10 @@ VeskApplication::VeskApplication(int &argc, char **argv)
 {
     installWindowWaitPump();
     widgets::installEditorFocusRule();
+    // The toolkit's buttons speak the program's language; maximised windows fill the screen also
+    // where no window manager runs (the line's workstations).
+    installSerbianDialogTexts(this);
+    installWindowPlacement(this);
 }
 
 VeskApplication::~VeskApplication()

@@ -186,7 +186,8 @@ bool TfmUnosBalaMg::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::KeyPress && (watched == cxInternaKlasa || watched == btSnimi)) {
         auto *k = static_cast<QKeyEvent *>(e);
-        if (!isModifierOnly(k->key())) {
+        // Esc is the screen's: it closes it from any field.
+        if (!isModifierOnly(k->key()) && k->key() != Qt::Key_Escape) {
             // The key does its work first (a class chosen, "Snimi" pressed), then the focus moves on.
             if (watched == cxInternaKlasa) {
                 watched->event(e);

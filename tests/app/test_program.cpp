@@ -105,7 +105,8 @@ void TestProgram::modalEntryClosesThroughItsRealLoop_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("status"); // the first batch's status read back afterwards
     QTest::newRow("Zatvori") << "zatvori" << 10;
-    QTest::newRow("Esc does not close, then Zatvori") << "esc" << 10;
+    QTest::newRow("Esc closes like Zatvori") << "esc" << 10;
+    QTest::newRow("a change, Esc, No keeps it, Yes drops it") << "change-esc" << 10;
     QTest::newRow("a change, Zatvori, No keeps it, Yes drops it") << "change-zatvori" << 10;
     QTest::newRow("a change and Snimi") << "change-snimi" << 20;
     QTest::newRow("the window's close") << "close" << 10;
@@ -131,6 +132,15 @@ void TestProgram::modalEntryClosesThroughItsRealLoop()
         if (how == "esc") {
             QTest::keyClick(s->cxButton1, Qt::Key_Escape);
             stayedOpen = s->isVisible();
+            return s->result();
+        }
+        if (how == "change-esc") {
+            m_ui->answerNo();
+            QTest::keyClick(s->cxButton1, Qt::Key_Escape);
+            stayedOpen = s->isVisible();
+            m_ui->answerYes();
+            QTest::keyClick(s->cxButton1, Qt::Key_Escape);
+            return s->result();
         }
         if (how == "change-zatvori") {
             m_ui->answerNo();
@@ -148,9 +158,8 @@ void TestProgram::modalEntryClosesThroughItsRealLoop()
     });
     fmGlavna->action("dxBarLargeButton4Click")->trigger();
     QVERIFY(!seen); // freed once, by its own exec()
-    if (how == "esc" || how == "change-zatvori")
-        QVERIFY(stayedOpen);
-    const QStringList asked = how == "change-zatvori"
+    QCOMPARE(stayedOpen, how == "change-zatvori" || how == "change-esc");
+    const QStringList asked = how.startsWith("change-") && how != "change-snimi"
         ? QStringList{kUnsavedCloseQuestion, kUnsavedCloseQuestion} : QStringList{};
     QCOMPARE(m_ui->texts("question"), asked);
     QCOMPARE(m_fx->db().scalar("select STATUS from MG_ZG where ID = 1").toInt(), status);

@@ -37,8 +37,12 @@ inline pid_t &serverPid()
     return p;
 }
 
-// Starts Xvfb on a display it picks itself; false when it cannot run.
-inline bool startXvfb()
+// The screen the sessions run on unless a test asks for another (width x height x depth).
+inline const char *const kDefaultScreen = "1280x1024x24";
+
+// Starts Xvfb on a display it picks itself, with one screen of the given size; false when it cannot
+// run.
+inline bool startXvfb(const char *screen = kDefaultScreen)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -47,6 +51,11 @@ inline bool startXvfb()
     if (pid == 0) {
         // The X server goes with the test, and keeps none of its output streams open after it.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // A test that runs under the program's application object has SIGTERM blocked (the program
+        // reads it from its event loop); the X server must still end on it.
+        sigset_t all;
+        sigfillset(&all);
+        ::sigprocmask(SIG_UNBLOCK, &all, nullptr);
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
         ::dup2(null, 1);
@@ -54,7 +63,7 @@ inline bool startXvfb()
         ::close(fds[0]);
         const QByteArray fd = QByteArray::number(fds[1]);
         ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-nolisten", "tcp", "-screen", "0",
-                 "1280x1024x24", static_cast<char *>(nullptr));
+                 screen, static_cast<char *>(nullptr));
         ::_exit(127);
     }
     serverPid() = pid;
@@ -78,11 +87,12 @@ inline void stopXvfb()
     }
 }
 
-// Runs the test object in the X server; for main().
-template<typename Test>
-int run(int argc, char **argv)
+// Runs the test object in the X server; for main(). App is the application object the test runs
+// under (the program's own, where the test needs what it installs).
+template<typename Test, typename App = QApplication>
+int run(int argc, char **argv, const char *screen = kDefaultScreen)
 {
-    if (!startXvfb()) {
+    if (!startXvfb(screen)) {
         std::fprintf(stderr, "Xvfb could not be started: the session needs a real X server\n");
         return 1;
     }
@@ -92,7 +102,7 @@ int run(int argc, char **argv)
     qputenv("QTEST_FUNCTION_TIMEOUT", "1500000");
     int rc;
     {
-        QApplication app(argc, argv);
+        App app(argc, argv);
         Test t;
         rc = QTest::qExec(&t, argc, argv);
     }

@@ -642,10 +642,13 @@ void TestBatch::buttonKeys()
     const int batches = count("select count(*) from MG_ZG");
     f->cxBrojBatch->setFocus();
     QTRY_VERIFY(f->cxBrojBatch->hasFocus());
-    // "Snimi (F3)" is disabled before a batch is started; "Štampaj (F4)" has no action.
+    // "Snimi (F3)" is disabled before a batch is started; "Štampaj (F4)" has no action, so F4 is the
+    // menu's "Obrada - vaga RS1" (not part of this test's build: the menu says so).
     QTest::keyClick(f->cxBrojBatch, Qt::Key_F3);
-    QTest::keyClick(f->cxBrojBatch, Qt::Key_F4);
     QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
+    QTest::keyClick(f->cxBrojBatch, Qt::Key_F4);
+    QCOMPARE(m_ui->texts(), QStringList{kScreenNotBuilt});
+    m_ui->clear();
     QVERIFY(!f->cdsBatch.isActive() || f->cdsBatch.currentRow() < 0);
 
     // F2 is "Nov nalog (F2)", from the overview's page as well.
