@@ -354,33 +354,39 @@ void CaseRules::retakeNumbers(dbaccess::Connection &con, DataSet &c)
         g_numberTaken(c.field("BARKOD").asInt(), c.field("CASE_NO").asInt());
 }
 
+void CaseRules::stampCase(dbaccess::Connection &con, DataSet &c, const ScreenRights &rights,
+                          int sifraRadnika, bool &renumbered)
+{
+    renumbered = false;
+    if (!hasRow(c))
+        return;
+    const dataset::UpdateKind kind = c.updateStatus();
+    if (kind == dataset::UpdateKind::Insert) {
+        const bool numbered = (m_autoBarkod > 0 && c.field("BARKOD").asInt() == m_autoBarkod)
+            || (m_autoCaseNo > 0 && c.field("CASE_NO").asInt() == m_autoCaseNo);
+        if (numbered) {
+            renumbered = true; // set first: losing the lock to another saver throws below
+            retakeNumbers(con, c);
+        }
+        if (rights.PravoInsert) {
+            c.edit();
+            set(c, "DATUM", processingNow());
+            c.post();
+        }
+    } else if (kind == dataset::UpdateKind::Modify && rights.PravoUpdate) {
+        c.edit();
+        set(c, "DATE_CHANGE", processingNow());
+        set(c, "RADNIKA_CHANGE", sifraRadnika);
+        c.post();
+    }
+}
+
 int CaseRules::saveCase(dataset::Provider &provider, DataSet &c, const ScreenRights &rights,
                         int sifraRadnika)
 {
     bool renumbered = false;
     const SaveHook stamps = [&](dbaccess::Connection &con) {
-        renumbered = false;
-        if (!hasRow(c))
-            return;
-        const dataset::UpdateKind kind = c.updateStatus();
-        if (kind == dataset::UpdateKind::Insert) {
-            const bool numbered = (m_autoBarkod > 0 && c.field("BARKOD").asInt() == m_autoBarkod)
-                || (m_autoCaseNo > 0 && c.field("CASE_NO").asInt() == m_autoCaseNo);
-            if (numbered) {
-                renumbered = true; // set first: losing the lock to another saver throws below
-                retakeNumbers(con, c);
-            }
-            if (rights.PravoInsert) {
-                c.edit();
-                set(c, "DATUM", processingNow());
-                c.post();
-            }
-        } else if (kind == dataset::UpdateKind::Modify && rights.PravoUpdate) {
-            c.edit();
-            set(c, "DATE_CHANGE", processingNow());
-            set(c, "RADNIKA_CHANGE", sifraRadnika);
-            c.post();
-        }
+        stampCase(con, c, rights, sifraRadnika, renumbered);
     };
     for (int attempt = 0;; ++attempt) {
         const SaveResult r = saveLists(m_con, {{provider, c}}, stamps);
@@ -404,14 +410,34 @@ void setCaseNumberTakenHook(std::function<void(int, int)> hook)
 
 // --- the day's receipt and the booking ---
 
+namespace {
+std::function<void(const QString &)> g_booking;
+
+const QString kNoReceiptWarehouse
+    = QStringLiteral("Magacin gotovih proizvoda (11) nije definisan: prijemnica ne može da se otvori.");
+
+// The booking's lists in the order they are written: the case, then the header it is booked into,
+// the item row and the receipt line that names both.
+enum BookingList { CaseList, HeaderList, ItemList, LineList };
+} // namespace
+
+void setCaseBookingHook(std::function<void(const QString &)> hook)
+{
+    g_booking = std::move(hook);
+}
+
 CaseReceipt::CaseReceipt(dbaccess::Connection &con, DataSet &header, dataset::Provider &headerProvider,
                          DataSet &lines, dataset::Provider &linesProvider, DataSet &item,
                          dataset::Provider &itemProvider)
     : m_con(con), m_header(header), m_headerProvider(headerProvider), m_lines(lines),
       m_linesProvider(linesProvider), m_item(item), m_itemProvider(itemProvider)
 {
-    // Every post of the header row (the receipt panel's editors too) saves it at once.
-    m_header.setAfterPost([this](DataSet &) { saveHeader(); });
+    // Every post of the header row (the receipt panel's editors too) saves it at once; a header
+    // taken inside a save is written by that save.
+    m_header.setAfterPost([this](DataSet &) {
+        if (!m_taking)
+            saveHeader();
+    });
 }
 
 bool CaseReceipt::isOpen() const
@@ -427,33 +453,88 @@ bool CaseReceipt::saveHeader()
     return false;
 }
 
+void CaseReceipt::takeDayReceipt(dbaccess::Connection &con, const QDate &day, const QDateTime &now,
+                                 int sifraRadnika)
+{
+    // Everyone who makes a day's receipt queues up on the warehouse's row first; under repeatable
+    // read a header committed meanwhile by another station makes this update conflict, and the save
+    // is tried again in a new transaction that sees that header.
+    dbaccess::Query lock(con, "update TBLMAGACIN set MAGACIN = MAGACIN where SIFRA_MAGACINA = :mg");
+    lock.setParam("mg", SifraMagacinaGotovihProizvoda);
+    lock.exec();
+    if (lock.rowsAffected() == 0)
+        throw std::runtime_error(kNoReceiptWarehouse.toStdString());
+    dbaccess::Query q(con, "select count(*) as BROJ, ID from MG_ZG where SIFRA_MAGACINA = :mg "
+                           "and SIFRA_DOKUMENTA = :doc and DATUMDPO = :datum group by ID order by ID");
+    q.setParam("mg", SifraMagacinaGotovihProizvoda);
+    q.setParam("doc", SifraDokumentaPrijemniceGP);
+    q.setParam("datum", day);
+    const Value found = firstValue(q, 1);
+    if (!found.isNull()) {
+        if (!isOpen() || m_header.field("ID").value() != found)
+            reopen(m_header, "id", found);
+        reopen(m_lines, "IDZ", found);
+        return;
+    }
+    reopen(m_header, "id", -1);
+    m_taking = true;
+    try {
+        m_header.append();
+        set(m_header, "ID", con.generateId("SP_GEN_MG_ZG_ID"));
+        set(m_header, "DATUMDPO", now.date());
+        set(m_header, "DATUMVALUTE", now.date());
+        set(m_header, "DATUM_RADA", now.date());
+        set(m_header, "SIFRA_RADNIKA", sifraRadnika);
+        set(m_header, "SIFRA_MAGACINA", SifraMagacinaGotovihProizvoda);
+        set(m_header, "SIFRA_DOKUMENTA", SifraDokumentaPrijemniceGP);
+        set(m_header, "SIFRA_KOMITENTA", 0);
+        m_header.post();
+    } catch (...) {
+        m_taking = false;
+        throw;
+    }
+    m_taking = false;
+    reopen(m_lines, "IDZ", m_header.field("ID").value());
+}
+
+void CaseReceipt::dropUnsaved()
+{
+    for (DataSet *ds : {&m_header, &m_item, &m_lines}) {
+        if (!ds->isActive())
+            continue;
+        if (ds->isEditing())
+            ds->cancel();
+        ds->cancelUpdates();
+    }
+}
+
 void CaseReceipt::open(const QDate &day, const QDateTime &now, int sifraRadnika)
 {
     try {
+        // A header of the day already there needs no lock.
         dbaccess::Query q(m_con, "select count(*) as BROJ, ID from MG_ZG where SIFRA_MAGACINA = :mg "
-                                 "and SIFRA_DOKUMENTA = :doc and DATUMDPO = :datum group by ID");
+                                 "and SIFRA_DOKUMENTA = :doc and DATUMDPO = :datum group by ID order by ID");
         q.setParam("mg", SifraMagacinaGotovihProizvoda);
         q.setParam("doc", SifraDokumentaPrijemniceGP);
         q.setParam("datum", day);
         const Value found = firstValue(q, 1);
-        reopen(m_header, "id", found.isNull() ? Value(-1) : found);
-        if (found.isNull()) {
-            m_header.append();
-            try {
-                set(m_header, "ID", m_con.generateId("SP_GEN_MG_ZG_ID"));
-                set(m_header, "DATUMDPO", now.date());
-                set(m_header, "DATUMVALUTE", now.date());
-                set(m_header, "DATUM_RADA", now.date());
-                set(m_header, "SIFRA_RADNIKA", sifraRadnika);
-                set(m_header, "SIFRA_MAGACINA", SifraMagacinaGotovihProizvoda);
-                set(m_header, "SIFRA_DOKUMENTA", SifraDokumentaPrijemniceGP);
-                set(m_header, "SIFRA_KOMITENTA", 0);
-            } catch (const std::exception &e) {
-                interaction().information("Nemogu da otvorim novi zapis!! " + dbaccess::errorText(e));
+        if (!found.isNull()) {
+            reopen(m_header, "id", found);
+            reopen(m_lines, "IDZ", found);
+        } else {
+            const SaveHook take = [&](dbaccess::Connection &con) { takeDayReceipt(con, day, now, sifraRadnika); };
+            for (int attempt = 0;; ++attempt) {
+                const SaveResult r = saveLists(m_con, {{m_headerProvider, m_header}}, take);
+                if (r.saved || r.deferred)
+                    break;
+                dropUnsaved();
+                if (retryNumberedSave(r, true, attempt))
+                    continue; // another station made the day's header: this try opens it
+                interaction().information("Greska prilikom SNIMANJA zaglavlja prijemnice!!\n\n"
+                                          + saveFailureMessage(r));
+                break;
             }
-            m_header.post(); // saves it (the header's after-post)
         }
-        reopen(m_lines, "IDZ", m_header.field("ID").value());
         reopen(m_item, "id", -1);
     } catch (const std::exception &e) {
         interaction().information("Nemogu da otvorim novi zapis!! " + dbaccess::errorText(e));
@@ -467,51 +548,20 @@ QString alreadyReceivedText(const QString &magacin, const QDate &datum, const QS
         + datum.toString("dd.MM.yyyy") + " sa prijemnicom broj: " + broj;
 }
 
-void CaseReceipt::book(const QString &intBarkod, const QDateTime &now, int sifraRadnika)
+QString CaseReceipt::prepareBooking(dbaccess::Connection &con, DataSet &c, const QDateTime &now,
+                                    int sifraRadnika)
 {
-    dbaccess::Query live(m_con, "select * from OD_OBRADA_GP where INT_BARKOD = :intbarkod and DELETED = 0");
-    live.setParam("intbarkod", intBarkod);
-    live.open();
-    if (!live.next()) {
-        live.close();
-        interaction().beep();
-        interaction().information("Kutija sa unetim bar kodom ne postoji!");
-        return;
-    }
-    const Value caseId = live.value("ID");
-    const Value caseBarkod = live.value("BARKOD");
-    const Value grade = live.value("GRADE");
-    const Value neto = live.value("NETO");
-    live.close();
-
-    if (!isOpen())
-        open(now.date(), now, sifraRadnika);
-    if (!isOpen())
-        return; // told by open
-    dbaccess::Query exists(m_con, "select ID from TBALA_MG where BARKOD = :barkod");
-    exists.setParam("barkod", intBarkod);
-    Value itemId = firstValue(exists);
-    if (itemId.isNull()) {
-        m_item.append();
-        try {
-            set(m_item, "ID", m_con.generateId("SP_GEN_TBALA_MG_ID"));
-            set(m_item, "DATUM_PRIJEMA", now);
-            set(m_item, "OBRISANO", 0);
-            set(m_item, "BRBARKODA", caseBarkod);
-            set(m_item, "BARKOD", intBarkod);
-            set(m_item, "KUTIJAID", caseId);
-            set(m_item, "TIP_PROIZVODA", kTipProizvodaKutija);
-            set(m_item, "SIFRA_MG", listValue(m_header, "SIFRA_MAGACINA"));
-        } catch (const std::exception &e) {
-            interaction().information("Nemogu da otvorim novi zapis!! " + dbaccess::errorText(e));
-        }
-        m_item.post();
-        if (SnimiPodatke(m_itemProvider, m_item) != 0)
-            interaction().information("Greska prilikom SNIMANJA karakteristika bale!!");
-        itemId = m_item.field("ID").value();
+    if (!hasRow(c) || c.field("DELETED").asInt() != 0 || c.field("INT_BARKOD").isNull())
+        return QStringLiteral("Kutija sa unetim bar kodom ne postoji!");
+    const QString intBarkod = c.field("INT_BARKOD").asString();
+    if (!isOpen()) {
+        const QDateTime datum = c.field("DATUM").value().toDateTime();
+        takeDayReceipt(con, datum.isValid() ? datum.date() : now.date(), now, sifraRadnika);
+    } else if (!m_lines.isActive()) {
+        reopen(m_lines, "IDZ", m_header.field("ID").value());
     }
 
-    dbaccess::Query received(m_con,
+    dbaccess::Query received(con,
         "select z.BROJ, z.DATUMDPO, z.SIFRA_MAGACINA, z.OPIS, m.MAGACIN from MG_STAV s "
         "inner join MG_ZG z on z.ID = s.IDZG "
         "left join TBLMAGACIN m on m.SIFRA_MAGACINA = z.SIFRA_MAGACINA "
@@ -524,34 +574,90 @@ void CaseReceipt::book(const QString &intBarkod, const QDateTime &now, int sifra
             received.value("DATUMDPO").toDate(),
             received.value("BROJ").isNull() ? QString() : received.value("BROJ").toString());
         received.close();
-        interaction().beep();
-        interaction().information(text);
-        return;
+        return text;
     }
     received.close();
-    m_lines.append();
-    try {
-        set(m_lines, "ID", m_con.generateId("SP_GEN_MG_STAV_ID"));
-        set(m_lines, "IDZG", listValue(m_header, "ID"));
-        set(m_lines, "MAGACIN_STAV", SifraMagacinaGotovihProizvoda);
-        set(m_lines, "SIFRA_MG", listValue(m_header, "SIFRA_MAGACINA"));
-        set(m_lines, "KOD", grade);
-        set(m_lines, "BROJ_SERIJE", intBarkod);
-        set(m_lines, "BARKOD", intBarkod);
-        // The case's item row: the one just made, or the one it already had.
-        set(m_lines, "IDBALAMG", itemId);
-        set(m_lines, "LOKACIJA_U", 0);
-        set(m_lines, "ULAZ_KOL", 1);
-        set(m_lines, "ULAZ_KOL_ALT", neto);
-        set(m_lines, "IZLAZ_KOL", 0);
-        set(m_lines, "IZLAZ_KOL_ALT", 0);
-        set(m_lines, "VREME", now);
-    } catch (const std::exception &e) {
-        interaction().information("Nemogu da otvorim novi zapis!! " + dbaccess::errorText(e));
+
+    dbaccess::Query exists(con, "select ID from TBALA_MG where BARKOD = :barkod");
+    exists.setParam("barkod", intBarkod);
+    Value itemId = firstValue(exists);
+    if (itemId.isNull()) {
+        reopen(m_item, "id", -1);
+        m_item.append();
+        set(m_item, "ID", con.generateId("SP_GEN_TBALA_MG_ID"));
+        set(m_item, "DATUM_PRIJEMA", now);
+        set(m_item, "OBRISANO", 0);
+        set(m_item, "BRBARKODA", c.field("BARKOD").value());
+        set(m_item, "BARKOD", intBarkod);
+        set(m_item, "KUTIJAID", c.field("ID").value());
+        set(m_item, "TIP_PROIZVODA", kTipProizvodaKutija);
+        set(m_item, "SIFRA_MG", listValue(m_header, "SIFRA_MAGACINA"));
+        m_item.post();
+        itemId = m_item.field("ID").value();
     }
+
+    m_lines.append();
+    set(m_lines, "ID", con.generateId("SP_GEN_MG_STAV_ID"));
+    set(m_lines, "IDZG", listValue(m_header, "ID"));
+    set(m_lines, "MAGACIN_STAV", SifraMagacinaGotovihProizvoda);
+    set(m_lines, "SIFRA_MG", listValue(m_header, "SIFRA_MAGACINA"));
+    set(m_lines, "KOD", c.field("GRADE").value());
+    set(m_lines, "BROJ_SERIJE", intBarkod);
+    set(m_lines, "BARKOD", intBarkod);
+    // The case's item row: the one just made, or the one it already had.
+    set(m_lines, "IDBALAMG", itemId);
+    set(m_lines, "LOKACIJA_U", 0);
+    set(m_lines, "ULAZ_KOL", 1);
+    set(m_lines, "ULAZ_KOL_ALT", c.field("NETO").value());
+    set(m_lines, "IZLAZ_KOL", 0);
+    set(m_lines, "IZLAZ_KOL_ALT", 0);
+    set(m_lines, "VREME", now);
     m_lines.post();
-    if (SnimiPodatke(m_linesProvider, m_lines) != 0)
-        interaction().information("Greska prilikom SNIMANJA zaglavlja prijemnice!!");
+    return {};
+}
+
+bool CaseReceipt::saveAndBook(CaseRules &rules, dataset::Provider &caseProvider, DataSet &c,
+                              const ScreenRights &rights, const QDateTime &now, int sifraRadnika)
+{
+    bool renumbered = false;
+    bool locked = false;
+    QString notice;
+    const SaveHook booking = [&](dbaccess::Connection &con) {
+        locked = false;
+        rules.stampCase(con, c, rights, sifraRadnika, renumbered);
+        locked = !isOpen(); // the day's receipt is taken under its lock
+        notice = prepareBooking(con, c, now, sifraRadnika);
+        if (g_booking)
+            g_booking(hasRow(c) ? c.field("INT_BARKOD").asString() : QString());
+    };
+    for (int attempt = 0;; ++attempt) {
+        const SaveResult r = saveLists(m_con, {{caseProvider, c}, {m_headerProvider, m_header},
+                                               {m_itemProvider, m_item}, {m_linesProvider, m_lines}},
+                                       booking);
+        if (r.deferred)
+            return true;
+        if (r.saved)
+            break;
+        dropUnsaved();
+        if (retryNumberedSave(r, renumbered || locked, attempt)) {
+            // The other saver has committed: take what it left, after a short pause that differs
+            // from saver to saver.
+            QThread::msleep(1 + QRandomGenerator::global()->bounded(2 + 4 * attempt));
+            continue;
+        }
+        QString text = saveFailureMessage(r);
+        if (r.stage == SaveResult::Stage::Apply && r.list == ItemList)
+            text = "Greska prilikom SNIMANJA karakteristika bale!!\n" + text;
+        else if (r.stage == SaveResult::Stage::Apply && (r.list == HeaderList || r.list == LineList))
+            text = "Greska prilikom SNIMANJA zaglavlja prijemnice!!\n" + text;
+        interaction().error(text);
+        return false;
+    }
+    if (!notice.isEmpty()) {
+        interaction().beep();
+        interaction().information(notice);
+    }
+    return true;
 }
 
 // --- the maintenance commands of the period list ---

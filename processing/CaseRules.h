@@ -100,6 +100,10 @@ public:
                  int sifraRadnika);
     // Forgets the numbers of the numbering (a case loaded for correction keeps its own).
     void forgetNumbers() { m_autoBarkod = m_autoCaseNo = 0; }
+    // The case's part of a save, inside its transaction before any row: the numbers re-taken under
+    // the crop's lock (renumbered says so) and the stamps of saveCase.
+    void stampCase(dbaccess::Connection &con, dataset::DataSet &c, const ScreenRights &rights,
+                   int sifraRadnika, bool &renumbered);
 
 private:
     void onFieldChange(dataset::Field &f);
@@ -129,19 +133,34 @@ public:
                 dataset::DataSet &lines, dataset::Provider &linesProvider, dataset::DataSet &item,
                 dataset::Provider &itemProvider);
 
-    // Opens the receipt of warehouse 11, document 6002 dated day, creating (and saving) it when there
-    // is none, with its lines and the empty item buffer. Failures are told here.
+    // Opens the receipt of warehouse 11, document 6002 dated day, with its lines and the empty item
+    // buffer. When there is none it is made and saved, under the day's receipt lock: of stations that
+    // open the day at once one makes it and the others open that one. Failures are told here.
     void open(const QDate &day, const QDateTime &now, int sifraRadnika);
     bool isOpen() const;
     // Saves the header after a post (the receipt panel's editors post it); false when it failed (told).
     bool saveHeader();
 
-    // Books the live case of that internal barcode: its item row unless one exists, and a receipt
-    // line unless one of a receipt already names it; otherwise the user is told where it is. With no
-    // receipt open yet (a correction printed first), today's receipt is opened for it.
-    void book(const QString &intBarkod, const QDateTime &now, int sifraRadnika);
+    // Saves the case and books it, all in one transaction: the case, the day's receipt header when
+    // none is open on the screen (taken under the lock, as open does), the case's item row unless one
+    // has its internal barcode, and a receipt line unless a receipt names it already. All or nothing:
+    // after a failure nothing of it is on the server, one message says why, the case keeps its
+    // changes and the next try books it. A case that is not live or is on a receipt already is said
+    // after the save. true when the case was saved.
+    bool saveAndBook(CaseRules &rules, dataset::Provider &caseProvider, dataset::DataSet &c,
+                     const ScreenRights &rights, const QDateTime &now, int sifraRadnika);
 
 private:
+    // Inside a transaction: takes the day's receipt lock, then the day's header, appending one to the
+    // header list when there is none; the header and its lines are shown.
+    void takeDayReceipt(dbaccess::Connection &con, const QDate &day, const QDateTime &now, int sifraRadnika);
+    // Inside the booking's transaction: the item row and the receipt line the case still lacks are
+    // appended to their lists; what the user is to be told afterwards comes back.
+    QString prepareBooking(dbaccess::Connection &con, dataset::DataSet &c, const QDateTime &now,
+                           int sifraRadnika);
+    // Drops what a failed save appended to the header, item and line lists.
+    void dropUnsaved();
+
     dbaccess::Connection &m_con;
     dataset::DataSet &m_header;
     dataset::Provider &m_headerProvider;
@@ -149,7 +168,12 @@ private:
     dataset::Provider &m_linesProvider;
     dataset::DataSet &m_item;
     dataset::Provider &m_itemProvider;
+    bool m_taking = false; // a header appended inside a save is written by that save
 };
+
+// Called inside the booking's transaction once its rows are in their lists, before any is written
+// (tests stop a station there).
+void setCaseBookingHook(std::function<void(const QString &intBarkod)> hook);
 
 // The message when the case is on a receipt already.
 QString alreadyReceivedText(const QString &magacin, const QDate &datum, const QString &broj);

@@ -336,15 +336,21 @@ bool TODObradaPressa2::btSnimiClick()
     return saved;
 }
 
-void TODObradaPressa2::saveAndBook()
+bool TODObradaPressa2::saveAndBook()
 {
-    btSnimiClick();
-    const QString intBarkod = hasRow(cdsObrada) ? cdsObrada.field("INT_BARKOD").asString() : QString();
-    try {
-        m_receipt.book(intBarkod, processingNow(), radnik());
-    } catch (const std::exception &e) {
-        greska(e);
+    // A key leaves the focus in the editor: what is typed there goes into the case first.
+    if (QWidget *typing = QApplication::focusWidget(); typing && isAncestorOf(typing))
+        widgets::writeEditor(typing);
+    if (!cdsObrada.isActive()) {
+        interaction().beep();
+        interaction().information("Kutija sa unetim bar kodom ne postoji!");
+        return true; // nothing to book; the print says there is nothing to print
     }
+    // The case, its item row and its receipt line go in one transaction; a failure is said once
+    // and the case stays on the screen for the next try.
+    const bool saved = m_receipt.saveAndBook(m_rules, dspObrada, cdsObrada, *this, processingNow(), radnik());
+    btSnimi->setEnabled(!saved);
+    return saved;
 }
 
 Value TODObradaPressa2::selectedCase()
@@ -410,7 +416,8 @@ void TODObradaPressa2::btStampajClick()
 {
     if (pcGlavni->currentIndex() != 0)
         return;
-    saveAndBook();
+    if (!saveAndBook())
+        return;
     printLabel(hasRow(cdsObrada) ? cdsObrada.field("ID").value() : Value());
     if (!m_korekcija)
         btNoviDocClick();
@@ -419,7 +426,8 @@ void TODObradaPressa2::btStampajClick()
 
 void TODObradaPressa2::cxStampaGPClick()
 {
-    saveAndBook();
+    if (!saveAndBook())
+        return;
     printSticker(hasRow(cdsObrada) ? cdsObrada.field("ID").value() : Value());
     if (!m_korekcija) {
         btNoviDocClick();

@@ -110,8 +110,9 @@ public:
 private:
     void buildEtiketa(QWidget *page);
     void buildPregled(QWidget *page);
-    // Saves and books the current case before a print from the label tab.
-    void saveAndBook();
+    // Saves and books the current case before a print from the label tab; false when nothing of it
+    // was written (said once).
+    bool saveAndBook();
     void printLabel(const dbaccess::Value &id);
     void printSticker(const dbaccess::Value &id);
     dbaccess::Value selectedCase();

@@ -360,8 +360,18 @@ void TestCaseRules::booking()
     defineReceiptLines(receiptLines, &con());
     defineItemRow(item, &con());
     CaseReceipt receipt(con(), header, dspHeader, receiptLines, dspLines, item, dspItem);
+    DataSet grades, setup, kutija;
+    dataset::Provider dspKutija("OD_OBRADA_GP");
+    CaseRules rules(con(), grades, setup);
+    defineCaseRecord(kutija, &con());
+    ScreenRights rights;
+    // The stored case loaded on the screen and printed: saved (unchanged) and booked.
+    const auto book = [&](int id) {
+        openCase(kutija, id);
+        return receipt.saveAndBook(rules, dspKutija, kutija, rights, kNow, 7);
+    };
     // No receipt opened before (a correction printed first): today's is opened and saved for it.
-    receipt.book("26K00001", kNow, 7);
+    QVERIFY(book(9001));
     QCOMPARE(scalar("select count(*) from MG_ZG where SIFRA_DOKUMENTA = 6002 and SIFRA_MAGACINA = 11 "
                     "and DATUMDPO = '2026-03-12' and SIFRA_KOMITENTA = 0 and SIFRA_RADNIKA = 7").toInt(), 1);
     QCOMPARE(scalar("select count(*) from MG_STAV where BARKOD = '26K00001'").toInt(), lines);
@@ -382,13 +392,13 @@ void TestCaseRules::booking()
     }
     m_ui->clear();
     // Booked once, the second print is told and books nothing.
-    receipt.book("26K00001", kNow, 7);
+    QVERIFY(book(9001));
     QCOMPARE(scalar("select count(*) from MG_STAV where BARKOD = '26K00001'").toInt(), 1);
     QCOMPARE(m_ui->texts("information").size(), 1);
     QVERIFY(m_ui->texts("information").first().startsWith("Bala sa unetim bar kodom je vec primljena"));
     m_ui->clear();
     // A case that is not stored is not booked.
-    receipt.book("26K00099", kNow, 7);
+    book(9099);
     QCOMPARE(m_ui->texts("information"), QStringList{"Kutija sa unetim bar kodom ne postoji!"});
     QCOMPARE(scalar("select count(*) from MG_STAV where BARKOD = '26K00099'").toInt(), 0);
 }

@@ -69,6 +69,7 @@ private slots:
     void save();
     void rowChangedAfterItsSave();
     void rowWithoutNewClassRefused();
+    void failedRowLeavesNoClassChanged();
     void unknownBarcode();
     void newOrderDropsUnsavedRows();
     void label_data();
@@ -265,6 +266,49 @@ void TestReclassification::rowWithoutNewClassRefused()
     QCOMPARE(count("select count(*) from TBALA_REKLAS"), 0);
     QCOMPARE(klasa(97005), 3);
     QCOMPARE(klasa(97001), 1);
+}
+
+// The second row's write fails (a trigger's refusal, as a full disk would): neither row nor either
+// bale's new class is on the server, the rows stay for the next try, and that try writes both.
+void TestReclassification::failedRowLeavesNoClassChanged()
+{
+    // The program attaches after the trigger is there.
+    m_fx.reset();
+    ProgramFixture::Options o;
+    o.prepare = [](testsupport::TestDb &db) {
+        for (const char *sql : kBale)
+            db.exec(sql);
+        db.exec("create exception E_REKLAS 'reklasiranje odbijeno'");
+        db.exec("create trigger T_REKLAS_ODBIJ for TBALA_REKLAS before insert as begin "
+                "if (new.BARKOD = 'RK004' and exists (select 1 from TBALA_MG where ID = 97099)) "
+                "then exception E_REKLAS; end");
+        db.exec("insert into TBALA_MG (ID, BARKOD, OBRISANO) values (97099, 'RK-ODBIJ', 1)");
+    };
+    m_fx = std::make_unique<ProgramFixture>(o);
+    bool firstRefused = false;
+    int classesAfterRefusal = -1;
+    run([&](TfmPromenaPodataka *f) {
+        QVERIFY(scanned(f, "RK001"));
+        QVERIFY(scanned(f, "RK004"));
+        choose(f, 0, "X21");
+        choose(f, 1, "M31");
+        m_ui->clear();
+        QTest::mouseClick(f->cxSnimi, Qt::LeftButton);
+        firstRefused = m_ui->texts().contains("Greska prilikom SNIMANJA novih podataka!!");
+        classesAfterRefusal = count("select count(*) from TBALA_MG where (ID = 97001 and KLASAID <> 1) "
+                                    "or (ID = 97005 and KLASAID <> 3)")
+            + count("select count(*) from TBALA_REKLAS");
+        QVERIFY(f->cxSnimi->isEnabled());
+        m_fx->db().exec("delete from TBALA_MG where ID = 97099");
+        m_ui->clear();
+        QTest::mouseClick(f->cxSnimi, Qt::LeftButton);
+        QVERIFY2(m_ui->texts().isEmpty(), qPrintable(m_ui->texts().join("; ")));
+    });
+    QVERIFY(firstRefused);
+    QCOMPARE(classesAfterRefusal, 0);
+    QCOMPARE(klasa(97001), 3);
+    QCOMPARE(klasa(97005), 5);
+    QCOMPARE(count("select count(*) from TBALA_REKLAS"), 2);
 }
 
 void TestReclassification::unknownBarcode()
