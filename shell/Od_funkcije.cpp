@@ -13,6 +13,10 @@ QString templatePath(const QString &folder, const QString &file)
 #include "Interaction.h"
 #include "OD_DM.h"
 
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QThread>
+
 #include <exception>
 
 using dataset::Change;
@@ -199,6 +203,50 @@ SaveResult saveLists(dbaccess::Connection &con, const std::vector<SaveList> &lis
     r.stage = SaveResult::Stage::None;
     r.saved = true;
     return r;
+}
+
+bool isLockTimeout(const QString &sqlState, int sqlCode, const QString &reason)
+{
+    // The engine's lock time-out (isc_lock_timeout) comes as SQLSTATE 40001 with SQL code -901 and
+    // its own text; an update conflict lost after the wait, or a deadlock, as -913.
+    return sqlCode != -913 && dbaccess::isLockConflict(sqlState, sqlCode)
+        && reason.contains(QLatin1String("lock time-out"), Qt::CaseInsensitive);
+}
+
+bool isLockTimeout(const SaveResult &r)
+{
+    return isLockTimeout(r.sqlState, r.sqlCode, r.reason);
+}
+
+bool isRetryableConflict(const QString &sqlState, int sqlCode, const QString &reason)
+{
+    const bool conflict = dbaccess::isLockConflict(sqlState, sqlCode)
+        || reason.contains(QLatin1String("update conflicts"), Qt::CaseInsensitive);
+    return conflict && !isLockTimeout(sqlState, sqlCode, reason);
+}
+
+bool isRetryableConflict(const SaveResult &r)
+{
+    return !r.saved && !r.deferred && isRetryableConflict(r.sqlState, r.sqlCode, r.reason);
+}
+
+ConflictRetry::ConflictRetry(const dbaccess::Connection &con)
+{
+    const dbaccess::ConnectionConfig &cfg = con.config();
+    const int wait = cfg.waitOnLocks ? cfg.lockTimeout : 0;
+    m_deadlineMs = QDateTime::currentMSecsSinceEpoch() + qint64(wait + kConflictRetryMargin) * 1000;
+}
+
+bool ConflictRetry::again()
+{
+    // The pause grows and differs from workstation to workstation so that many of them do not meet
+    // again at once.
+    const int pause = 1 + int(QRandomGenerator::global()->bounded(2 + 4 * m_retries));
+    if (QDateTime::currentMSecsSinceEpoch() + pause >= m_deadlineMs)
+        return false;
+    QThread::msleep(static_cast<unsigned long>(pause));
+    ++m_retries;
+    return true;
 }
 
 QString saveFailureText(const QString &message, const SaveResult &result)
