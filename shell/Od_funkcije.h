@@ -138,14 +138,20 @@ bool isRetryableConflict(const SaveResult &r);
 class ConflictRetry
 {
 public:
-    // The bound starts now, from the connection's LockTimeout (0 without WaitOnLocks).
+    // The bound starts now, from the connection's LockTimeout (0 without WaitOnLocks); so does the
+    // first try.
     explicit ConflictRetry(const dbaccess::Connection &con);
-    // Pauses and says yes, or says no when the pause would end past the bound.
+    // After a try that failed with a retryable conflict: pauses and says yes (the next try starts
+    // then), or says no when the try ran into the end of the lock wait (the engine reports a lock
+    // time-out as the same update conflict, so the time waited tells it: another user still holds
+    // the row) or when the pause would end past the bound.
     bool again();
     int retries() const { return m_retries; }
 
 private:
     qint64 m_deadlineMs = 0;
+    qint64 m_tryStartMs = 0;
+    qint64 m_waitMs = 0;
     int m_retries = 0;
 };
 

@@ -261,7 +261,7 @@ void TestWorkstations::heldDesignationGivesOneMessageInTime()
     const QStringList refused = s.lines.filter(QRegularExpression("^refused "));
     QCOMPARE(refused.size(), 1);
     const int ms = refused.first().section(' ', 1, 1).toInt();
-    QVERIFY2(ms >= kLockTimeout * 1000 - 500, qPrintable(QString("%1 ms").arg(ms))); // it did wait
+    QVERIFY2(ms >= kLockTimeout * 1000 - 1200, qPrintable(QString("%1 ms").arg(ms))); // it did wait
     QVERIFY2(ms < (kLockTimeout + 5) * 1000, qPrintable(QString("%1 ms").arg(ms)));
     QCOMPARE(err.count("message: "), 1);
     QVERIFY2(err.contains("Podatak trenutno menja drugi korisnik. Pokušajte ponovo."), qPrintable(err));
