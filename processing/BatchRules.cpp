@@ -3,9 +3,6 @@
 #include "Interaction.h"
 #include "OD_DM.h"
 
-#include <QRandomGenerator>
-#include <QThread>
-
 using dataset::DataSet;
 using dbaccess::Value;
 
@@ -235,13 +232,30 @@ bool needsNewNumber(DataSet &batch, int autoNumber)
     return newDesignation && batch.field("BROJ_BATCHA").asInt() == autoNumber;
 }
 
+bool lockDesignation(dbaccess::Connection &con, const Value &idBlenda)
+{
+    if (idBlenda.isNull())
+        return false;
+    dbaccess::Query lock(con, "update OD_OZNAKA_BLENDA set OZNAKA_BLENDA = OZNAKA_BLENDA where ID = :id");
+    lock.setParam("id", idBlenda);
+    lock.exec();
+    return lock.rowsAffected() > 0;
+}
+
+QString missingDesignationText(const Value &idBlenda)
+{
+    const QString which = idBlenda.isNull() ? QString() : QString(" (%1)").arg(idBlenda.toInt());
+    return QString("Oznaka blenda%1 izabrane recepture ne postoji. Batch ne može dobiti broj; "
+                   "proverite oznaku blenda recepture.").arg(which);
+}
+
 int takeBatchNumber(dbaccess::Connection &con, DataSet &batch)
 {
     const Value oznaka = batch.field("IDBLENDA").value();
     // The first statement of the save: savers of one designation queue up here.
-    dbaccess::Query lock(con, "update OD_OZNAKA_BLENDA set OZNAKA_BLENDA = OZNAKA_BLENDA where ID = :id");
-    lock.setParam("id", oznaka);
-    lock.exec();
+    // Without the designation's row nothing would be locked and two savers could take one number.
+    if (!lockDesignation(con, oznaka))
+        throw dbaccess::DbError(missingDesignationText(oznaka));
     const int n = nextBatchNumber(con, oznaka);
     if (batch.field("BROJ_BATCHA").asInt() != n) {
         batch.edit();
@@ -276,9 +290,10 @@ void refuseTakenNumbers(dbaccess::Connection &con, DataSet &list)
         const Value oznaka = list.value(row, "IDBLENDA");
         if (number.isNull() || oznaka.isNull())
             continue;
-        dbaccess::Query lock(con, "update OD_OZNAKA_BLENDA set OZNAKA_BLENDA = OZNAKA_BLENDA where ID = :id");
-        lock.setParam("id", oznaka);
-        lock.exec();
+        // A new batch of a designation whose row is missing cannot be kept apart from another
+        // saver's; an edit of an older batch is checked as it is.
+        if (!lockDesignation(con, oznaka) && kind == dataset::UpdateKind::Insert)
+            throw dbaccess::DbError(missingDesignationText(oznaka));
         dbaccess::Query q(con,
             "select count(*) from MG_ZG where SIFRA_DOKUMENTA = :doc and IDBLENDA = :blend "
             "and BROJ_BATCHA = :broj and ID <> :id");
@@ -307,7 +322,7 @@ bool isUpdateConflict(const SaveResult &r)
 bool retryNumberedSave(const SaveResult &r, bool renumbered, int attempt)
 {
     const bool lockLost = r.stage == SaveResult::Stage::Hook || r.stage == SaveResult::Stage::Commit;
-    return renumbered && !r.saved && lockLost && isUpdateConflict(r) && attempt + 1 < kMaxNumberAttempts;
+    return renumbered && lockLost && isRetryableConflict(r) && attempt + 1 < kMaxNumberAttempts;
 }
 
 int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, DataSet &batch, int &autoNumber,
@@ -321,19 +336,18 @@ int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, DataSet &
         else
             refuseTakenNumbers(c, batch); // a typed number, or one kept on an edit
     };
+    // The whole save, its new tries included, ends within the lock wait and a little more.
+    ConflictRetry retry(con);
     for (int attempt = 0;; ++attempt) {
         const SaveResult r = saveLists(con, {{provider, batch}}, takeNumber);
         if (r.deferred)
             return 0;
         if (r.saved)
             break;
-        if (retryNumberedSave(r, renumber, attempt)) {
-            // The other saver has committed: take the number after its one. A short pause that grows
-            // and differs from saver to saver keeps many savers of one designation from meeting again.
-            QThread::msleep(1 + QRandomGenerator::global()->bounded(2 + 4 * attempt));
+        // The other saver has committed: take the number after its one.
+        if (retryNumberedSave(r, renumber, attempt) && retry.again())
             continue;
-        }
-        const bool limit = renumber && isUpdateConflict(r) && attempt + 1 >= kMaxNumberAttempts;
+        const bool limit = renumber && isRetryableConflict(r) && attempt + 1 >= kMaxNumberAttempts;
         interaction().error(limit ? numberingBusyText() : saveFailureMessage(r));
         return 1;
     }

@@ -102,8 +102,14 @@ int numberBatch(dbaccess::Connection &con, dataset::DataSet &batch);
 // the user typed, or an edit that keeps the designation, keeps its number.
 bool needsNewNumber(dataset::DataSet &batch, int autoNumber);
 // Inside the save's transaction: locks the designation's OD_OZNAKA_BLENDA row (savers of one
-// designation wait for each other there), takes the next number and writes it into the batch.
+// designation wait for each other there), takes the next number and writes it into the batch. A
+// designation without its row is refused (a DbError with missingDesignationText).
 int takeBatchNumber(dbaccess::Connection &con, dataset::DataSet &batch);
+// Locks the designation's OD_OZNAKA_BLENDA row for the rest of the transaction; false when there is
+// no such row (or no designation), so nothing was locked.
+bool lockDesignation(dbaccess::Connection &con, const dbaccess::Value &idBlenda);
+// Why a batch of a designation that does not exist is not saved.
+QString missingDesignationText(const dbaccess::Value &idBlenda);
 // Called inside the save's transaction once the number is taken, before the row is written
 // (diagnostics and tests).
 void setBatchNumberTakenHook(std::function<void(int number)> hook);
@@ -111,7 +117,9 @@ void setBatchNumberTakenHook(std::function<void(int number)> hook);
 // Another saver of the same designation changed the locked row first.
 bool isUpdateConflict(const SaveResult &r);
 // The retry rule: a save that re-took its number and lost the lock to another saver (an update
-// conflict at the lock or at the commit) runs again, up to kMaxNumberAttempts times in all.
+// conflict at the lock or at the commit, after the other saver committed) runs again, up to
+// kMaxNumberAttempts times in all and within the bound of ConflictRetry. A lock wait that ran out
+// while another user still holds the row is not tried again.
 inline constexpr int kMaxNumberAttempts = 21;
 bool retryNumberedSave(const SaveResult &r, bool renumbered, int attempt);
 
@@ -124,7 +132,7 @@ int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, dataset::
 // Inside the save's transaction, before the rows: every new or changed batch of the list that keeps a
 // number (typed, or kept on an edit) which another batch of its designation already has is refused
 // with our message (a DbError). The designation's row is locked first, so two savers of one
-// designation cannot both pass.
+// designation cannot both pass; a new batch of a designation without its row is refused.
 void refuseTakenNumbers(dbaccess::Connection &con, dataset::DataSet &list);
 QString numberExistsText(int number);
 // What the user is told when the numbering gave up after kMaxNumberAttempts tries under contention.

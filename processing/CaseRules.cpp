@@ -388,16 +388,14 @@ int CaseRules::saveCase(dataset::Provider &provider, DataSet &c, const ScreenRig
     const SaveHook stamps = [&](dbaccess::Connection &con) {
         stampCase(con, c, rights, sifraRadnika, renumbered);
     };
+    ConflictRetry retry(m_con); // the whole save, new tries included, within the lock wait and a little
     for (int attempt = 0;; ++attempt) {
         const SaveResult r = saveLists(m_con, {{provider, c}}, stamps);
         if (r.saved || r.deferred)
             return 0;
-        if (retryNumberedSave(r, renumbered, attempt)) {
-            // The other saver has committed: take the numbers after its ones, after a short pause
-            // that differs from saver to saver.
-            QThread::msleep(1 + QRandomGenerator::global()->bounded(2 + 4 * attempt));
+        // The other saver has committed: take the numbers after its ones.
+        if (retryNumberedSave(r, renumbered, attempt) && retry.again())
             continue;
-        }
         interaction().error(saveFailureMessage(r));
         return 1;
     }

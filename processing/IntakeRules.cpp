@@ -343,6 +343,30 @@ double IntakeRules::groupBales(const IntakeBatch &b, const Value &grupaFqi)
     return firstValue(q).toDouble();
 }
 
+Value IntakeRules::countBale(Query &q)
+{
+    // Another scale counting a bale of the same grower updates the same counter row: once it has
+    // committed, the count is run again (within the bound of a lock wait).
+    ConflictRetry retry(m_con);
+    for (;;) {
+        try {
+            return firstValue(q); // the cursor's close commits the count
+        } catch (const dbaccess::DbError &e) {
+            if (isRetryableConflict(e.sqlState(), e.sqlCode(), e.text()) && retry.again())
+                continue;
+            if (!e.isLockConflict())
+                throw;
+            throw dbaccess::DbError(counterBusyText() + "\n\n" + e.text(), e.sqlState(), e.sqlCode());
+        }
+    }
+}
+
+QString counterBusyText()
+{
+    return QString("Brojač bala proizvodjača trenutno menja drugi korisnik. Bala nije primljena; "
+                   "skenirajte je ponovo.");
+}
+
 std::optional<IntakeMessage> IntakeRules::inspection(const ScannedBale &bale, double kontBlProiz)
 {
     // No inspection interval, no inspection (and no count).
@@ -350,7 +374,7 @@ std::optional<IntakeMessage> IntakeRules::inspection(const ScannedBale &bale, do
         return std::nullopt;
     Query &q = m_q->counter;
     q.setParam("komitent", bale.kooperantId);
-    const Value brojac = firstValue(q); // the cursor's close commits the count
+    const Value brojac = countBale(q);
     if (brojac.isNull() || std::fmod(brojac.toDouble(), kontBlProiz) != 0)
         return std::nullopt;
     return IntakeMessage{"NTRM kontrola bala po KOOPERANTU!!" + kNovaLinija + kNovaLinija + "Ovo je : "
@@ -513,6 +537,25 @@ std::optional<double> batchQualityIndex(DataSet &items)
 QString qualityIndexText(double fqi)
 {
     return "FQI: " + QLocale(QLocale::English).toString(fqi, 'f', 2);
+}
+
+QString saveQualityIndex(dbaccess::Connection &con, dataset::Provider &provider, DataSet &batch, double fqi)
+{
+    batch.edit();
+    batch.field("FQI_INDEX").setValue(fqi);
+    batch.post();
+    ConflictRetry retry(con);
+    for (;;) {
+        const SaveResult r = saveLists(con, {{provider, batch}});
+        if (r.saved || r.deferred)
+            return {};
+        if (isRetryableConflict(r) && retry.again())
+            continue;
+        batch.cancelUpdates();
+        if (dbaccess::isLockConflict(r.sqlState, r.sqlCode))
+            return "Greska snimanja!! Podatak trenutno menja drugi korisnik. Pokušajte ponovo.\n\n" + r.reason;
+        return "Greska snimanja!! " + r.reason;
+    }
 }
 
 std::optional<bool> batchComplete(DataSet &stat)

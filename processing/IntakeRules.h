@@ -139,7 +139,9 @@ public:
     bool inProduction(const QString &barkod);
     double growerBales(const IntakeBatch &b, const dbaccess::Value &kooperantId);
     double groupBales(const IntakeBatch &b, const dbaccess::Value &grupaFqi);
-    // Runs the grower's counter once; the inspection's message when the count is due.
+    // Runs the grower's counter once; the inspection's message when the count is due. A count that
+    // lost an update conflict to another scale is run again within the bound of ConflictRetry; one
+    // that still cannot be taken fails with counterBusyText and the server's reason (a DbError).
     std::optional<IntakeMessage> inspection(const ScannedBale &bale, double kontBlProiz);
     PendingVacuum pendingVacuum(const ScannedBale &bale);
     // A text typed into a cell of the bale grid that is a scan, not a correction: no number, or the
@@ -152,10 +154,14 @@ public:
     void reload(dataset::DataSet &list);
 
 private:
+    dbaccess::Value countBale(dbaccess::Query &q);
     struct Statements;
     dbaccess::Connection &m_con;
     std::unique_ptr<Statements> m_q;
 };
+
+// Why a scan stopped at the grower's counter that another workstation kept changing.
+QString counterBusyText();
 
 // --- the item ---
 
@@ -184,6 +190,14 @@ std::optional<bool> batchComplete(dataset::DataSet &stat);
 bool gradeFull(dataset::DataSet &stat, int row);
 // A grower row that has reached the recipe's bales per grower (drawn in red).
 bool growerFull(dataset::DataSet &growers, int row, double brojBlKooperanta);
+
+// Writes the batch quality index into the opened batch row (defineOpenedBatch) and saves that one
+// value at once. Other scales taking bales into the same batch write the same row: a write that lost
+// the conflict to one of them, once it has committed, is made again within the bound of
+// ConflictRetry (the index is derived from the items, so the newest write holds). Empty when saved,
+// else what the user is told ("Greska snimanja!! " and why); the row then keeps its old index.
+QString saveQualityIndex(dbaccess::Connection &con, dataset::Provider &provider, dataset::DataSet &batch,
+                         double fqi);
 
 // The start of feeding: the refusal of a listed batch whose quality index lies outside its recipe's
 // bounds; none when it lies inside.

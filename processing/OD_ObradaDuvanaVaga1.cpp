@@ -592,11 +592,10 @@ void TODObradaVagaI::baleFooterChanged()
     if (!now.isNull() && std::abs(now.toDouble() - *fqi) < 1e-9)
         return; // already written
     try {
-        cdsObrada.edit();
-        cdsObrada.field("FQI_INDEX").setValue(*fqi);
-        cdsObrada.post();
-        if (SnimiBatch(*m_con, dspObrada, cdsObrada, m_autoNumber) != 0)
-            cdsObrada.cancelUpdates();
+        // The bale is taken already: a failure here is about the batch's index only.
+        const QString failed = saveQualityIndex(*m_con, dspObrada, cdsObrada, *fqi);
+        if (!failed.isEmpty())
+            interaction().information(failed);
     } catch (const std::exception &e) {
         interaction().information("Greska snimanja!! " + dbaccess::errorText(e));
     }

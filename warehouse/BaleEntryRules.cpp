@@ -2,9 +2,6 @@
 
 #include "Interaction.h"
 
-#include <QRandomGenerator>
-#include <QThread>
-
 #include <cmath>
 
 using dataset::DataSet;
@@ -26,11 +23,12 @@ Value firstValue(dbaccess::Query &q)
     return q.next() ? q.value(0) : Value();
 }
 
-// Another saver of the same sub-grade changed the locked row first.
+// Another saver of the same sub-grade changed the locked row first and has committed (a lock wait
+// that ran out while the row is still held is no such case).
 bool lockLost(const SaveResult &r)
 {
     const bool stage = r.stage == SaveResult::Stage::Hook || r.stage == SaveResult::Stage::Commit;
-    return stage && (r.sqlCode == -913 || r.sqlState == "40001" || r.reason.contains("update conflicts"));
+    return stage && isRetryableConflict(r);
 }
 
 constexpr int kMaxNumberAttempts = 21;
@@ -319,16 +317,14 @@ int BaleEntry::saveBale(dataset::Provider &provider, DataSet &bale)
         renumbered = true; // set first: losing the lock to another saver throws below
         retakeNumber(con, bale);
     };
+    ConflictRetry retry(m_con); // the whole save, new tries included, within the lock wait and a little
     for (int attempt = 0;; ++attempt) {
         const SaveResult r = saveLists(m_con, {{provider, bale}}, takeNumber);
         if (r.saved || r.deferred)
             return 0;
-        if (renumbered && lockLost(r) && attempt + 1 < kMaxNumberAttempts) {
-            // The other saver has committed: take the number after its one, after a short pause
-            // that differs from saver to saver.
-            QThread::msleep(1 + QRandomGenerator::global()->bounded(2 + 4 * attempt));
+        // The other saver has committed: take the number after its one.
+        if (renumbered && lockLost(r) && attempt + 1 < kMaxNumberAttempts && retry.again())
             continue;
-        }
         if (r.stage == SaveResult::Stage::Apply && r.refused)
             interaction().error(baleSaveRefusedText(r, bale.objectName()));
         else

@@ -22,6 +22,8 @@ private slots:
     void distinctNumbers_data();
     void distinctNumbers();
     void killedWorkstationLeavesNoPartialRows();
+    void heldDesignationGivesOneMessageInTime();
+    void missingDesignationIsRefused();
 
 private:
     struct Station
@@ -30,7 +32,8 @@ private:
         QStringList lines; // what it printed so far
         QString tag;
     };
-    std::vector<Station> startStations(TestDb &db, int n, int count, const QList<int> &holdAt = {});
+    std::vector<Station> startStations(TestDb &db, int n, int count, const QList<int> &holdAt = {},
+        const QStringList &extra = {}, int idBlenda = 0);
     static void readLines(Station &s);
     // Waits until the station printed `n` lines starting with `prefix`.
     static bool waitForLines(Station &s, const QString &prefix, int n, int msecs);
@@ -54,7 +57,7 @@ void TestWorkstations::initTestCase()
 }
 
 std::vector<TestWorkstations::Station> TestWorkstations::startStations(
-    TestDb &db, int n, int count, const QList<int> &holdAt)
+    TestDb &db, int n, int count, const QList<int> &holdAt, const QStringList &extra, int idBlenda)
 {
     // One recipe of the demo data and its designation.
     dbaccess::Query q(db.connection(),
@@ -72,9 +75,10 @@ std::vector<TestWorkstations::Station> TestWorkstations::startStations(
         s.tag = QString("ws%1").arg(i);
         s.process = std::make_unique<QProcess>();
         QStringList args{db.connectionsFile(), QString::number(count), QString::number(m_idBlend),
-            QString::number(m_idBlenda), s.tag};
+            QString::number(idBlenda ? idBlenda : m_idBlenda), s.tag};
         if (i < holdAt.size() && holdAt[i] >= 0)
             args << "--hold-at" << QString::number(holdAt[i]);
+        args << extra;
         s.process->setProcessChannelMode(QProcess::SeparateChannels);
         s.process->start(WORKSTATION, args);
     }
@@ -224,6 +228,64 @@ void TestWorkstations::killedWorkstationLeavesNoPartialRows()
     QVERIFY2(killedRows == killedSaved || killedRows == killedSaved + 1,
         qPrintable(QString("%1 rows, %2 reported").arg(killedRows).arg(killedSaved)));
     verifyRows(db, all);
+}
+
+// Another user holds the designation's row in an unfinished transaction: a station's numbered save
+// gives its one message within the lock wait and a little more (not once per new try), the message
+// says another user is changing the data, and nothing of the batch is written.
+void TestWorkstations::heldDesignationGivesOneMessageInTime()
+{
+    TestDb db(TestDb::Demo, TestDb::Server);
+    constexpr int kLockTimeout = 2;
+    dbaccess::Connection holder;
+    holder.connect(db.config());
+    dbaccess::Transaction held(holder, dbaccess::Isolation::RepeatableRead);
+    std::vector<Station> all;
+    {
+        // The designation as startStations picks it.
+        dbaccess::Query q(db.connection(),
+            "select first 1 IDBLENDA from OD_BLEND where IDBLENDA is not null order by ID");
+        q.open();
+        QVERIFY(q.next());
+        dbaccess::Query lock(holder, QString("update OD_OZNAKA_BLENDA set OPIS = OPIS where ID = %1")
+                                         .arg(q.value(0).toInt()));
+        lock.exec();
+        QCOMPARE(lock.rowsAffected(), 1);
+    }
+    all = startStations(db, 1, 1, {}, {"--give-up", "--lock-timeout", QString::number(kLockTimeout)});
+    Station &s = all[0];
+    QVERIFY(s.process->waitForFinished(120000));
+    readLines(s);
+    const QString err = QString::fromLocal8Bit(s.process->readAllStandardError());
+    QCOMPARE(s.process->exitCode(), 4);
+    const QStringList refused = s.lines.filter(QRegularExpression("^refused "));
+    QCOMPARE(refused.size(), 1);
+    const int ms = refused.first().section(' ', 1, 1).toInt();
+    QVERIFY2(ms >= kLockTimeout * 1000 - 1200, qPrintable(QString("%1 ms").arg(ms))); // it did wait
+    QVERIFY2(ms < (kLockTimeout + 5) * 1000, qPrintable(QString("%1 ms").arg(ms)));
+    QCOMPARE(err.count("message: "), 1);
+    QVERIFY2(err.contains("Podatak trenutno menja drugi korisnik. Pokušajte ponovo."), qPrintable(err));
+    QVERIFY2(!err.contains("istovremeno snima"), qPrintable(err));
+    held.rollback();
+    QCOMPARE(db.scalar("select count(*) from MG_ZG where OPIS starting with 'ws'").toInt(), 0);
+}
+
+// A recipe whose designation has no OD_OZNAKA_BLENDA row: nothing could be locked for its numbering,
+// so its batches are refused with our message rather than saved under equal numbers.
+void TestWorkstations::missingDesignationIsRefused()
+{
+    TestDb db(TestDb::Demo, TestDb::Server);
+    constexpr int kMissing = 97;
+    QCOMPARE(db.scalar(QString("select count(*) from OD_OZNAKA_BLENDA where ID = %1").arg(kMissing)).toInt(), 0);
+    std::vector<Station> all = startStations(db, 2, 5, {}, {"--give-up"}, kMissing);
+    for (Station &s : all) {
+        QVERIFY(s.process->waitForFinished(120000));
+        readLines(s);
+        const QString err = QString::fromLocal8Bit(s.process->readAllStandardError());
+        QCOMPARE(s.process->exitCode(), 4);
+        QVERIFY2(err.contains("Oznaka blenda (97) izabrane recepture ne postoji."), qPrintable(err));
+    }
+    QCOMPARE(db.scalar(QString("select count(*) from MG_ZG where IDBLENDA = %1").arg(kMissing)).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestWorkstations)

@@ -1,12 +1,16 @@
 // A workstation for the server tests: one process that connects through dbaccess over TCP and
 // opens batches of one blend designation through the real batch save, one after another.
 //
-//   vesk-test-workstation CONNECTIONS_INI COUNT IDBLEND IDBLENDA TAG [--hold-at N]
+//   vesk-test-workstation CONNECTIONS_INI COUNT IDBLEND IDBLENDA TAG [--hold-at N] [--give-up]
+//                         [--lock-timeout S]
 //
 // It prints "ready" once connected and starts when a line arrives on standard input, so that all
 // workstations of a test begin at once. After each save it prints "saved ID NUMBER". With
 // --hold-at N the save of batch N (0-based) stops inside its transaction, holding the numbering
-// lock, once it has taken its number: it prints "holding NUMBER" and waits to be killed.
+// lock, once it has taken its number: it prints "holding NUMBER" and waits to be killed. With
+// --give-up a refused save ends the station: it prints "refused MS" (how long the save took before
+// its message) and exits with 4, the message on standard error. --lock-timeout S overrides the
+// settings' LockTimeout.
 // Exit code 0 when every batch was saved; 1 with the reason on standard error otherwise.
 
 #include "Interaction.h"
@@ -19,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTextStream>
 
 #include <cstdio>
@@ -57,21 +62,36 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() != 5 && !(args.size() == 7 && args[5] == "--hold-at")) {
+    int holdAt = -1;
+    int lockTimeout = -1;
+    bool giveUp = false;
+    bool usage = args.size() < 5;
+    for (int i = 5; i < args.size() && !usage; ++i) {
+        if (args[i] == "--give-up")
+            giveUp = true;
+        else if (args[i] == "--hold-at" && i + 1 < args.size())
+            holdAt = args[++i].toInt();
+        else if (args[i] == "--lock-timeout" && i + 1 < args.size())
+            lockTimeout = args[++i].toInt();
+        else
+            usage = true;
+    }
+    if (usage) {
         std::fprintf(stderr, "usage: vesk-test-workstation CONNECTIONS_INI COUNT IDBLEND IDBLENDA TAG "
-                             "[--hold-at N]\n");
+                             "[--hold-at N] [--give-up] [--lock-timeout S]\n");
         return 2;
     }
     const int count = args[1].toInt();
     const int idBlend = args[2].toInt();
     const int idBlenda = args[3].toInt();
     const QString tag = args[4];
-    const int holdAt = args.size() == 7 ? args[6].toInt() : -1;
 
     StderrInteraction ui;
     setInteraction(&ui);
     try {
-        const auto cfg = dbaccess::ConnectionConfig::load("T_QUOZ", args[0]);
+        auto cfg = dbaccess::ConnectionConfig::load("T_QUOZ", args[0]);
+        if (lockTimeout >= 0)
+            cfg.lockTimeout = lockTimeout;
         dbaccess::Connection con;
         con.connect(cfg);
         std::printf("ready\n");
@@ -123,7 +143,15 @@ int main(int argc, char *argv[])
             int saved = 0;
             // A refused save keeps its changes pending; the user presses "Snimi" again.
             int refusals = 0;
+            QElapsedTimer took;
+            took.start();
             while (SnimiBatch(con, dsp, ds, shown, &saved) != 0) {
+                if (giveUp) {
+                    std::printf("refused %lld\n", static_cast<long long>(took.elapsed()));
+                    std::fflush(stdout);
+                    std::fprintf(stderr, "refused: %s\n", qPrintable(ui.last));
+                    return 4;
+                }
                 if (++refusals == 50) {
                     std::fprintf(stderr, "batch %d refused 50 times: %s\n", current, qPrintable(ui.last));
                     return 1;
