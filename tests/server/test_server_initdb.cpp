@@ -60,6 +60,7 @@ private slots:
     void plantSetUp_data();
     void plantSetUp();
     void passwordFileOthersMayRead();
+    void accountCreatedAsTheReadmeSays();
 
 private:
     QTemporaryDir m_dir{testsupport::tmpDir() + "/server-initdb-XXXXXX"};
@@ -257,6 +258,41 @@ void TestServerInitdb::passwordFileOthersMayRead()
     r = tool({"--check", "--user", "SYSDBA", "--password-file", pw, address});
     QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
     QCOMPARE(r.err, QString());
+}
+
+// The README's steps for the plant's account: SYSDBA's password from its file through ISC_PASSWORD,
+// the new account's in an isql input script; no password on a command line. The account then logs in.
+void TestServerInitdb::accountCreatedAsTheReadmeSays()
+{
+    PrivateServer &srv = testsupport::runServer();
+    const QString file = m_dir.filePath("readme.fdb");
+    const QString address = srv.databaseAddress(file);
+    Run r = tool({"--user", "SYSDBA", "--password-file", m_sysdbaPasswordFile, address});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QString user = "README" + suffix();
+    const QString password = "pw" + suffix();
+    const QString script = m_dir.filePath("vesk-user.sql");
+    {
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QString("create user %1 password '%2'; commit;\n").arg(user, password).toUtf8());
+    }
+    QProcess sh;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("ISC_USER");
+    env.remove("ISC_PASSWORD");
+    sh.setProcessEnvironment(env);
+    sh.start("/bin/sh", {"-c", QString("ISC_USER=SYSDBA ISC_PASSWORD=\"$(cat '%1')\" isql-fb -q -i '%2' '%3'")
+                                   .arg(m_sysdbaPasswordFile, script, address)});
+    QVERIFY(sh.waitForFinished(60000));
+    QVERIFY2(sh.exitCode() == 0, qPrintable(QString::fromLocal8Bit(sh.readAll())));
+    dbaccess::Connection c;
+    c.connect(srv.config(file, user, password));
+    QVERIFY(c.isConnected());
+    c.disconnect();
+    dbaccess::Connection admin;
+    admin.connect(srv.config(file));
+    admin.execute("drop user " + user);
 }
 
 QTEST_GUILESS_MAIN(TestServerInitdb)
