@@ -226,8 +226,8 @@ static DbError attachError(const DbError &e, const ConnectionConfig &cfg, bool c
     auto ours = [&](const QString &text) { return e.withText(text + QStringLiteral("\n\n") + e.text()); };
     if (e.hasCode(isc_wirecrypt_incompatible) || e.hasCode(isc_miss_wirecrypt)) {
         if (cfg.wireCrypt.compare(QLatin1String("Disabled"), Qt::CaseInsensitive) == 0)
-            return ours(QString("Server baze %1 traži šifrovanu vezu, a podešavanje WireCrypt=Disabled je "
-                                "isključuje. Stavite WireCrypt=Required (ili Enabled) u podešavanjima "
+            return ours(QString("Server baze %1 traži šifrovanu vezu, a podešavanje "
+                                "WireCrypt=Disabled je isključuje. Stavite WireCrypt=Required (ili Enabled) u podešavanjima "
                                 "konekcije.")
                             .arg(db));
         return ours(QString("Server baze %1 ne šifruje vezu, a podešavanje WireCrypt=%2 to zahteva. "
@@ -399,7 +399,8 @@ void ConnectionPrivate::ensureAttached()
         }));
     } catch (const DbError &e) {
         prov->release();
-        throw e.withText(kConnectionLost + QStringLiteral("\n\n") + attachError(e, cfg, false, clock.elapsed()).text());
+        const DbError why = attachError(e, cfg, false, clock.elapsed());
+        throw e.withText(kConnectionLost + QStringLiteral("\n\n") + why.text());
     }
     prov->release();
     lost = false;

@@ -74,7 +74,8 @@ int main(int argc, char **argv)
         int n = 0;
         while (q.next())
             ++n;
-        std::printf("RATE server_fetch_with_bound %.0f rows/s (%d rows)\n", n / (clock.elapsed() / 1000.0), n);
+        std::printf("RATE server_fetch_with_bound %.0f rows/s (%d rows)\n",
+                    n / (clock.elapsed() / 1000.0), n);
     }
     return 0;
 }

@@ -170,8 +170,9 @@ void TestServerInitdb::plantSetUp()
     // Granted: the same check passes and says so in one line.
     r = tool({"--check", "--connection", "T_QUOZ"}, ini);
     QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
-    QCOMPARE(r.out, QString("OK: %1 has every table, column, index and procedure Vesk needs, and %2 may read "
-                            "and write them\n").arg(address, user));
+    QCOMPARE(r.out, QString("OK: %1 has every table, column, index and procedure Vesk needs, and %2 "
+                            "may read and write them\n")
+                        .arg(address, user));
 
     {
         dbaccess::Connection plant;
@@ -282,8 +283,9 @@ void TestServerInitdb::accountCreatedAsTheReadmeSays()
     env.remove("ISC_USER");
     env.remove("ISC_PASSWORD");
     sh.setProcessEnvironment(env);
-    sh.start("/bin/sh", {"-c", QString("ISC_USER=SYSDBA ISC_PASSWORD=\"$(cat '%1')\" isql-fb -q -i '%2' '%3'")
-                                   .arg(m_sysdbaPasswordFile, script, address)});
+    const QString line = QString("ISC_USER=SYSDBA ISC_PASSWORD=\"$(cat '%1')\" isql-fb -q -i '%2' '%3'")
+                             .arg(m_sysdbaPasswordFile, script, address);
+    sh.start("/bin/sh", {"-c", line});
     QVERIFY(sh.waitForFinished(60000));
     QVERIFY2(sh.exitCode() == 0, qPrintable(QString::fromLocal8Bit(sh.readAll())));
     dbaccess::Connection c;

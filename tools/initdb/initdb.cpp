@@ -449,7 +449,8 @@ bool allowed(dbaccess::Connection &con, const QString &sql)
 }
 
 // The rights a workstation needs that the login lacks, on the objects the database has.
-QStringList missingRights(dbaccess::Connection &con, const SchemaObjects &schema, const QSet<QString> &present)
+QStringList missingRights(dbaccess::Connection &con, const SchemaObjects &schema,
+                          const QSet<QString> &present)
 {
     QStringList out;
     for (const QString &t : schema.tables) {
@@ -478,8 +479,9 @@ QStringList missingRights(dbaccess::Connection &con, const SchemaObjects &schema
             continue;
         int inputs = 0;
         {
-            dbaccess::Query q(con, QStringLiteral("select count(*) from RDB$PROCEDURE_PARAMETERS "
-                                                  "where RDB$PROCEDURE_NAME = :p and RDB$PARAMETER_TYPE = 0"));
+            dbaccess::Query q(con, QStringLiteral(
+                "select count(*) from RDB$PROCEDURE_PARAMETERS "
+                "where RDB$PROCEDURE_NAME = :p and RDB$PARAMETER_TYPE = 0"));
             q.setParam(QStringLiteral("p"), p);
             q.open();
             inputs = q.next() ? q.value(0).toInt() : 0;
