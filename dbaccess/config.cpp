@@ -161,6 +161,8 @@ ConnectionConfig ConnectionConfig::load(const QString &name, const QString &file
     c.connectTimeout = secondsSetting(s, "ConnectTimeout", c.connectTimeout, kMinConnectTimeout,
                                       kMaxConnectTimeout, findings);
     c.lockTimeout = secondsSetting(s, "LockTimeout", c.lockTimeout, 0, kMaxLockTimeout, findings);
+    c.serverTimeout = secondsSetting(s, "ServerTimeout", c.serverTimeout, kMinServerTimeout,
+                                     kMaxServerTimeout, findings);
     c.wireCrypt = wireCryptSetting(s, name, path);
     s.endGroup();
     if (c.database.isEmpty())
@@ -211,6 +213,7 @@ void ConnectionConfig::save(const ConnectionConfig &cfg, const QString &file)
         s.setValue("ServerCharSet", cfg.serverCharSet);
         s.setValue("ConnectTimeout", cfg.connectTimeout);
         s.setValue("LockTimeout", cfg.lockTimeout);
+        s.setValue("ServerTimeout", cfg.serverTimeout);
         s.setValue("WireCrypt", cfg.wireCrypt);
         s.endGroup();
         if (!cfg.serialPorts.isEmpty()) {
@@ -257,6 +260,14 @@ QString ConnectionConfig::permissionProblem(const QString &path)
         s.endGroup();
     }
     if (!password)
+        return {};
+    return secretFileProblem(path);
+}
+
+QString ConnectionConfig::secretFileProblem(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || (st.st_mode & (S_IRGRP | S_IROTH)) == 0)
         return {};
     return QString("Datoteka %1 sadrži lozinku za bazu, a mogu da je čitaju i drugi korisnici (prava %2). "
                    "Ostavite je samo vlasniku: chmod 600 %1")

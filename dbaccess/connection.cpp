@@ -1,6 +1,7 @@
 #include "internal.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -8,6 +9,7 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -35,7 +37,18 @@ DbError makeError(Firebird::IStatus *status)
     const intptr_t *vec = status->getErrors();
     fb_sqlstate(state, vec);
     const int code = isc_sqlcode(vec);
-    return DbError(text, QString::fromLatin1(state, 5), code);
+    // The codes and the system's error number, for telling a lost link from a full disk.
+    QList<qint64> codes;
+    int osError = 0;
+    for (int i = 0; vec && vec[i] != isc_arg_end && i < 400;) {
+        const intptr_t tag = vec[i];
+        if (tag == isc_arg_gds)
+            codes << qint64(vec[i + 1]);
+        else if (tag == isc_arg_unix && osError == 0)
+            osError = int(vec[i + 1]);
+        i += tag == isc_arg_cstring ? 3 : 2;
+    }
+    return DbError(text, QString::fromLatin1(state, 5), code, codes, osError);
 }
 
 void ensureLockDirectory()
@@ -86,7 +99,7 @@ Firebird::ITransaction *ConnectionPrivate::begin(Isolation iso)
     if (!att)
         throw DbError("Konekcija sa bazom nije otvorena.");
     const QByteArray b = tpb(iso, cfg);
-    return fbCall([&](Firebird::ThrowStatusWrapper *st) {
+    return serverCall(this, false, [&](Firebird::ThrowStatusWrapper *st) {
         return att->startTransaction(st, unsigned(b.size()), reinterpret_cast<const unsigned char *>(b.constData()));
     });
 }
@@ -202,27 +215,54 @@ static DbError localFileError(const QString &path, const QString &cause)
     return DbError(QString("Baza %1 ne može da se otvori: %2.").arg(QDir::toNativeSeparators(path), cause));
 }
 
-// A server that cannot be reached (refused, silent past ConnectTimeout, name unknown) fails with the
-// network's SQLSTATE class 08; the user is told which server, and how long we waited, before the
-// client's own text. The engine gives the same class for a file it cannot open, here or on the
-// server: then the file is named, and no server is blamed.
-static DbError attachError(const DbError &e, const ConnectionConfig &cfg, bool create)
+// Why an attach failed, in our words before the client's own text: the cause the engine's codes name
+// (no database file at that path, the port refused, the host unknown, wire encryption not agreed),
+// and only when none of these holds, a server that gave no answer within ConnectTimeout. A local
+// file is named with the file, and no server is blamed.
+static DbError attachError(const DbError &e, const ConnectionConfig &cfg, bool create, qint64 waitedMs)
 {
-    if (!e.sqlState().startsWith(QLatin1String("08")))
-        return e;
     const QString verb = create ? QStringLiteral("napravi") : QStringLiteral("otvori");
+    const QString db = QDir::toNativeSeparators(cfg.database);
+    auto ours = [&](const QString &text) { return e.withText(text + QStringLiteral("\n\n") + e.text()); };
+    if (e.hasCode(isc_wirecrypt_incompatible) || e.hasCode(isc_miss_wirecrypt)) {
+        if (cfg.wireCrypt.compare(QLatin1String("Disabled"), Qt::CaseInsensitive) == 0)
+            return ours(QString("Server baze %1 traži šifrovanu vezu, a podešavanje "
+                                "WireCrypt=Disabled je isključuje. Stavite WireCrypt=Required (ili Enabled) u podešavanjima "
+                                "konekcije.")
+                            .arg(db));
+        return ours(QString("Server baze %1 ne šifruje vezu, a podešavanje WireCrypt=%2 to zahteva. "
+                            "Uključite šifrovanje na serveru (WireCrypt u njegovom firebird.conf) ili, "
+                            "samo na mreži kojoj verujete, stavite WireCrypt=Enabled u podešavanjima "
+                            "konekcije.")
+                        .arg(db, cfg.wireCrypt.isEmpty() ? QStringLiteral("Required") : cfg.wireCrypt));
+    }
+    if (!e.sqlState().startsWith(QLatin1String("08")) && !e.hasCode(isc_io_error))
+        return e;
     if (isLocalDatabase(cfg.database))
-        return DbError(QString("Baza %1 ne može da se %2.\n\n%3")
-                           .arg(QDir::toNativeSeparators(cfg.database), verb, e.text()),
-                       e.sqlState(), e.sqlCode());
-    if (e.text().contains(QLatin1String("I/O error"), Qt::CaseInsensitive))
-        return DbError(
-            QString("Baza %1 ne može da se %2 na serveru.\n\n%3").arg(cfg.database, verb, e.text()),
-            e.sqlState(), e.sqlCode());
-    QString text = QString("Server baze se ne javlja: veza sa %1 nije uspostavljena").arg(cfg.database);
+        return ours(QString("Baza %1 ne može da se %2.").arg(db, verb));
+    if (e.hasCode(isc_io_error) || e.hasCode(isc_io_open_err)) {
+        // The server's system error comes as its text only.
+        if (!create && (e.osError() == ENOENT
+                        || e.text().contains(QLatin1String("No such file or directory"))))
+            return ours(QString("Baza %1 ne postoji: na serveru nema te datoteke (proverite putanju u "
+                                "podešavanju Database).")
+                            .arg(db));
+        return ours(QString("Baza %1 ne može da se %2 na serveru.").arg(db, verb));
+    }
+    // Refused at once (the client does not pass the system's reason on): no server listens there.
+    // A host that does not answer at all fails the same way, but only after ConnectTimeout.
+    const bool atOnce = waitedMs < qint64(std::max(1, cfg.connectTimeout)) * 1000 / 2;
+    if (e.hasCode(isc_net_connect_err) && (e.osError() == ECONNREFUSED || atOnce))
+        return ours(QString("Server baze odbija vezu: na adresi %1 ne radi server baze (veza odbijena; "
+                            "proverite da li server radi i da li su računar i port u podešavanju "
+                            "Database tačni).")
+                        .arg(db));
+    if (e.hasCode(isc_net_lookup_err))
+        return ours(QString("Server baze nije nađen: ime računara u %1 je nepoznato.").arg(db));
+    QString text = QString("Server baze se ne javlja: veza sa %1 nije uspostavljena").arg(db);
     if (cfg.connectTimeout > 0)
         text += QString(" (čekano najviše %1 s)").arg(cfg.connectTimeout);
-    return DbError(text + ".\n\n" + e.text(), e.sqlState(), e.sqlCode());
+    return ours(text + '.');
 }
 
 void Connection::connect(const ConnectionConfig &cfg)
@@ -234,16 +274,21 @@ void Connection::connect(const ConnectionConfig &cfg)
             throw localFileError(cfg.database, problem);
     }
     m_d->cfg = cfg;
+    m_d->remote = !isLocalDatabase(cfg.database);
+    m_d->lost = false;
+    m_d->orphanedSerial = 0;
     const QByteArray dpb = buildDpb(cfg, false, 0);
     Firebird::IProvider *prov = master()->getDispatcher();
+    QElapsedTimer clock;
+    clock.start();
     try {
-        m_d->att = fbCall([&](Firebird::ThrowStatusWrapper *st) {
+        m_d->setAttachment(fbCall([&](Firebird::ThrowStatusWrapper *st) {
             return prov->attachDatabase(st, cfg.database.toUtf8().constData(), unsigned(dpb.size()),
                                         reinterpret_cast<const unsigned char *>(dpb.constData()));
-        });
+        }));
     } catch (const DbError &e) {
         prov->release();
-        throw attachError(e, cfg, false);
+        throw attachError(e, cfg, false, clock.elapsed());
     } catch (...) {
         prov->release();
         throw;
@@ -255,16 +300,21 @@ void Connection::createDatabase(const ConnectionConfig &cfg, int pageSize)
 {
     disconnect();
     m_d->cfg = cfg;
+    m_d->remote = !isLocalDatabase(cfg.database);
+    m_d->lost = false;
+    m_d->orphanedSerial = 0;
     const QByteArray dpb = buildDpb(cfg, true, pageSize);
     Firebird::IProvider *prov = master()->getDispatcher();
+    QElapsedTimer clock;
+    clock.start();
     try {
-        m_d->att = fbCall([&](Firebird::ThrowStatusWrapper *st) {
+        m_d->setAttachment(fbCall([&](Firebird::ThrowStatusWrapper *st) {
             return prov->createDatabase(st, cfg.database.toUtf8().constData(), unsigned(dpb.size()),
                                         reinterpret_cast<const unsigned char *>(dpb.constData()));
-        });
+        }));
     } catch (const DbError &e) {
         prov->release();
-        throw attachError(e, cfg, true);
+        throw attachError(e, cfg, true, clock.elapsed());
     } catch (...) {
         prov->release();
         throw;
@@ -279,23 +329,38 @@ void Connection::disconnect()
     m_d->releaseQueries();
     if (m_d->tra) {
         try {
-            fbCall([&](Firebird::ThrowStatusWrapper *st) { m_d->tra->rollback(st); });
+            serverCall(m_d.get(), false, [&](Firebird::ThrowStatusWrapper *st) { m_d->tra->rollback(st); });
         } catch (const DbError &) {
             m_d->tra->release();
         }
         m_d->tra = nullptr;
     }
     try {
-        fbCall([&](Firebird::ThrowStatusWrapper *st) { m_d->att->detach(st); });
+        serverCall(m_d.get(), false, [&](Firebird::ThrowStatusWrapper *st) { m_d->att->detach(st); });
     } catch (const DbError &) {
         m_d->att->release();
     }
-    m_d->att = nullptr;
+    m_d->setAttachment(nullptr);
+    m_d->lost = false;
+}
+
+bool isServerWriteFailure(const DbError &e)
+{
+    if (e.hasCode(isc_io_error) || e.hasCode(isc_io_write_err))
+        return !isConnectionLost(e);
+    return e.osError() == ENOSPC;
 }
 
 bool isConnectionLost(const DbError &e)
 {
-    if (e.sqlState().startsWith(QLatin1String("08")))
+    // The network's own codes; a file error of the server's (isc_io_error, also class 08) is not.
+    for (qint64 c : {isc_network_error, isc_net_read_err, isc_net_write_err, isc_att_shutdown,
+                     isc_conn_lost, isc_lost_db_connection, isc_shutdown})
+        if (e.hasCode(c))
+            return true;
+    if (e.hasCode(isc_io_error) || e.hasCode(isc_io_write_err) || e.osError() == ENOSPC)
+        return false;
+    if (e.codes().isEmpty() && e.sqlState().startsWith(QLatin1String("08")))
         return true;
     static const char *const texts[] = {"connection shutdown", "Error reading data from the connection",
         "Error writing data to the connection", "connection lost", "Connection lost"};
@@ -317,22 +382,25 @@ void ConnectionPrivate::ensureAttached()
     }
     if (att) {
         try {
-            fbCall([&](Firebird::ThrowStatusWrapper *st) { att->detach(st); });
+            serverCall(this, false, [&](Firebird::ThrowStatusWrapper *st) { att->detach(st); });
         } catch (const DbError &) {
             att->release();
         }
-        att = nullptr;
+        setAttachment(nullptr);
     }
     const QByteArray dpb = buildDpb(cfg, false, 0);
     Firebird::IProvider *prov = master()->getDispatcher();
+    QElapsedTimer clock;
+    clock.start();
     try {
-        att = fbCall([&](Firebird::ThrowStatusWrapper *st) {
+        setAttachment(fbCall([&](Firebird::ThrowStatusWrapper *st) {
             return prov->attachDatabase(st, cfg.database.toUtf8().constData(), unsigned(dpb.size()),
                                         reinterpret_cast<const unsigned char *>(dpb.constData()));
-        });
+        }));
     } catch (const DbError &e) {
         prov->release();
-        throw DbError(kConnectionLost + QStringLiteral("\n\n") + e.text(), e.sqlState(), e.sqlCode());
+        const DbError why = attachError(e, cfg, false, clock.elapsed());
+        throw e.withText(kConnectionLost + QStringLiteral("\n\n") + why.text());
     }
     prov->release();
     lost = false;
@@ -347,17 +415,31 @@ void ConnectionPrivate::ensureAttached()
 
 void ConnectionPrivate::rethrow(const DbError &e)
 {
+    if (isServerWriteFailure(e) && !e.text().startsWith(kServerDiskFull)
+        && !e.text().startsWith(kServerCannotWrite))
+        throw e.withText((e.osError() == ENOSPC
+                              || e.text().contains(QLatin1String("No space left"), Qt::CaseInsensitive)
+                              ? kServerDiskFull : kServerCannotWrite)
+                         + QStringLiteral("\n\n") + e.text());
     if (!isConnectionLost(e) || !att)
         throw e;
     lost = true;
     if (tra) {
-        // The server has dropped it: nothing of it can be committed any more.
+        // The server has dropped it: nothing of it can be committed any more, and its guard must
+        // not go on without it.
         tra->release();
         tra = nullptr;
+        orphanedSerial = traSerial;
     }
-    if (e.text().startsWith(kConnectionLost))
+    if (e.isNoAnswer() || e.text().startsWith(kConnectionLost))
         throw e;
-    throw DbError(kConnectionLost + QStringLiteral("\n\n") + e.text(), e.sqlState(), e.sqlCode());
+    throw e.withText(kConnectionLost + QStringLiteral("\n\n") + e.text());
+}
+
+void ConnectionPrivate::checkNotOrphaned() const
+{
+    if (orphanedSerial != 0)
+        throw DbError(kTransactionLost, QStringLiteral("08003"));
 }
 
 void Connection::setReattachHandler(std::function<void()> handler) { m_d->onReattached = std::move(handler); }
@@ -369,6 +451,7 @@ void Connection::startTransaction(Isolation iso)
 {
     if (m_d->tra)
         throw DbError("Transakcija je vec otvorena.");
+    m_d->checkNotOrphaned();
     m_d->ensureAttached();
     try {
         m_d->tra = m_d->begin(iso);
@@ -380,15 +463,21 @@ void Connection::startTransaction(Isolation iso)
 
 void Connection::commit()
 {
-    if (!m_d->tra)
+    if (!m_d->tra) {
+        if (m_d->orphanedSerial != 0) {
+            // Its link went: nothing of it was kept, and that is what the caller must hear.
+            m_d->orphanedSerial = 0;
+            throw DbError(kTransactionLost, QStringLiteral("08003"));
+        }
         throw DbError("Nema otvorene transakcije.");
+    }
     Firebird::ITransaction *t = m_d->tra;
     try {
-        fbCall([&](Firebird::ThrowStatusWrapper *st) { t->commit(st); });
+        serverCall(m_d.get(), false, [&](Firebird::ThrowStatusWrapper *st) { t->commit(st); }, true);
     } catch (const DbError &e) {
         // A refused commit leaves nothing pending: roll back and report.
         try {
-            fbCall([&](Firebird::ThrowStatusWrapper *st) { t->rollback(st); });
+            serverCall(m_d.get(), false, [&](Firebird::ThrowStatusWrapper *st) { t->rollback(st); });
         } catch (const DbError &) {
             t->release();
         }
@@ -401,12 +490,13 @@ void Connection::commit()
 
 void Connection::rollback()
 {
+    m_d->orphanedSerial = 0;
     if (!m_d->tra)
         return;
     Firebird::ITransaction *t = m_d->tra;
     m_d->tra = nullptr;
     try {
-        fbCall([&](Firebird::ThrowStatusWrapper *st) { t->rollback(st); });
+        serverCall(m_d.get(), false, [&](Firebird::ThrowStatusWrapper *st) { t->rollback(st); });
     } catch (const DbError &) {
         t->release();
         throw;
@@ -423,6 +513,9 @@ Transaction::Transaction(Connection &con, Isolation iso) : m_con(con)
 
 Transaction::~Transaction()
 {
+    // A guard whose transaction went with a lost link ends it here: the connection works again.
+    if (!m_done && m_con.d()->orphanedSerial == m_serial)
+        m_con.d()->orphanedSerial = 0;
     if (!isActive())
         return;
     try {
@@ -439,6 +532,11 @@ bool Transaction::isActive() const
 
 void Transaction::commit()
 {
+    if (!m_done && m_con.d()->orphanedSerial == m_serial) {
+        m_done = true;
+        m_con.d()->orphanedSerial = 0;
+        throw DbError(kTransactionLost, QStringLiteral("08003"));
+    }
     if (!isActive())
         throw DbError("Nema otvorene transakcije.");
     m_done = true;
@@ -447,6 +545,11 @@ void Transaction::commit()
 
 void Transaction::rollback()
 {
+    if (!m_done && m_con.d()->orphanedSerial == m_serial) {
+        m_done = true;
+        m_con.d()->orphanedSerial = 0;
+        return;
+    }
     if (!isActive())
         return;
     m_done = true;

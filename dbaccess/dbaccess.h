@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -32,17 +33,32 @@ class DbError : public std::runtime_error
 {
 public:
     explicit DbError(const QString &text, const QString &sqlState = {}, int sqlCode = 0);
+    DbError(const QString &text, const QString &sqlState, int sqlCode, const QList<qint64> &codes,
+            int osError);
     // The server's own text, as the user should see it.
     QString text() const { return m_text; }
     QString sqlState() const { return m_sqlState; }
     int sqlCode() const { return m_sqlCode; }
     // Another transaction holds the row (the lock wait ran out, a deadlock, an update conflict).
     bool isLockConflict() const;
+    // The engine's error codes (isc_...) in the order it gave them, and the operating system's
+    // error number it named (ENOSPC for a full disk), 0 when none.
+    const QList<qint64> &codes() const { return m_codes; }
+    bool hasCode(qint64 code) const { return m_codes.contains(code); }
+    int osError() const { return m_osError; }
+    // The same failure told in other words, its codes kept.
+    DbError withText(const QString &text) const;
+    // The server gave no answer within ServerTimeout and the call was cancelled from outside.
+    bool isNoAnswer() const { return m_noAnswer; }
+    DbError asNoAnswer(const QString &text) const;
 
 private:
     QString m_text;
     QString m_sqlState;
     int m_sqlCode = 0;
+    QList<qint64> m_codes;
+    int m_osError = 0;
+    bool m_noAnswer = false;
 };
 
 // The server's answer when another transaction holds a row this one wants: SQLSTATE 40001
@@ -53,9 +69,30 @@ bool isLockConflict(const QString &sqlState, int sqlCode);
 // follows. The next action attaches again.
 inline const QString kConnectionLost
     = QStringLiteral("Veza sa serverom baze je prekinuta. Pokušajte ponovo kada server bude dostupan.");
-// A failure that means the link to the server is gone (SQLSTATE class 08, or the client's texts for
-// a closed or broken connection).
+// A failure that means the link to the server is gone: the network's codes (read or write on the
+// connection failed, the connection was shut down or lost), not a file the server could not read or
+// write, which the engine reports with the same SQLSTATE class 08.
 bool isConnectionLost(const DbError &e);
+// The server could not write the database (its disk is full, or another write error of its file):
+// the link is fine, the statement or commit did not go through.
+bool isServerWriteFailure(const DbError &e);
+// What the user is told when the server's disk is full; the server's text follows.
+inline const QString kServerDiskFull = QStringLiteral(
+    "Server baze ne može da upiše podatke: disk na serveru je pun. Ništa nije snimljeno; "
+    "pokušajte ponovo kada se na serveru oslobodi prostor.");
+// Any other write error of the database file on the server.
+inline const QString kServerCannotWrite = QStringLiteral(
+    "Server baze ne može da upiše podatke u datoteku baze. Ništa nije snimljeno; "
+    "pokušajte ponovo kada se greška na serveru otkloni.");
+// What the user is told when the server did not answer one statement within ServerTimeout seconds
+// (the argument); the call was cancelled and the next action attaches again. For a commit the
+// outcome is not known (the server may still have written it), and the text says so.
+QString serverNoAnswerText(int seconds, bool commit = false);
+// A statement of a transaction whose link was lost (or cancelled for want of an answer) before it
+// ended: the transaction is gone, and nothing more of it runs on another attachment.
+inline const QString kTransactionLost = QStringLiteral(
+    "Veza sa serverom baze je prekinuta usred snimanja: ništa od započetog snimanja nije upisano. "
+    "Pokušajte ponovo.");
 
 // What the user is shown of any error: a database error's own text, otherwise the exception's message.
 // The one place that turns an exception into text for a message.
@@ -174,6 +211,8 @@ struct ColumnInfo
 constexpr int kMinConnectTimeout = 1;
 constexpr int kMaxConnectTimeout = 60;
 constexpr int kMaxLockTimeout = 600;
+constexpr int kMinServerTimeout = 1;
+constexpr int kMaxServerTimeout = 600;
 
 // Named connection settings as the program and the scale library read them.
 struct ConnectionConfig
@@ -194,6 +233,11 @@ struct ConnectionConfig
     // Seconds a statement waits for a row another transaction holds, then fails with a lock
     // conflict; 0 fails at once. Only with WaitOnLocks (without it nothing waits).
     int lockTimeout = 10;
+    // Seconds one call to the server (a statement, a fetch, a commit) may wait for its answer, the
+    // lock wait above not counted; then the call is cancelled from outside and the user is told the
+    // server does not answer. A server that stopped (hung, suspended, its machine frozen) must not
+    // hold the workstation.
+    int serverTimeout = 15;
     // Wire encryption asked of the server: "Required" (the default: user names, passwords and data
     // never cross the network in clear), "Enabled" (encrypt when the server can) or "Disabled".
     // Embedded databases ignore it.
@@ -215,6 +259,9 @@ struct ConnectionConfig
     // Empty when the settings file is safe; otherwise why not: it holds a password and users other
     // than its owner may read it (group or others have read rights). Used at start and by the tools.
     static QString permissionProblem(const QString &path);
+    // The same for any file that holds a password (a password file of the tools): empty when only
+    // its owner may read it.
+    static QString secretFileProblem(const QString &path);
     // The warnings of load(name, file) as one text for the user; empty when the values are right or
     // the file cannot be loaded at all (connecting says why).
     static QString settingsProblem(const QString &name = "T_QUOZ", const QString &file = {});

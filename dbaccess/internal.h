@@ -5,6 +5,7 @@
 
 #include <firebird/Interface.h>
 
+#include <atomic>
 #include <functional>
 #include <set>
 #include <type_traits>
@@ -54,6 +55,39 @@ void lockWaitingCall(F &&f)
 }
 
 struct QueryPrivate;
+struct ConnectionPrivate;
+
+// Arms the bound (ServerTimeout, plus LockTimeout for a call that may wait on a row lock) on one call
+// to a server for its lifetime; nested ones leave it to the outermost. Embedded databases have none.
+class ServerWait
+{
+public:
+    // `commit`: the call ends a transaction, whose fate is unknown when no answer comes.
+    ServerWait(ConnectionPrivate *cd, bool lockWait, bool commit = false);
+    ~ServerWait();
+    ServerWait(const ServerWait &) = delete;
+    ServerWait &operator=(const ServerWait &) = delete;
+    // The call's error as the user sees it: when the bound ran out, our message before the text.
+    DbError translate(const DbError &e) const;
+
+private:
+    ConnectionPrivate *m_cd = nullptr;
+    int m_bound = 0;
+    bool m_outer = false;
+    bool m_commit = false;
+};
+
+// fbCall under a ServerWait.
+template<typename F>
+auto serverCall(ConnectionPrivate *cd, bool lockWait, F &&f, bool commit = false)
+{
+    ServerWait w(cd, lockWait, commit);
+    try {
+        return fbCall(std::forward<F>(f));
+    } catch (const DbError &e) {
+        throw w.translate(e);
+    }
+}
 
 struct ConnectionPrivate
 {
@@ -65,6 +99,23 @@ struct ConnectionPrivate
     // The server went away (restarted, network cut): the next action attaches again.
     bool lost = false;
     std::function<void()> onReattached;
+    // The explicit transaction dropped with a lost link while its guard still lives (its serial), 0
+    // when none: until the guard ends, nothing runs on this connection, so that no part of a save
+    // goes on on another attachment.
+    quint64 orphanedSerial = 0;
+
+    // The bound on calls to a server (ServerWait). `watched` holds a reference of its own and is
+    // read by the watchdog under its lock; the deadline and stage are the call's.
+    bool remote = false;
+    Firebird::IAttachment *watched = nullptr;
+    std::atomic<qint64> deadlineMs{0};
+    std::atomic<int> cancelStage{0}; // 0 none, 1 asked the server to cancel, 2 cut the link
+    int waitDepth = 0;
+    // Sets `att` (null after a detach) and what the watchdog may cancel.
+    void setAttachment(Firebird::IAttachment *a);
+    void unwatch();
+    // Throws kTransactionLost while a lost transaction's guard still lives.
+    void checkNotOrphaned() const;
 
     // Before an action: attaches again when the link was lost (throws our message when the server is
     // still away).

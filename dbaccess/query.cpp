@@ -212,12 +212,12 @@ struct QueryPrivate
         curTra = nullptr;
         try {
             if (ok)
-                fbCall([&](ThrowStatusWrapper *st) { t->commit(st); });
+                serverCall(cd, false, [&](ThrowStatusWrapper *st) { t->commit(st); }, true);
             else
-                fbCall([&](ThrowStatusWrapper *st) { t->rollback(st); });
+                serverCall(cd, false, [&](ThrowStatusWrapper *st) { t->rollback(st); });
         } catch (const DbError &) {
             try {
-                fbCall([&](ThrowStatusWrapper *st) { t->rollback(st); });
+                serverCall(cd, false, [&](ThrowStatusWrapper *st) { t->rollback(st); });
             } catch (const DbError &) {
                 t->release();
             }
@@ -232,7 +232,7 @@ struct QueryPrivate
             Firebird::IResultSet *r = rs;
             rs = nullptr;
             try {
-                fbCall([&](ThrowStatusWrapper *st) { r->close(st); });
+                serverCall(cd, false, [&](ThrowStatusWrapper *st) { r->close(st); });
             } catch (const DbError &) {
                 r->release();
                 ok = false;
@@ -248,7 +248,7 @@ struct QueryPrivate
             Firebird::IStatement *s = stmt;
             stmt = nullptr;
             try {
-                fbCall([&](ThrowStatusWrapper *st) { s->free(st); });
+                serverCall(cd, false, [&](ThrowStatusWrapper *st) { s->free(st); });
             } catch (const DbError &) {
                 s->release();
             }
@@ -288,7 +288,7 @@ struct QueryPrivate
         if (stmt)
             return;
         const QByteArray text = (raw ? sql : parsed.sql).toUtf8();
-        stmt = fbCall([&](ThrowStatusWrapper *st) {
+        stmt = serverCall(cd, false, [&](ThrowStatusWrapper *st) {
             return cd->att->prepare(st, tra, unsigned(text.size()), text.constData(), unsigned(cd->cfg.sqlDialect),
                                     Firebird::IStatement::PREPARE_PREFETCH_METADATA);
         });
@@ -344,7 +344,7 @@ struct QueryPrivate
     // Builds the input message from the parameter values; the caller releases the metadata.
     IMessageMetadata *buildInput(Firebird::ITransaction *tra, std::vector<unsigned char> &buf)
     {
-        return fbCall([&](ThrowStatusWrapper *st) -> IMessageMetadata * {
+        return serverCall(cd, false, [&](ThrowStatusWrapper *st) -> IMessageMetadata * {
             const unsigned n = inMeta->getCount(st);
             if (n == 0)
                 return nullptr;
@@ -614,7 +614,7 @@ struct QueryPrivate
         Firebird::ITransaction *tra = curTra ? curTra : cd->tra;
         if (!tra)
             throw DbError("Blob se ne moze procitati van transakcije.");
-        return fbCall([&](ThrowStatusWrapper *st) {
+        return serverCall(cd, false, [&](ThrowStatusWrapper *st) {
             QByteArray out;
             Firebird::IBlob *blob = cd->att->openBlob(st, tra, &id, 0, nullptr);
             char chunk[32768];
@@ -649,7 +649,7 @@ struct QueryPrivate
             const bool isSelect = stmtType == isc_info_sql_stmt_select || stmtType == isc_info_sql_stmt_select_for_upd;
             if (isSelect) {
                 auto open = [&] {
-                    rs = fbCall([&](ThrowStatusWrapper *st) {
+                    rs = serverCall(cd, locksRows(), [&](ThrowStatusWrapper *st) {
                         return stmt->openCursor(st, tra, in, in ? inBuf.data() : nullptr, outMeta, 0);
                     });
                 };
@@ -661,7 +661,7 @@ struct QueryPrivate
                 const bool outputs = !cols.empty();
                 // Writes and procedure calls may wait for a row another transaction holds.
                 lockWaitingCall([&] {
-                    fbCall([&](ThrowStatusWrapper *st) {
+                    serverCall(cd, true, [&](ThrowStatusWrapper *st) {
                         stmt->execute(st, tra, in, in ? inBuf.data() : nullptr, outputs ? outMeta : nullptr,
                                       outputs ? outBuf.data() : nullptr);
                         affected = int(stmt->getAffectedRecords(st));
@@ -713,6 +713,7 @@ ConnectionPrivate::~ConnectionPrivate()
 {
     for (QueryPrivate *q : queries)
         q->cd = nullptr;
+    unwatch();
 }
 
 Query::Query(Connection &con, const QString &sql) : m_d(std::make_unique<QueryPrivate>())
@@ -763,8 +764,10 @@ void Query::clearParams()
 
 void Query::prepare()
 {
-    if (m_d->cd)
+    if (m_d->cd) {
+        m_d->cd->checkNotOrphaned();
         m_d->cd->ensureAttached();
+    }
     Firebird::ITransaction *tra = m_d->transaction();
     try {
         m_d->prepare(tra);
@@ -783,8 +786,10 @@ void Query::prepare()
 
 void Query::open()
 {
-    if (m_d->cd)
+    if (m_d->cd) {
+        m_d->cd->checkNotOrphaned();
         m_d->cd->ensureAttached();
+    }
     try {
         m_d->run(true);
     } catch (const DbError &e) {
@@ -806,13 +811,15 @@ bool Query::next()
     if (!m_d->rs)
         return false;
     int r = 0;
+    const bool locks = m_d->locksRows();
+    ServerWait wait(m_d->cd, locks);
     try {
-        if (m_d->locksRows())
+        if (locks)
             lockWaitingCall([&] { r = m_d->rs->fetchNext(&m_d->fetchStatus.st, m_d->outBuf.data()); });
         else
             r = m_d->rs->fetchNext(&m_d->fetchStatus.st, m_d->outBuf.data());
     } catch (const Firebird::FbException &e) {
-        const DbError err = makeError(e.getStatus());
+        const DbError err = wait.translate(makeError(e.getStatus()));
         m_d->closeCursor(false);
         if (m_d->cd)
             m_d->cd->rethrow(err);
@@ -839,8 +846,10 @@ bool Query::isOpen() const { return m_d->rs != nullptr; }
 
 void Query::exec()
 {
-    if (m_d->cd)
+    if (m_d->cd) {
+        m_d->cd->checkNotOrphaned();
         m_d->cd->ensureAttached();
+    }
     try {
         m_d->run(false);
     } catch (const DbError &e) {

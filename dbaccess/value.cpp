@@ -12,6 +12,27 @@ DbError::DbError(const QString &text, const QString &sqlState, int sqlCode)
 {
 }
 
+DbError::DbError(const QString &text, const QString &sqlState, int sqlCode, const QList<qint64> &codes,
+                 int osError)
+    : std::runtime_error(text.toStdString()), m_text(text), m_sqlState(sqlState), m_sqlCode(sqlCode),
+      m_codes(codes), m_osError(osError)
+{
+}
+
+DbError DbError::withText(const QString &text) const
+{
+    DbError e(text, m_sqlState, m_sqlCode, m_codes, m_osError);
+    e.m_noAnswer = m_noAnswer;
+    return e;
+}
+
+DbError DbError::asNoAnswer(const QString &text) const
+{
+    DbError e = withText(text);
+    e.m_noAnswer = true;
+    return e;
+}
+
 static qint64 pow10i(int n)
 {
     qint64 r = 1;

@@ -190,16 +190,19 @@ void TestLimits::settings_data()
     QTest::addColumn<int>("connectTimeout");
     QTest::addColumn<int>("lockTimeout");
     QTest::addColumn<QString>("wireCrypt");
-    QTest::newRow("defaults") << "" << true << 10 << 10 << "Required";
-    QTest::newRow("set") << "ConnectTimeout=3\nLockTimeout=0\nWireCrypt=disabled\n" << true << 3 << 0
-                         << "Disabled";
-    QTest::newRow("enabled") << "WireCrypt=Enabled\n" << true << 10 << 10 << "Enabled";
-    QTest::newRow("bounds") << "ConnectTimeout=1\nLockTimeout=600\n" << true << 1 << 600 << "Required";
+    QTest::addColumn<int>("serverTimeout");
+    QTest::newRow("defaults") << "" << true << 10 << 10 << "Required" << 15;
+    QTest::newRow("set") << "ConnectTimeout=3\nLockTimeout=0\nWireCrypt=disabled\nServerTimeout=4\n"
+                         << true << 3 << 0 << "Disabled" << 4;
+    QTest::newRow("enabled") << "WireCrypt=Enabled\n" << true << 10 << 10 << "Enabled" << 15;
+    QTest::newRow("bounds") << "ConnectTimeout=1\nLockTimeout=600\nServerTimeout=1\n" << true << 1 << 600
+                            << "Required" << 1;
     QTest::newRow("other spellings")
         << "SQLDialect= 3\nIsolationLevel=readcommitted\nWaitOnLocks=no\nCommitRetain=0\nConnectTimeout=60\n"
-        << true << 60 << 10 << "Required";
+           "ServerTimeout= 600\n"
+        << true << 60 << 10 << "Required" << 600;
     // Encryption is not guessed at: a typing error must not send the password in clear.
-    QTest::newRow("unknown crypt") << "WireCrypt=Maybe\n" << false << 0 << 0 << "";
+    QTest::newRow("unknown crypt") << "WireCrypt=Maybe\n" << false << 0 << 0 << "" << 0;
 }
 
 void TestLimits::settings()
@@ -223,6 +226,7 @@ void TestLimits::settings()
     QTEST(c.connectTimeout, "connectTimeout");
     QTEST(c.lockTimeout, "lockTimeout");
     QTEST(c.wireCrypt, "wireCrypt");
+    QTEST(c.serverTimeout, "serverTimeout");
     // What save writes, load reads back.
     const QString again = dir.path() + "/again.ini";
     ConnectionConfig::save(c, again);
@@ -230,6 +234,7 @@ void TestLimits::settings()
     QCOMPARE(r.connectTimeout, c.connectTimeout);
     QCOMPARE(r.lockTimeout, c.lockTimeout);
     QCOMPARE(r.wireCrypt, c.wireCrypt);
+    QCOMPARE(r.serverTimeout, c.serverTimeout);
 }
 
 void TestLimits::unusableSettings_data()
@@ -254,6 +259,9 @@ void TestLimits::unusableSettings_data()
     QTest::newRow("lock timeout in words") << "LockTimeout" << "deset" << "10";
     QTest::newRow("lock timeout negative") << "LockTimeout" << "-5" << "0";
     QTest::newRow("lock timeout a day") << "LockTimeout" << "86400" << "600";
+    QTest::newRow("server timeout 0") << "ServerTimeout" << "0" << "1";
+    QTest::newRow("server timeout an hour") << "ServerTimeout" << "3600" << "600";
+    QTest::newRow("server timeout in words") << "ServerTimeout" << "petnaest" << "15";
 }
 
 void TestLimits::unusableSettings()

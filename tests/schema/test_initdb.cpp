@@ -335,7 +335,7 @@ void TstInitdb::checkToolReportsDifferences()
     QString out;
     testsupport::TestDb same;
     QCOMPARE(check(same.path(), &out), 0);
-    QCOMPARE(out, QString());
+    QVERIFY2(out.startsWith("OK: ") && out.count('\n') == 1, qPrintable(out));
     testsupport::TestDb db;
     db.exec("alter table MG_ZG alter OPIS type varchar(250)");
     db.connection().disconnect();
@@ -432,7 +432,7 @@ void TstInitdb::toolTakesTheConnectionsSettings()
     for (const QString &text : said)
         QVERIFY2(err.contains(text), qPrintable(err));
     if (exitCode == 0)
-        QCOMPARE(out, QString());
+        QVERIFY2(out.startsWith("OK: ") && out.count('\n') == 1, qPrintable(out));
 }
 
 void TstInitdb::workstationGrants_data()

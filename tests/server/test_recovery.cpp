@@ -12,6 +12,7 @@
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +30,7 @@ private slots:
     void serverRestartedUnderAnOpenScreen_data();
     void serverRestartedUnderAnOpenScreen();
     void linkLostWhileAListIsFetched();
+    void serverSuspendedUnderAnOpenScreen();
 };
 
 void TestRecovery::serverRestartedUnderAnOpenScreen_data()
@@ -179,6 +181,71 @@ void TestRecovery::linkLostWhileAListIsFetched()
     QVERIFY(!ds.isCutShort());
     QCOMPARE(g.model()->rowCount(), kRows);
     QVERIFY2(ui.calls().empty(), qPrintable(ui.texts().join("; ")));
+}
+
+// The batch screen's save while the server does not answer (suspended, ServerTimeout=2): one message
+// naming that cause within the bound, the batch kept on the screen, and the same button saves once
+// the server goes on.
+void TestRecovery::serverSuspendedUnderAnOpenScreen()
+{
+    QTemporaryDir dir(testsupport::tmpDir() + "/recovery-XXXXXX");
+    PrivateServer srv(dir.path());
+    try {
+        srv.start();
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    const QString file = srv.dataDir() + "/demo.fdb";
+    QVERIFY(QFile::copy(testsupport::templateDatabase(), file));
+    dbaccess::ConnectionConfig cfg = srv.config(file);
+    cfg.serverTimeout = 2;
+
+    ScriptedInteraction ui;
+    auto o = testsupport::ProgramFixture::dataModuleOnly();
+    o.attachTo = cfg;
+    o.mainWindow = true;
+    testsupport::ProgramFixture fx(o);
+    auto *f = createForm<TfmOtvaranjeBatcha>(fmGlavna);
+    f->PravoInsert = f->PravoUpdate = f->PravoDelete = true;
+    f->show();
+    f->btNoviDocClick();
+    f->cxBlend->setText("SAP1001");
+    QTest::keyClick(f->cxBlend, Qt::Key_Return);
+    f->cxNapomena->setFocus();
+    QTest::keyClicks(f->cxNapomena, "Pre kvara");
+    QTest::keyClick(f->cxNapomena, Qt::Key_Return);
+    QVERIFY2(ui.calls().empty(), qPrintable(ui.texts().join("; ")));
+
+    srv.suspend();
+    QElapsedTimer clock;
+    clock.start();
+    f->btSnimiClick();
+    const qint64 waited = clock.elapsed();
+    srv.resume();
+    QCOMPARE(ui.texts("error").size(), 1);
+    const QString said = ui.texts("error").first();
+    QVERIFY2(waited < (2 + 6) * 1000, qPrintable(QString("waited %1 ms").arg(waited)));
+    QVERIFY2(said.contains("Server baze ne odgovara") && said.contains("2 s (ServerTimeout)"),
+             qPrintable(said));
+    QVERIFY2(!said.contains(dbaccess::kConnectionLost), qPrintable(said));
+    QVERIFY(f->hasUnsavedChanges());
+    QCOMPARE(f->cdsBatch.field("OPIS").asString(), QString("Pre kvara"));
+    QVERIFY(!DM_OD->SC_OD.inTransaction());
+
+    // The server goes on: the same button saves, once.
+    ui.clear();
+    f->btSnimiClick();
+    QVERIFY2(ui.texts("error").isEmpty(), qPrintable(ui.texts().join("; ")));
+    QVERIFY(!f->hasUnsavedChanges());
+    {
+        dbaccess::Connection check;
+        check.connect(srv.config(file));
+        dbaccess::Query q(check, "select count(*) from MG_ZG where OPIS = 'Pre kvara'");
+        q.open();
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+    }
+    delete f;
 }
 
 QTEST_MAIN(TestRecovery)

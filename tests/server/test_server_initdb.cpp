@@ -7,6 +7,8 @@
 #include "testsupport.h"
 
 #include <QFile>
+
+#include <algorithm>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -57,6 +59,8 @@ private slots:
     void initTestCase();
     void plantSetUp_data();
     void plantSetUp();
+    void passwordFileOthersMayRead();
+    void accountCreatedAsTheReadmeSays();
 
 private:
     QTemporaryDir m_dir{testsupport::tmpDir() + "/server-initdb-XXXXXX"};
@@ -76,6 +80,8 @@ void TestServerInitdb::initTestCase()
     QFile f(m_sysdbaPasswordFile);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(srv.sysdbaPassword().toUtf8() + "\n");
+    f.close();
+    QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
 }
 
 void TestServerInitdb::plantSetUp_data()
@@ -137,17 +143,36 @@ void TestServerInitdb::plantSetUp()
                 qPrintable(e.text()));
         }
     }
-    // The workstation's check with the plant account's own login, from its settings.
+    // The workstation's check with the plant account's own login, from its settings: the structure
+    // is right, the rights are not, and it lists them.
     r = tool({"--check", "--connection", "T_QUOZ"}, ini);
-    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
-    QCOMPARE(r.out, QString());
+    QVERIFY2(r.code == 1, qPrintable(r.out + r.err));
+    const QStringList lacks = r.out.split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(lacks.contains("no right: select, insert, update, delete on table MG_ZG"), qPrintable(r.out));
+    QVERIFY2(lacks.contains("no right: select, insert, update, delete on table MER_DEF_PORT"),
+             qPrintable(r.out));
+    QVERIFY2(lacks.contains("no right: execute on procedure SP_GEN_MG_ZG_ID"), qPrintable(r.out));
+    for (const QString &line : lacks)
+        QVERIFY2(line.startsWith("no right: "), qPrintable(line));
+    // One line per table and per procedure of the program, one per sequence.
+    const QStringList objects = initdb::requiredObjects();
+    const auto granted = std::count_if(objects.cbegin(), objects.cend(), [](const QString &o) {
+        return o.startsWith("table ") || o.startsWith("procedure ");
+    });
+    QCOMPARE(lacks.size(), initdb::requiredSequences().size() + int(granted));
 
     const QString grantee = viaRole ? role : user.toLower(); // a plain name in any case
     r = tool({"--grant", grantee, "--user", "SYSDBA", "--password-file", m_sysdbaPasswordFile, address});
     QVERIFY2(r.code == 0, qPrintable(r.err));
-    const QString granted
+    const QString grantedTo
         = QString("Granted to %1 %2:").arg(viaRole ? "role" : "user", viaRole ? role : user);
-    QVERIFY2(r.out.startsWith(granted), qPrintable(r.out));
+    QVERIFY2(r.out.startsWith(grantedTo), qPrintable(r.out));
+    // Granted: the same check passes and says so in one line.
+    r = tool({"--check", "--connection", "T_QUOZ"}, ini);
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QCOMPARE(r.out, QString("OK: %1 has every table, column, index and procedure Vesk needs, and %2 "
+                            "may read and write them\n")
+                        .arg(address, user));
 
     {
         dbaccess::Connection plant;
@@ -212,6 +237,64 @@ void TestServerInitdb::plantSetUp()
     }
     admin.execute("drop user " + user);
     admin.disconnect();
+}
+
+// A password file that others may read is named the way a settings file is; the tool still runs.
+void TestServerInitdb::passwordFileOthersMayRead()
+{
+    PrivateServer &srv = testsupport::runServer();
+    const QString file = m_dir.filePath("exposed.fdb");
+    const QString address = srv.databaseAddress(file);
+    const QString pw = m_dir.filePath("exposed.pw");
+    QVERIFY(QFile::copy(m_sysdbaPasswordFile, pw));
+    QVERIFY(QFile::setPermissions(pw, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                          | QFile::ReadOther));
+    Run r = tool({"--user", "SYSDBA", "--password-file", pw, address});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains(QString("Datoteka %1 sadrži lozinku za bazu, a mogu da je čitaju i drugi "
+                                    "korisnici (prava 0644). Ostavite je samo vlasniku: chmod 600 %1")
+                                .arg(pw)),
+             qPrintable(r.err));
+    QVERIFY(QFile::setPermissions(pw, QFile::ReadOwner | QFile::WriteOwner));
+    r = tool({"--check", "--user", "SYSDBA", "--password-file", pw, address});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QCOMPARE(r.err, QString());
+}
+
+// The README's steps for the plant's account: SYSDBA's password from its file through ISC_PASSWORD,
+// the new account's in an isql input script; no password on a command line. The account then logs in.
+void TestServerInitdb::accountCreatedAsTheReadmeSays()
+{
+    PrivateServer &srv = testsupport::runServer();
+    const QString file = m_dir.filePath("readme.fdb");
+    const QString address = srv.databaseAddress(file);
+    Run r = tool({"--user", "SYSDBA", "--password-file", m_sysdbaPasswordFile, address});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QString user = "README" + suffix();
+    const QString password = "pw" + suffix();
+    const QString script = m_dir.filePath("vesk-user.sql");
+    {
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QString("create user %1 password '%2'; commit;\n").arg(user, password).toUtf8());
+    }
+    QProcess sh;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("ISC_USER");
+    env.remove("ISC_PASSWORD");
+    sh.setProcessEnvironment(env);
+    const QString line = QString("ISC_USER=SYSDBA ISC_PASSWORD=\"$(cat '%1')\" isql-fb -q -i '%2' '%3'")
+                             .arg(m_sysdbaPasswordFile, script, address);
+    sh.start("/bin/sh", {"-c", line});
+    QVERIFY(sh.waitForFinished(60000));
+    QVERIFY2(sh.exitCode() == 0, qPrintable(QString::fromLocal8Bit(sh.readAll())));
+    dbaccess::Connection c;
+    c.connect(srv.config(file, user, password));
+    QVERIFY(c.isConnected());
+    c.disconnect();
+    dbaccess::Connection admin;
+    admin.connect(srv.config(file));
+    admin.execute("drop user " + user);
 }
 
 QTEST_GUILESS_MAIN(TestServerInitdb)

@@ -235,6 +235,8 @@ void PrivateServer::prepare()
         "UdfAccess = None\n"
         "TempDirectories = %3\n")
         .arg(m_port).arg(security, m_dir + QStringLiteral("/tmp")).toUtf8();
+    if (!m_extraConfig.isEmpty())
+        conf += m_extraConfig.toUtf8() + '\n';
     writePrivate(root + QStringLiteral("/firebird.conf"), conf);
     writePrivate(root + QStringLiteral("/databases.conf"),
         QStringLiteral("security.db = %1\n").arg(security).toUtf8());
@@ -390,6 +392,7 @@ void PrivateServer::stop()
     if (!processAlive())
         return;
     ::kill(pid_t(m_pid), SIGTERM);
+    ::kill(pid_t(m_pid), SIGCONT); // a suspended server takes its SIGTERM only once it runs
     QElapsedTimer t;
     t.start();
     while (processAlive() && t.elapsed() < 20000)
@@ -405,6 +408,30 @@ void PrivateServer::kill()
     ::kill(pid_t(m_pid), SIGKILL);
     while (processAlive())
         QThread::msleep(5);
+}
+
+void PrivateServer::suspend()
+{
+    if (!processAlive())
+        fail(QStringLiteral("the private Firebird server is not running"));
+    ::kill(pid_t(m_pid), SIGSTOP);
+    // Stopped once its state says so, not merely signalled.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        const QByteArray st = readFile(QStringLiteral("/proc/%1/stat").arg(m_pid));
+        const int close = st.lastIndexOf(')');
+        if (close > 0 && close + 2 < st.size() && (st[close + 2] == 'T' || st[close + 2] == 't'))
+            return;
+        QThread::msleep(5);
+    }
+    fail(QStringLiteral("the private Firebird server did not stop on SIGSTOP"));
+}
+
+void PrivateServer::resume()
+{
+    if (m_pid > 0)
+        ::kill(pid_t(m_pid), SIGCONT);
 }
 
 void PrivateServer::restart()

@@ -28,6 +28,9 @@ public:
     PrivateServer(const PrivateServer &) = delete;
     PrivateServer &operator=(const PrivateServer &) = delete;
 
+    // Lines added to the server's firebird.conf at its next start ("WireCrypt = Disabled").
+    void setExtraConfig(const QString &lines) { m_extraConfig = lines; }
+
     // Why no server can run on this machine (a missing program), empty when one can.
     static QString unavailableReason();
 
@@ -40,6 +43,10 @@ public:
     // Ends it at once, the way a crash or a power cut does.
     void kill();
     void restart();
+    // Stops the process where it stands (SIGSTOP: it holds its connections and answers nothing, the
+    // way a hung server or a frozen machine does) and lets it go on (SIGCONT).
+    void suspend();
+    void resume();
     bool isRunning() const;
 
     QString dir() const { return m_dir; }
@@ -76,6 +83,7 @@ private:
     qint64 m_pid = 0;
     QString m_password;
     bool m_owned = true;
+    QString m_extraConfig;
 };
 
 // The test run's shared server: the one the CTest fixture started (VESK_TEST_SERVER names its state

@@ -306,6 +306,8 @@ dbaccess::ConnectionConfig configFor(const QString &path, const Login &login)
     cfg.password = login.password;
     cfg.roleName = login.role;
     cfg.connectTimeout = login.connectTimeout;
+    if (!login.wireCrypt.isEmpty())
+        cfg.wireCrypt = login.wireCrypt;
     if (!login.serverCharSet.isEmpty())
         cfg.serverCharSet = login.serverCharSet;
     return cfg;
@@ -431,6 +433,83 @@ QString databaseType(int fieldType, int subType, int precision, int scale, int l
     }
 }
 
+// Whether the login may do what the statement needs: the server checks the rights when it prepares
+// a statement, so nothing is run. False only for a refused right; other failures count as allowed
+// (the structure check names what is missing).
+bool allowed(dbaccess::Connection &con, const QString &sql)
+{
+    try {
+        dbaccess::Query q(con, sql);
+        q.prepare();
+        return true;
+    } catch (const DbError &e) {
+        return !(e.text().contains(QLatin1String("no permission"), Qt::CaseInsensitive)
+                 || e.sqlState() == QLatin1String("28000") || e.sqlState() == QLatin1String("42000"));
+    }
+}
+
+// The rights a workstation needs that the login lacks, on the objects the database has.
+QStringList missingRights(dbaccess::Connection &con, const SchemaObjects &schema,
+                          const QSet<QString> &present)
+{
+    QStringList out;
+    for (const QString &t : schema.tables) {
+        if (!present.contains(QStringLiteral("table ") + t))
+            continue;
+        QString column;
+        for (const ColumnDef &c : schema.columns)
+            if (c.table == t) {
+                column = c.column;
+                break;
+            }
+        QStringList lacks;
+        if (!allowed(con, QStringLiteral("select first 1 %2 from %1").arg(t, column)))
+            lacks << QStringLiteral("select");
+        if (!allowed(con, QStringLiteral("insert into %1 (%2) values (null)").arg(t, column)))
+            lacks << QStringLiteral("insert");
+        if (!allowed(con, QStringLiteral("update %1 set %2 = null where 1 = 0").arg(t, column)))
+            lacks << QStringLiteral("update");
+        if (!allowed(con, QStringLiteral("delete from %1 where 1 = 0").arg(t)))
+            lacks << QStringLiteral("delete");
+        if (!lacks.isEmpty())
+            out << QStringLiteral("no right: %1 on table %2").arg(lacks.join(QStringLiteral(", ")), t);
+    }
+    for (const QString &p : schema.procedures) {
+        if (!present.contains(QStringLiteral("procedure ") + p))
+            continue;
+        int inputs = 0;
+        {
+            dbaccess::Query q(con, QStringLiteral(
+                "select count(*) from RDB$PROCEDURE_PARAMETERS "
+                "where RDB$PROCEDURE_NAME = :p and RDB$PARAMETER_TYPE = 0"));
+            q.setParam(QStringLiteral("p"), p);
+            q.open();
+            inputs = q.next() ? q.value(0).toInt() : 0;
+        }
+        QStringList marks;
+        for (int i = 0; i < inputs; ++i)
+            marks << QStringLiteral("?");
+        const QString args = inputs > 0 ? '(' + marks.join(QStringLiteral(", ")) + ')' : QString();
+        if (!allowed(con, QStringLiteral("execute procedure %1%2").arg(p, args)))
+            out << QStringLiteral("no right: execute on procedure %1").arg(p);
+    }
+    QSet<QString> sequences;
+    {
+        dbaccess::Query q(con, QStringLiteral("select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS "
+                                              "where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
+        q.open();
+        while (q.next())
+            sequences.insert(q.value(0).toString().toUpper());
+    }
+    for (const QString &g : schema.sequences) {
+        if (!sequences.contains(g.toUpper()))
+            continue;
+        if (!allowed(con, QStringLiteral("select next value for %1 from RDB$DATABASE").arg(g)))
+            out << QStringLiteral("no right: usage on sequence %1").arg(g);
+    }
+    return out;
+}
+
 } // namespace
 
 QStringList checkDatabase(const QString &path, const Login &login)
@@ -496,6 +575,7 @@ QStringList checkDatabase(const QString &path, const Login &login)
         while (q.next())
             present.insert(QStringLiteral("procedure ") + q.value(0).toString().toUpper());
     }
+    const QStringList rights = missingRights(con, schema, present);
     con.disconnect();
 
     QHash<QString, ColumnDef> wanted;
@@ -535,7 +615,7 @@ QStringList checkDatabase(const QString &path, const Login &login)
         }
         problems << r;
     }
-    return problems;
+    return problems + rights;
 }
 
 QStringList requiredSequences()

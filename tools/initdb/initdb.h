@@ -51,6 +51,8 @@ struct Login
     // From a named connection: how long the attach may take, and the connection's character set.
     int connectTimeout = 10;
     QString serverCharSet = QStringLiteral("UTF8");
+    // The connection's wire encryption (Required, Enabled, Disabled).
+    QString wireCrypt = QStringLiteral("Required");
 };
 
 // Creates a new database at `path` (fails when the file exists) with the schema and, when `demo`,
@@ -63,7 +65,10 @@ void createDatabase(const QString &path, bool demo, QString *adminPassword = nul
 // "index IX_MG_ZG_BATCH_NO"; a missing table's indexes are not named), and each
 // column it defines otherwise than the schema, with both definitions ("column MG_ZG.OPIS differs:
 // varchar(250) in the database, varchar(150) in the schema"); empty when all is as needed. Only
-// reads. Throws dbaccess::DbError when it cannot attach.
+// reads. Then, for the objects that are there, each right the login lacks for a workstation's work
+// ("no right: select, insert on table MG_ZG", "no right: execute on procedure SP_GEN_MG_ZG_ID",
+// "no right: usage on sequence GEN_MG_ZG_ID"), found by preparing (never running) the statements
+// that need them. Throws dbaccess::DbError when it cannot attach.
 QStringList checkDatabase(const QString &path, const Login &login = {});
 
 // The sequences (generators) of the schema scripts.

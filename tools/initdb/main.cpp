@@ -18,8 +18,8 @@ static const char *usage =
     "                                              otherwise\n"
     "       vesk-initdb --grant USER_OR_ROLE [LOGIN] PATH\n"
     "                                              grant a workstation account the rights Vesk needs\n"
-    "LOGIN: --connection NAME     the user, password, role, ConnectTimeout and ServerCharSet of that\n"
-    "                             named connection (PATH may then be left out: the connection's\n"
+    "LOGIN: --connection NAME     the user, password, role, ConnectTimeout, ServerCharSet and WireCrypt\n"
+    "                             of that named connection (PATH may then be left out: the connection's\n"
     "                             database)\n"
     "       --user NAME  --role NAME  --password-file FILE (- reads standard input)\n"
     "       ISC_USER and ISC_PASSWORD are used when set. Without a login: SYSDBA without a password,\n"
@@ -126,6 +126,7 @@ int main(int argc, char *argv[])
             login.role = cfg.roleName;
             login.connectTimeout = cfg.connectTimeout;
             login.serverCharSet = cfg.serverCharSet;
+            login.wireCrypt = cfg.wireCrypt;
             // What the file says wrong is said here too, with what is used instead.
             for (const QString &w : cfg.warnings)
                 err << "vesk-initdb: " << w << "\n";
@@ -145,6 +146,14 @@ int main(int argc, char *argv[])
         err << "vesk-initdb: cannot read the password from " << passwordFile << "\n";
         return 2;
     }
+    // A password file others may read is as exposed as a settings file holding the password.
+    if (!passwordFile.isEmpty() && passwordFile != "-") {
+        const QString exposed = dbaccess::ConnectionConfig::secretFileProblem(passwordFile);
+        if (!exposed.isEmpty()) {
+            err << "vesk-initdb: " << exposed << "\n";
+            err.flush();
+        }
+    }
     if (path.isEmpty())
         return bad(err, "no database path given");
 
@@ -161,10 +170,13 @@ int main(int argc, char *argv[])
                 out << m << "\n";
             out.flush();
             if (!problems.isEmpty()) {
-                err << "vesk-initdb: " << problems.size() << " missing or different object(s) in " << path
-                    << "\n";
+                err << "vesk-initdb: " << problems.size() << " missing or different object(s) or "
+                    << "missing right(s) in " << path << "\n";
                 return 1;
             }
+            out << "OK: " << path << " has every table, column, index and procedure Vesk needs, and "
+                << (login.user.isEmpty() ? QStringLiteral("SYSDBA") : login.user)
+                << " may read and write them\n";
             return 0;
         }
         if (grant) {
