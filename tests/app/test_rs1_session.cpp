@@ -88,7 +88,8 @@ private:
     void driveCorrections(const QStringList &bales, QProcess &scale);
     bool useScale();
     bool scanWhenReady(const QString &barkod, int expected, const QString &where);
-    bool correct(const QString &barkod, const QString &typed, const QString &thenScan, int expected);
+    bool correct(const QString &barkod, const QString &typed, const QString &thenScan, int expected,
+                 double saved = 0);
     // The state the driver asks for.
     bool readyForScan();
     bool readyWith(int items) { return readyForScan() && m_screen->cdsObradaStavke.recordCount() == items; }
@@ -262,9 +263,10 @@ bool TestRs1Session::scanWhenReady(const QString &barkod, int expected, const QS
 
 // Corrects the "Tezina" cell of bale `barkod`: a double-click opens the cell, `typed` goes over the
 // value, Enter, and at once (no wait at all) the scanner types `thenScan`, which must become item
-// `expected`.
+// `expected`. Without a scan, the Enter alone must have saved the weight `saved` and given the
+// keyboard back to "BARKOD".
 bool TestRs1Session::correct(const QString &barkod, const QString &typed, const QString &thenScan,
-                             int expected)
+                             int expected, double saved)
 {
     auto &d = m_driver;
     const QString where = "correcting " + barkod;
@@ -297,8 +299,17 @@ bool TestRs1Session::correct(const QString &barkod, const QString &typed, const 
         return false;
     }
     // The correction, its Enter and the next scan in one go.
-    if (!d.type(typed) || !d.type(thenScan))
+    if (!d.type(typed) || (!thenScan.isEmpty() && !d.type(thenScan)))
         return false;
+    if (thenScan.isEmpty()) {
+        const QString sql = "select IZLAZ_KOL_ALT from MG_STAV where BARKOD = '" + barkod + "'";
+        if (!d.waitFor([&] { return readyWith(expected) && m_fx->db().scalar(sql).toDouble() == saved; })) {
+            d.fail(where + ": its Enter did not save it and give the keyboard back to BARKOD: "
+                   + d.ask<QString>([this] { return state(); }));
+            return false;
+        }
+        return true;
+    }
     if (!d.waitFor([&] { return readyWith(expected); })) {
         d.fail(where + ": the scan " + thenScan + " right after the correction was not taken: "
                + d.ask<QString>([this] { return state(); }));
@@ -315,7 +326,8 @@ void TestRs1Session::driveCorrections(const QStringList &bales, QProcess &scale)
     };
     if (!openScreenAndBatch())
         return;
-    // Four bales without the scale, then two corrections, each followed at once by a scan.
+    // Four bales without the scale, then two corrections, each followed at once by a scan, and one
+    // more with no scan after it.
     int expected = 0;
     for (int k = 0; k < 4; ++k)
         if (!scanWhenReady(bales.at(k), ++expected, "taking"))
@@ -323,6 +335,9 @@ void TestRs1Session::driveCorrections(const QStringList &bales, QProcess &scale)
     if (!correct(bales.at(1), "95", bales.at(4), ++expected))
         return;
     if (!correct(bales.at(3), "47,5", bales.at(5), ++expected))
+        return;
+    // A correction on its own, the next bale not yet there.
+    if (!correct(bales.at(0), "38,25", {}, expected, 38.25))
         return;
 
     // The scale from now on. The scale answers through `feed` only when the test says so.
@@ -414,7 +429,7 @@ void TestRs1Session::correctionsAndScansDuringWeighing()
     // The items in the order taken, each with its weight: the corrections as typed, the bales taken
     // without the scale at 0, the two weighed ones with the scale's readings; none at 0 from the scale.
     const QList<std::pair<QString, double>> expected{
-        {bales.at(0), 0.0}, {bales.at(1), 95.0}, {bales.at(2), 0.0}, {bales.at(3), 47.5},
+        {bales.at(0), 38.25}, {bales.at(1), 95.0}, {bales.at(2), 0.0}, {bales.at(3), 47.5},
         {bales.at(4), 0.0}, {bales.at(5), 0.0}, {bales.at(6), 52.3}, {bales.at(7), 61.75}};
     QList<std::pair<QString, double>> stored;
     dbaccess::Query q(db.connection());
