@@ -8,11 +8,11 @@
 //
 // The keystrokes come from a driver thread that runs xdotool and asks the program's state through
 // blocking calls into the user-interface thread (they are served by the modal loops of the pop-ups too).
+#include "IntakeRules.h"
+#include "Interaction.h"
 #include "OD_DM.h"
 #include "OD_ObradaDuvanaVaga1.h"
 #include "OD_OtvaranjeBatcha.h"
-#include "IntakeRules.h"
-#include "Interaction.h"
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
 #include "fmMessageRed.h"
