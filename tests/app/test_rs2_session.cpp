@@ -1,8 +1,10 @@
 // A shift at the RS2 press in a real X server (Xvfb, the xcb platform): the press opened from the main
 // menu with F5, then twenty cases made from the keyboard alone (F2, the Enter order with tare and net
 // typed, Enter on "Štampa GP "), each case label printed from the real preview window with Ctrl+P to
-// the plant's label printer (a PDF file here), without a printer dialog. Every label must decode to its
-// case's numbers, and the database must hold exactly the twenty cases and their receipt lines.
+// the plant's label printer (a PDF file here), without a printer dialog. In every fourth case the
+// operator just types over the proposed tare and net (no select-all first): the typed values replace
+// them. Every label must decode to its case's numbers, and the database must hold exactly the twenty
+// cases and their receipt lines with those weights.
 #include "CaseRules.h"
 #include "OD_DM.h"
 #include "OD_ObradaDuvanaPressa2.h"
@@ -15,6 +17,7 @@
 #include "xsession.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -24,6 +27,11 @@ using testsupport::ProgramFixture;
 namespace {
 
 QString modal() { return xsession::Driver::modalKind(); }
+
+// Every fourth case is typed straight over the grade's tare (15) and the proposed net.
+bool typedOver(int k) { return k % 4 == 0; }
+double tareOf(int k) { return typedOver(k) ? 16.0 : 15.0; }
+double netOf(int k) { return typedOver(k) ? 198.5 : 180 + k * 0.5; }
 
 // The press's label printer: every print becomes the next PDF file. A print dialog must never be asked.
 class LabelPrinter : public testsupport::PdfPrinters
@@ -129,18 +137,28 @@ void TestRs2Session::drive(int cases)
         d.xdo({"key", "Return"}); // Case No. as proposed
         d.xdo({"key", "Return"}); // the packing date as proposed
         d.xdo({"key", "Return"}); // gross: worked out from net and tare
-        if (!focusIs("cxTare")) {
-            failHere(at + ": Enter did not lead to the tare");
-            return;
+        // The field the Enter order leads to, with the value proposed in it; in every fourth case the
+        // new value is typed straight over it.
+        for (const auto &[field, value] : {std::pair{QString("cxTare"), tareOf(k)},
+                                           std::pair{QString("cxNeto"), netOf(k)}}) {
+            if (!focusIs(field)) {
+                failHere(at + ": Enter did not lead to " + field);
+                return;
+            }
+            if (typedOver(k)) {
+                const QString shown = d.ask<QString>([] {
+                    auto *e = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                    return e ? e->text() : QString();
+                });
+                if (shown.trimmed().isEmpty()) {
+                    failHere(at + ": nothing proposed in " + field + " to type over");
+                    return;
+                }
+            } else {
+                d.xdo({"key", "ctrl+a"});
+            }
+            d.type(QString::number(value, 'f', field == QLatin1String("cxTare") ? 0 : 1));
         }
-        d.xdo({"key", "ctrl+a"});
-        d.type("15");
-        if (!focusIs("cxNeto")) {
-            failHere(at + ": Enter did not lead to the net");
-            return;
-        }
-        d.xdo({"key", "ctrl+a"});
-        d.type(QString::number(180 + k * 0.5, 'f', 1));
         if (!focusIs("btStampaj")) {
             failHere(at + ": Enter did not lead to \"Štampa GP \"");
             return;
@@ -194,24 +212,29 @@ void TestRs2Session::twentyCasesFromTheKeyboard()
         QCOMPARE(q.value(0).toInt(), k);
         QCOMPARE(q.value(1).toString(), QString("26K%1").arg(k, 5, 10, QChar('0')));
         QCOMPARE(q.value(2).toInt(), k);
-        QCOMPARE(q.value(3).toDouble(), 180 + k * 0.5);
-        QCOMPARE(q.value(4).toDouble(), 15.0);
-        QCOMPARE(q.value(5).toDouble(), 195 + k * 0.5);
+        QCOMPARE(q.value(3).toDouble(), netOf(k));
+        QCOMPARE(q.value(4).toDouble(), tareOf(k));
+        QCOMPARE(q.value(5).toDouble(), netOf(k) + tareOf(k));
         // Its label: the internal barcode and the two label barcodes, in the order printed.
         const QDate datumEtikete = q.value(7).toDateTime().date();
         const QString code2 = "386000011" + datumEtikete.toString("yyyyMMdd") + "00000"
                               + QString("%1").arg(k, 6, 10, QChar('0')) + "00";
-        QStringList expected{barcode1("01", "38", "11", "48", q.value(6), 180 + k * 0.5),
+        QStringList expected{barcode1("01", "38", "11", "48", q.value(6), netOf(k)),
                              q.value(1).toString(), code2};
         expected.sort();
         const QStringList decoded = testsupport::decodeBarcodes(m_printer->files.at(k - 1));
         QVERIFY2(decoded == expected,
                  qPrintable(tag + ": " + decoded.join(", ") + " vs " + expected.join(", ")));
-        // One receipt line for it.
+        // One receipt line for it, one case of its net weight.
         QCOMPARE(m_fx->count(QString("select count(*) from MG_STAV s join MG_ZG z on z.ID = s.IDZG "
                                      "where z.SIFRA_DOKUMENTA = 6002 and s.BARKOD = '%1'")
                                  .arg(q.value(1).toString())),
                  1);
+        const QString line = QString("select %2 from MG_STAV s join MG_ZG z on z.ID = s.IDZG "
+                                     "where z.SIFRA_DOKUMENTA = 6002 and s.BARKOD = '%1'")
+                                 .arg(q.value(1).toString());
+        QCOMPARE(db.scalar(line.arg("ULAZ_KOL")).toDouble(), 1.0);
+        QCOMPARE(db.scalar(line.arg("ULAZ_KOL_ALT")).toDouble(), netOf(k));
     }
     QCOMPARE(k, cases);
     QCOMPARE(m_fx->count("select count(*) from MG_STAV s join MG_ZG z on z.ID = s.IDZG "
