@@ -74,6 +74,7 @@ TfmPocetna::TfmPocetna(QString *result, QWidget *parent)
 
     connect(cxButton1, &QPushButton::clicked, this, &TfmPocetna::cxButton1Click);
     connect(edtTezina, &QLineEdit::returnPressed, this, &TfmPocetna::cxButton1Click);
+    connect(edtTezina, &QLineEdit::textEdited, this, [this] { m_typed = true; });
     connect(adp1, &TelegramCollector::stringPacket, this, &TfmPocetna::adp1StringPacket);
     connect(ComPort1, &ComPort::dataReceived, adp1, &TelegramCollector::feed);
     connect(ComPort1, &ComPort::lost, this, &TfmPocetna::ComPort1Lost);
@@ -187,10 +188,15 @@ void TfmPocetna::adp1StringPacket(const QByteArray &telegram)
     if (m_done)
         return;
     const QString text = weightText(telegram);
-    edtTezina->setText(text);
     setDecimalSeparator(u'.');
     const qint64 weight = unitsOrZero(text, u'.');
-    if (cdsPort.minValue < weight && weight < cdsPort.maxValue) {
+    const bool inRange = cdsPort.minValue < weight && weight < cdsPort.maxValue;
+    // A reading the scale does not settle on would otherwise be written into what the operator is
+    // typing (a scan into this box would become "0.0" and the barcode's last digits, a weight).
+    if (inRange || !m_typed)
+        edtTezina->setText(text);
+    setProperty("readings", ++m_readings);
+    if (inRange) {
         m_done = true;
         *m_result = edtTezina->text();
         accept();

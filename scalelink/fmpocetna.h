@@ -76,6 +76,9 @@ private:
     QString *m_result;
     std::optional<dbaccess::ConnectionConfig> m_config;
     bool m_done = false;
+    // The operator has typed into the box: live readings outside the range no longer replace the text.
+    bool m_typed = false;
+    int m_readings = 0;
 };
 
 } // namespace pondix

@@ -107,6 +107,8 @@ private slots:
     void shortTelegram();
     void typedWeightFollowsSeparator_data();
     void typedWeightFollowsSeparator();
+    void readingsLeaveTypingAlone_data();
+    void readingsLeaveTypingAlone();
     void firstCallKeepsTheRuleInAnyLocale_data();
     void firstCallKeepsTheRuleInAnyLocale();
     void closeBoxReturnsZero_data();
@@ -286,6 +288,51 @@ void TstPondix::typedWeightFollowsSeparator()
         typeAndStop(w, typed);
     });
     QCOMPARE(d.messages, QStringList());
+    QCOMPARE(got, weight);
+}
+
+// The scale keeps sending while the operator types (or a scanner types a barcode into the box): a
+// reading outside the range must not be written into the typed text; one inside still ends the wait.
+void TstPondix::readingsLeaveTypingAlone_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QByteArray>("between");
+    QTest::addColumn<QString>("rest");
+    QTest::addColumn<double>("weight");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("barcode, zero readings") << "26A0" << telegram("0.0") << "0009" << 0.0 << "26A00009";
+    QTest::newRow("weight, readings below") << "12" << telegram("0.5") << ".5" << 12.5 << "12.5";
+    QTest::newRow("weight, reading above") << "4" << telegram("2500.5") << "7.25" << 47.25 << "47.25";
+    QTest::newRow("a settled reading wins") << "26A0" << telegram("52.3") << "" << 52.3 << "  52.3";
+}
+
+void TstPondix::readingsLeaveTypingAlone()
+{
+    QFETCH(QString, first);
+    QFETCH(QByteArray, between);
+    QFETCH(QString, rest);
+    QFETCH(double, weight);
+    QFETCH(QString, shown);
+    Rig rig;
+    ScaleDriver d;
+    QString seen;
+    const double got = d.run(readVagaOd, [&](QDialog *w) {
+        sendAndSee(rig.a, w, telegram("0.0"), "   0.0");
+        QLineEdit *e = ScaleDriver::edit(w);
+        e->selectAll();
+        QTest::keyClicks(e, first);
+        const int before = w->property("readings").toInt();
+        rig.a.send(between);
+        QTRY_VERIFY_WITH_TIMEOUT(w->property("readings").toInt() > before, 3000);
+        seen = e->text();
+        if (!w->isVisible())
+            return;
+        QTest::keyClicks(e, rest);
+        seen = e->text();
+        QTest::keyClick(e, Qt::Key_Return);
+    });
+    QCOMPARE(d.messages, QStringList());
+    QCOMPARE(seen, shown);
     QCOMPARE(got, weight);
 }
 
