@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 
 using dataset::DataSet;
@@ -92,6 +93,41 @@ QString barcode2(const QString &supplier, const QDate &datumEtikete, int caseNo)
     return ("3" + supplier + datumEtikete.toString("yyyyMMdd") + "00000"
             + QString("%1").arg(caseNo, 6, 10, QChar('0')) + "00")
         .left(30);
+}
+
+QStringList labelWarnings(const QStringList &engineWarnings, const QString &barcode1,
+                          const QString &barcode2)
+{
+    auto digitsOnly = [](const QString &t) {
+        return std::all_of(t.begin(), t.end(), [](QChar c) { return c >= '0' && c <= '9'; });
+    };
+    QStringList out;
+    for (const QString &w : engineWarnings) {
+        const int colon = w.indexOf(':');
+        const QString object = colon > 0 ? w.left(colon).trimmed() : QString();
+        const int which = object.compare("BarCode1", Qt::CaseInsensitive) == 0   ? 1
+                          : object.compare("BarCode2", Qt::CaseInsensitive) == 0 ? 2
+                                                                                 : 0;
+        if (which == 0) {
+            out << w;
+            continue;
+        }
+        const QString code = which == 1 ? barcode1 : barcode2;
+        const QString parts = which == 1
+            ? QStringLiteral("BC_TYPE, BC_GRADE i BC_PACK_TYPE grade, BC_ORIGIN etikete")
+            : QStringLiteral("SUPPLIER etikete");
+        if (!digitsOnly(code))
+            out << QStringLiteral("Barkod %1 nije odštampan na etiketi: \"%2\" sadrži znakove koji "
+                                  "nisu cifre, a barkod interleaved 2 of 5 prima samo cifre. Ispravite "
+                                  "šifre barkoda %1 (%3).")
+                       .arg(which)
+                       .arg(code, parts);
+        else
+            out << QStringLiteral("Barkod %1 nije odštampan na etiketi: \"%2\" (%3).")
+                       .arg(which)
+                       .arg(code, w.mid(colon + 1).trimmed());
+    }
+    return out;
 }
 
 double grossWeight(double neto, double tara)
@@ -546,6 +582,33 @@ QString alreadyReceivedText(const QString &magacin, const QDate &datum, const QS
         + datum.toString("dd.MM.yyyy") + " sa prijemnicom broj: " + broj;
 }
 
+int unbookDeletedCase(dbaccess::Connection &con, const Value &caseId, const QString &intBarkod,
+                      const QDateTime &now, int sifraRadnika)
+{
+    int lines = 0;
+    if (!intBarkod.isEmpty()) {
+        dbaccess::Query q(con,
+            "update MG_STAV s set s.DELETED = 1 "
+            "where s.BARKOD = :barkod and coalesce(s.DELETED, 0) <> 1 "
+            "and s.IDZG in (select z.ID from MG_ZG z where z.SIFRA_DOKUMENTA = :doc) "
+            "and (s.IDBALAMG in (select m.ID from TBALA_MG m where m.KUTIJAID = :id) "
+            "or not exists (select 1 from OD_OBRADA_GP g where g.INT_BARKOD = :barkod "
+            "and g.DELETED = 0 and g.ID <> :id))");
+        q.setParam("barkod", intBarkod);
+        q.setParam("doc", SifraDokumentaPrijemniceGP);
+        q.setParam("id", caseId);
+        q.exec();
+        lines = q.rowsAffected();
+    }
+    dbaccess::Query items(con, "update TBALA_MG set OBRISANO = 1, IZMENA = :izmena, IZMENIO = :radnik "
+                               "where KUTIJAID = :id and coalesce(OBRISANO, 0) = 0");
+    items.setParam("izmena", now);
+    items.setParam("radnik", sifraRadnika);
+    items.setParam("id", caseId);
+    items.exec();
+    return lines;
+}
+
 QString CaseReceipt::prepareBooking(dbaccess::Connection &con, DataSet &c, const QDateTime &now,
                                     int sifraRadnika)
 {
@@ -563,7 +626,7 @@ QString CaseReceipt::prepareBooking(dbaccess::Connection &con, DataSet &c, const
         "select z.BROJ, z.DATUMDPO, z.SIFRA_MAGACINA, z.OPIS, m.MAGACIN from MG_STAV s "
         "inner join MG_ZG z on z.ID = s.IDZG "
         "left join TBLMAGACIN m on m.SIFRA_MAGACINA = z.SIFRA_MAGACINA "
-        "where z.SIFRA_DOKUMENTA = :doc and s.BARKOD = :barkod");
+        "where z.SIFRA_DOKUMENTA = :doc and s.BARKOD = :barkod and coalesce(s.DELETED, 0) <> 1");
     received.setParam("doc", SifraDokumentaPrijemniceGP);
     received.setParam("barkod", intBarkod);
     received.open();
@@ -576,7 +639,9 @@ QString CaseReceipt::prepareBooking(dbaccess::Connection &con, DataSet &c, const
     }
     received.close();
 
-    dbaccess::Query exists(con, "select ID from TBALA_MG where BARKOD = :barkod");
+    // The lines and item rows of a deleted case with this barcode are marked off; they do not count.
+    dbaccess::Query exists(con, "select ID from TBALA_MG where BARKOD = :barkod "
+                                "and coalesce(OBRISANO, 0) = 0 order by ID");
     exists.setParam("barkod", intBarkod);
     Value itemId = firstValue(exists);
     if (itemId.isNull()) {

@@ -35,6 +35,11 @@ QString internalBarcode(const dbaccess::Value &crop, qint64 barkod);
 QString barcode1(const QString &bcType, const QString &bcOrigin, const QString &bcGrade,
                  const QString &bcPackType, const dbaccess::Value &crop, double neto);
 QString barcode2(const QString &supplier, const QDate &datumEtikete, int caseNo);
+// What the user is told before a label goes out, from the report engine's warnings after the label
+// was prepared: a barcode of the case label that could not be drawn is named with its text and the
+// reason in our words (interleaved 2 of 5 takes digits only); other warnings are passed on as given.
+QStringList labelWarnings(const QStringList &engineWarnings, const QString &barcode1,
+                          const QString &barcode2);
 // NETO + TARA as fixed-point numbers with four decimals.
 double grossWeight(double neto, double tara);
 // The packing date as the label prints it: yyyy/mm/dd.
@@ -174,6 +179,14 @@ private:
 // Called inside the booking's transaction once its rows are in their lists, before any is written
 // (tests stop a station there).
 void setCaseBookingHook(std::function<void(const QString &intBarkod)> hook);
+
+// The case's part of its delete, inside the delete's transaction: its warehouse item rows are marked
+// removed (OBRISANO = 1, with the time and the worker) and its lines on the receipts of finished cases
+// marked deleted (DELETED = 1); nothing is removed. A case with the same internal barcode made after
+// it then books like any other. A line that names the barcode but not the case's item row is taken
+// off only when no other live case has that barcode. Returns the receipt lines taken off.
+int unbookDeletedCase(dbaccess::Connection &con, const dbaccess::Value &caseId, const QString &intBarkod,
+                      const QDateTime &now, int sifraRadnika);
 
 // The message when the case is on a receipt already.
 QString alreadyReceivedText(const QString &magacin, const QDate &datum, const QString &broj);

@@ -20,6 +20,7 @@ const char *const kWhere
       "and cast(z.DATUM_OBRADE as date) between :od_datuma and :do_datuma ";
 
 // Per batch; with perBale the batch's ID and the bale's barcode number as well (the pivot's list).
+// The warehouse row keeps the packaging in grams, like the purchase side: the lists show kilograms.
 QString perBatchSql(bool perBale)
 {
     const QString keys = QStringLiteral(
@@ -32,7 +33,7 @@ QString perBatchSql(bool perBale)
                "p.OPIS as POREKLO, ")
         + (perBale ? QStringLiteral("z.ID as IDBATCHA, m.BRBARKODA as BARKOD, ") : QString())
         + QStringLiteral("sum(s.IZLAZ_KOL) as BROJ_BALA, sum(s.IZLAZ_KOL_ALT) as TEZINA, "
-                         "sum(m.AMBALAZA) as AMBALAZA, sum(m.NETOMASA) as NETOMASA ")
+                         "sum(m.AMBALAZA / 1000.0000) as AMBALAZA, sum(m.NETOMASA) as NETOMASA ")
         + kBatchesOfPeriod
         + QStringLiteral("inner join OD_BLEND b on b.ID = z.IDBLEND "
                          "inner join TBALA_MG m on m.BALAID = s.BALAID and m.OBRISANO = 0 "

@@ -358,7 +358,25 @@ Value TODObradaPressa2::selectedCase()
     return hasRow(cdsPregled) ? cdsPregled.field("ID").value() : Value();
 }
 
-void TODObradaPressa2::printLabel(const Value &id)
+void TODObradaPressa2::tellLabelWarnings(const reports::Report &report, QSet<QString> *told)
+{
+    const QStringList warnings = labelWarnings(report.warnings(), cdsStampa.field("BARCODE1").asString(),
+                                               cdsStampa.field("BARCODE2").asString());
+    QStringList news;
+    for (const QString &w : warnings) {
+        // A list printed at once says each barcode's trouble with its first label only.
+        const QString key = w.section(':', 0, 0);
+        if (told && told->contains(key))
+            continue;
+        if (told)
+            told->insert(key);
+        news << w;
+    }
+    if (!news.isEmpty())
+        interaction().warning(news.join("\n\n"));
+}
+
+void TODObradaPressa2::printLabel(const Value &id, QSet<QString> *told)
 {
     try {
         loadPrintRow(cdsStampa, id.isNull() ? Value(-1) : id);
@@ -384,13 +402,15 @@ void TODObradaPressa2::printLabel(const Value &id)
             interaction().error(err);
             return;
         }
+        // What could not be drawn is said before the preview, from which the label is printed.
+        tellLabelWarnings(report, told);
         report.showPreview(this);
     } catch (const std::exception &e) {
         greska(e);
     }
 }
 
-void TODObradaPressa2::printSticker(const Value &id)
+void TODObradaPressa2::printSticker(const Value &id, QSet<QString> *told)
 {
     try {
         loadPrintRow(cdsStampa, id.isNull() ? Value(-1) : id);
@@ -404,6 +424,11 @@ void TODObradaPressa2::printSticker(const Value &id)
         report.setShowPrintDialog(false);
         report.bind("frxDBObradaStampa", reports::DataSetSource::of(&cdsStampa));
         QString err;
+        if (!report.prepare(&err)) {
+            interaction().error(err);
+            return;
+        }
+        tellLabelWarnings(report, told);
         // Straight to the printer; a print that did not go out is said.
         if (!report.print(&err, this) && !err.isEmpty())
             interaction().error(err);
@@ -459,12 +484,13 @@ void TODObradaPressa2::StampajCeluListu(bool interna)
         greska(e);
         return;
     }
+    QSet<QString> told;
     for (int row = 0; row < cdsPregled.recordCount(); ++row) {
         const Value id = cdsPregled.value(row, "ID");
         if (interna)
-            printSticker(id);
+            printSticker(id, &told);
         else
-            printLabel(id);
+            printLabel(id, &told);
     }
 }
 
@@ -534,10 +560,18 @@ void TODObradaPressa2::Obrisi1Click()
     if (!kBrisanje.ask())
         return;
     try {
+        const Value id = cdsPregled.field("ID").value();
+        const QString intBarkod = cdsPregled.field("INT_BARKOD").asString();
         cdsPregled.edit();
         cdsPregled.field("DELETED").setValue(1);
         cdsPregled.post();
-        if (SnimiPodatke(dspPregled, cdsPregled) != 0)
+        // The case leaves the receipt in the delete's own transaction; the list's guard writes the
+        // changed row only with the edit right, and without it the receipt stays as it was.
+        const SaveHook unbook = [&](dbaccess::Connection &con) {
+            if (PravoUpdate)
+                unbookDeletedCase(con, id, intBarkod, processingNow(), radnik());
+        };
+        if (SnimiPodatke(dspPregled, cdsPregled, unbook) != 0)
             interaction().popup("Greska!! Bala NIJE obrisana!!", kRefusalColour);
     } catch (const std::exception &e) {
         greska(e);

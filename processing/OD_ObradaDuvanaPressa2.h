@@ -7,12 +7,15 @@
 #include "CaseRules.h"
 #include "OD_OsnovnaPrazna.h"
 
+#include <QSet>
+
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
 class GridMenu;
+namespace reports { class Report; }
 class PeriodFilter;
 
 namespace widgets {
@@ -113,8 +116,11 @@ private:
     // Saves and books the current case before a print from the label tab; false when nothing of it
     // was written (said once).
     bool saveAndBook();
-    void printLabel(const dbaccess::Value &id);
-    void printSticker(const dbaccess::Value &id);
+    // told: what a print of the whole list has said already (each trouble is said once there).
+    void printLabel(const dbaccess::Value &id, QSet<QString> *told = nullptr);
+    void printSticker(const dbaccess::Value &id, QSet<QString> *told = nullptr);
+    // The engine's warnings of a prepared label in our words, before it goes out.
+    void tellLabelWarnings(const reports::Report &report, QSet<QString> *told);
     dbaccess::Value selectedCase();
     int radnik() const;
     void greska(const std::exception &e);

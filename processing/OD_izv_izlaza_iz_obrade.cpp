@@ -49,7 +49,8 @@ public:
 };
 
 // A read-only grid of the screen: the visible columns in order, then the hidden ones, masses with two
-// decimals, the pale pink columns; several rows can be selected and copied.
+// decimals, the pale pink columns; several rows can be selected and copied, and a header dragged to
+// the group box groups the rows with the tab's group sums.
 DataGrid *makeGrid(DataSet *ds, const char *name, QWidget *page, std::initializer_list<Column> visible,
                    std::initializer_list<Column> hidden, std::initializer_list<const char *> masses,
                    QStringList pink)
@@ -69,6 +70,7 @@ DataGrid *makeGrid(DataSet *ds, const char *name, QWidget *page, std::initialize
         });
     g->setReadOnly(true);
     g->setMultiSelect(true);
+    g->setGroupBoxVisible(true);
     g->setEmptyText(kNemaPodataka);
     return g;
 }

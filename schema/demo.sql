@@ -149,24 +149,26 @@ insert into OD_GRADE (ID, NAZIV, OPIS, SIFRA_RADNIKA, VREME) values ('G1', 'STRI
 insert into OD_GRADE (ID, NAZIV, OPIS, SIFRA_RADNIKA, VREME) values ('G2', 'STRIPS BU', 'Strips Berlej', 1, current_timestamp);
 insert into OD_GRADE (ID, NAZIV, OPIS, SIFRA_RADNIKA, VREME) values ('G3', 'STEM VA', 'Rebro Virdzinija', 1, current_timestamp);
 
--- Grade list of finished product; DOZNAKA is numeric text because cases keep it as an integer.
+-- Grade list of finished product; DOZNAKA is numeric text because cases keep it as an integer. The
+-- barcode parts (BC_*) are digits: the case label draws them as interleaved 2 of 5.
 insert into OD_LIST (ID, DOZNAKA, OZNAKA, NAZIV, OPIS, SIFRA_RADNIKA, VREME, SAP_BATCH, MO_PI, BATCH, STAMPA_BARKODA,
   BC_GRADE, BC_PACK_TYPE, BC_TYPE, TIP_STAMPE, NETO_AMB, TARA_AMB, LIST, VLAGA_TARGET, UCL, LCL)
   values ('1', '1', 'VAL1', 'VA LAMINA 1', 'Virdzinija lamina prva', 1, current_timestamp, 'SB0001', 'MOPI0001', '30', 1,
-  'VAL1', 'C48', '01', 0, 200, 15, 'L', 12.5, 13.5, 11.5);
+  '11', '48', '01', 0, 200, 15, 'L', 12.5, 13.5, 11.5);
 insert into OD_LIST (ID, DOZNAKA, OZNAKA, NAZIV, OPIS, SIFRA_RADNIKA, VREME, SAP_BATCH, MO_PI, BATCH, STAMPA_BARKODA,
   BC_GRADE, BC_PACK_TYPE, BC_TYPE, TIP_STAMPE, NETO_AMB, TARA_AMB, LIST, VLAGA_TARGET, UCL, LCL)
   values ('2', '2', 'VAL2', 'VA LAMINA 2', 'Virdzinija lamina druga', 1, current_timestamp, 'SB0002', 'MOPI0002', '30', 1,
-  'VAL2', 'C48', '01', 0, 200, 15, 'L', 12.5, 13.5, 11.5);
+  '12', '48', '01', 0, 200, 15, 'L', 12.5, 13.5, 11.5);
 insert into OD_LIST (ID, DOZNAKA, OZNAKA, NAZIV, OPIS, SIFRA_RADNIKA, VREME, SAP_BATCH, MO_PI, BATCH, STAMPA_BARKODA,
   BC_GRADE, BC_PACK_TYPE, BC_TYPE, TIP_STAMPE, NETO_AMB, TARA_AMB, LIST, VLAGA_TARGET, UCL, LCL)
   values ('3', '3', 'VAST', 'VA STEM', 'Virdzinija rebro', 1, current_timestamp, 'SB0003', 'MOPI0003', '20', 0,
-  'VAST', 'C48', '02', 0, 180, 15, 'S', 11.0, 12.0, 10.0);
+  '21', '48', '02', 0, 180, 15, 'S', 11.0, 12.0, 10.0);
 
+-- Label set-up: BC_ORIGIN and an eight-digit SUPPLIER keep barcodes 1 and 2 of even length.
 insert into OD_ETIKETE_GP (ID, DEALER, ORIGIN, BERBA, STAND_NETO, STAND_TARA, IZMENA, SIFRA_RADNIKA, AKTIVAN, BC_ORIGIN, SUPPLIER)
-  values (1, 'Vesk Tobacco d.o.o.', 'SERBIA', extract(year from current_date), 200, 15, current_timestamp, 1, 1, 'RS', '8600001');
+  values (1, 'Vesk Tobacco d.o.o.', 'SERBIA', extract(year from current_date), 200, 15, current_timestamp, 1, 1, '38', '86000011');
 insert into OD_ETIKETE_GP (ID, DEALER, ORIGIN, BERBA, STAND_NETO, STAND_TARA, IZMENA, SIFRA_RADNIKA, AKTIVAN, BC_ORIGIN, SUPPLIER)
-  values (2, 'Vesk Tobacco d.o.o.', 'MACEDONIA', extract(year from current_date) - 1, 200, 15, current_timestamp, 1, 0, 'MK', '8600001');
+  values (2, 'Vesk Tobacco d.o.o.', 'MACEDONIA', extract(year from current_date) - 1, 200, 15, current_timestamp, 1, 0, '39', '86000011');
 
 insert into OD_OZNAKA_BLENDA (ID, OZNAKA_BLENDA, OPIS, SIFRA_RADNIKA, VREME, PROV_POREKLA) values (1, 'VA-01', 'Virdzinija blend po poreklu', 1, current_timestamp, 1);
 insert into OD_OZNAKA_BLENDA (ID, OZNAKA_BLENDA, OPIS, SIFRA_RADNIKA, VREME, PROV_POREKLA) values (2, 'VA-02', 'Virdzinija blend', 1, current_timestamp, 0);

@@ -37,4 +37,6 @@ TfmSetupEtikete::TfmSetupEtikete(QWidget *owner)
         {"BC_ORIGIN", "Origin na barkod 1"},
         {"SUPPLIER", "Supplier na barkodu 2"},
     });
+    setup::guardBarcodeCodes(cds, {{"BC_ORIGIN", "Origin na barkod 1"},
+                                   {"SUPPLIER", "Supplier na barkodu 2"}});
 }

@@ -58,6 +58,9 @@ TOD_SetupGrade::TOD_SetupGrade(QWidget *owner)
         {"BC_TYPE", "Type u barkodu 1"},
         {"STAMPA_BARKODA", "", SetupEditor::Check, "Stampa barkodova 1 i 2 na etiketi"},
     });
+    setup::guardBarcodeCodes(cds, {{"BC_GRADE", "Grade u barkodu 1"},
+                                   {"BC_PACK_TYPE", "Packing type u barkodu 1"},
+                                   {"BC_TYPE", "Type u barkodu 1"}});
 
     auto *menu = findChild<GridMenu *>("pmGrid");
     menu->addSeparator();

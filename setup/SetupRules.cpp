@@ -1,5 +1,8 @@
 #include "SetupRules.h"
 
+#include <algorithm>
+#include <memory>
+
 using dbaccess::Value;
 
 namespace setup {
@@ -34,6 +37,52 @@ void newDesignationRow(dataset::DataSet &list, int sifraRadnika, const QDateTime
     list.field("ID").setValue(nextRowKey(list));
     list.field("SIFRA_RADNIKA").setValue(sifraRadnika);
     list.field("VREME").setValue(now);
+}
+
+bool isBarcodeCode(const QString &code)
+{
+    return std::all_of(code.begin(), code.end(), [](QChar c) { return c >= '0' && c <= '9'; });
+}
+
+QString barcodeCodeRefusal(const QString &caption, const QString &code)
+{
+    return QStringLiteral("Polje \"%1\" sme da sadrži samo cifre: barkod interleaved 2 of 5 na etiketi "
+                          "kutije ne prima slova ni druge znake (uneto: \"%2\").")
+        .arg(caption.trimmed(), code);
+}
+
+void guardBarcodeCodes(dataset::DataSet &list, const QList<BarcodeCode> &codes)
+{
+    auto restoring = std::make_shared<bool>(false);
+    for (const BarcodeCode &code : codes) {
+        const QString caption = code.caption;
+        list.field(code.field).setOnChange([restoring, caption](dataset::Field &f) {
+            if (*restoring)
+                return;
+            const QString typed = f.value().isNull() ? QString() : f.value().toString();
+            if (isBarcodeCode(typed))
+                return;
+            *restoring = true;
+            try {
+                f.setValue(f.oldValue());
+            } catch (...) {
+                *restoring = false;
+                throw;
+            }
+            *restoring = false;
+            throw dataset::DataSetError(barcodeCodeRefusal(caption, typed));
+        });
+    }
+    list.setBeforePost([codes](dataset::DataSet &ds) {
+        for (const BarcodeCode &code : codes) {
+            const dataset::Field f = ds.field(code.field);
+            const QString v = f.value().isNull() ? QString() : f.value().toString();
+            const QString old = f.oldValue().isNull() ? QString() : f.oldValue().toString();
+            // A code read from the database as it is stays; a new or changed one must be digits.
+            if (v != old && !isBarcodeCode(v))
+                throw dataset::DataSetError(barcodeCodeRefusal(code.caption, v));
+        }
+    });
 }
 
 int updateCasesOfGrade(dbaccess::Connection &con, const GradeLabel &grade)

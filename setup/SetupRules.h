@@ -6,6 +6,7 @@
 #include "dbaccess/dbaccess.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 namespace setup {
@@ -19,6 +20,20 @@ int nextRowKey(const dataset::DataSet &list);
 void newGradeRow(dataset::DataSet &list, int sifraRadnika, const QDateTime &now);
 void newLabelRow(dataset::DataSet &list, int sifraRadnika, const QDateTime &now);
 void newDesignationRow(dataset::DataSet &list, int sifraRadnika, const QDateTime &now);
+
+// The codes that the case label draws as part of an interleaved 2 of 5 barcode (the grade's BC_TYPE,
+// BC_GRADE, BC_PACK_TYPE, the label set-up's BC_ORIGIN and SUPPLIER) take digits only; empty is allowed.
+struct BarcodeCode
+{
+    QString field;
+    QString caption; // the editor's caption, named in the refusal
+};
+bool isBarcodeCode(const QString &code);
+QString barcodeCodeRefusal(const QString &caption, const QString &code);
+// Guards the list's codes: a typed value that is not digits only is refused with our message and the
+// field gets back the value it was read with; a row posted with a changed code that is not digits
+// only (from anywhere) is refused with the same message.
+void guardBarcodeCodes(dataset::DataSet &list, const QList<BarcodeCode> &codes);
 
 // "Azuriraj podatke u obradi": the cases that refer to a grade by its additional mark get the grade's
 // SAP batch, production order and mark.

@@ -137,6 +137,20 @@ void TestCaseRules::barcodes_data()
         << QString::number(grossWeight(200.1234, 15.1), 'f', 4) << "215.2234";
     QTest::newRow("copies as typed") << QString::number(copiesFromText("3")) << "3";
     QTest::newRow("copies of a text") << QString::number(copiesFromText("dve")) << "1";
+    // The engine's warnings of a prepared label, as the user is told them.
+    QTest::newRow("barcode 2 with a letter of the supplier")
+        << labelWarnings({"BarCode2: Invalid character in data (digits only)"}, "2022013811482026200000",
+                         "38600A011202603110000000004200").join('|')
+        << "Barkod 2 nije odštampan na etiketi: \"38600A011202603110000000004200\" sadrži znakove koji "
+           "nisu cifre, a barkod interleaved 2 of 5 prima samo cifre. Ispravite šifre barkoda 2 "
+           "(SUPPLIER etikete).";
+    QTest::newRow("a barcode of digits refused for another reason")
+        << labelWarnings({"barcode1: Input too long"}, "2022", "3").join('|')
+        << "Barkod 1 nije odštampan na etiketi: \"2022\" (Input too long).";
+    QTest::newRow("other warnings as the engine gives them")
+        << labelWarnings({"BarCodeInt: Invalid character", "Štampač \"X\" nije instaliran"}, "1", "2")
+               .join('|')
+        << "BarCodeInt: Invalid character|Štampač \"X\" nije instaliran";
 }
 
 void TestCaseRules::barcodes()

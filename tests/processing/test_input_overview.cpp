@@ -85,7 +85,7 @@ struct Bale
     const char *kod;  // internal class of the line
     const char *tezina;
     int grower;
-    // The warehouse row: 1 live, 2 deleted, 0 none; class, sub-grade, packaging (kg), net at purchase.
+    // The warehouse row: 1 live, 2 deleted, 0 none; class, sub-grade, packaging in grams, net at purchase.
     int mg;
     int klasa;
     int podsorta;
@@ -98,19 +98,19 @@ struct Bale
 };
 
 const Bale kBales[] = {
-    {7001, 700, "L11", "52.1234", 3, 1, 100, 100, 1.5, 50, 1, 100, 1500},
-    {7002, 700, "L11", "41.5", 3, 1, 100, 100, 1.0, 40, 1, 100, 1000},
-    {7003, 700, "X21", "30.25", 6, 1, 101, 101, 1.2, 28, 1, 101, 1200},
-    {7004, 700, "L11", "33", 3, 2, 100, 100, 1.2, 31, 1, 100, 1200},  // warehouse row deleted
-    {7005, 700, "L11", "34", 3, 0, 100, 100, 1.2, 32, 1, 100, 1200},  // no warehouse row
-    {7006, 700, "L11", "35", 3, 1, 199, 100, 1.2, 33, 1, 199, 1200},  // no class row
-    {7007, 700, "L11", "36", 3, 1, 100, 190, 1.2, 34, 1, 100, 1200},  // no origin row
-    {7008, 700, "L11", "37", 3, 1, 100, 191, 1.2, 35, 1, 100, 1200},  // no sub-grade row
-    {7009, 701, "L11", "45", 6, 1, 100, 100, 1.2, 43, 1, 100, 1200},  // the period's last evening
-    {7010, 702, "L11", "38", 6, 1, 100, 100, 1.2, 36, 1, 100, 1200},  // after the period
-    {7011, 703, "L11", "39", 6, 1, 100, 100, 1.2, 37, 1, 100, 1200},  // another warehouse
-    {7012, 700, "L12", "20", 3, 1, 100, 100, 1.2, 18, 2, 100, 1200},  // purchase row deleted
-    {7013, 700, "M31", "10", 999, 1, 102, 100, 1.2, 9, 1, 102, 1200}, // no grower row
+    {7001, 700, "L11", "52.1234", 3, 1, 100, 100, 1500, 50, 1, 100, 1500},
+    {7002, 700, "L11", "41.5", 3, 1, 100, 100, 1000, 40, 1, 100, 1000},
+    {7003, 700, "X21", "30.25", 6, 1, 101, 101, 1200, 28, 1, 101, 1200},
+    {7004, 700, "L11", "33", 3, 2, 100, 100, 1200, 31, 1, 100, 1200},  // warehouse row deleted
+    {7005, 700, "L11", "34", 3, 0, 100, 100, 1200, 32, 1, 100, 1200},  // no warehouse row
+    {7006, 700, "L11", "35", 3, 1, 199, 100, 1200, 33, 1, 199, 1200},  // no class row
+    {7007, 700, "L11", "36", 3, 1, 100, 190, 1200, 34, 1, 100, 1200},  // no origin row
+    {7008, 700, "L11", "37", 3, 1, 100, 191, 1200, 35, 1, 100, 1200},  // no sub-grade row
+    {7009, 701, "L11", "45", 6, 1, 100, 100, 1200, 43, 1, 100, 1200},  // the period's last evening
+    {7010, 702, "L11", "38", 6, 1, 100, 100, 1200, 36, 1, 100, 1200},  // after the period
+    {7011, 703, "L11", "39", 6, 1, 100, 100, 1200, 37, 1, 100, 1200},  // another warehouse
+    {7012, 700, "L12", "20", 3, 1, 100, 100, 1200, 18, 2, 100, 1200},  // purchase row deleted
+    {7013, 700, "M31", "10", 999, 1, 102, 100, 1200, 9, 1, 102, 1200}, // no grower row
 };
 
 // The batch line as the RS1 scale writes it: one bale, its weight, its internal class, bale and grower.
@@ -466,6 +466,14 @@ void TestInputOverview::pivotTotals()
     QVERIFY(bale >= 0);
     QVERIFY(std::abs(p->cellValue(bale, p->findColumn({}, 1)).toDouble() - 52.1234) < 1e-9);
     QCOMPARE(p->findRow({"1", "7004"}), -1);
+    // The bale's packaging (grams in the warehouse row) in kilograms, and the net without it.
+    int row7001 = -1;
+    for (int r = 0; r < f->cdsPivot.recordCount(); ++r)
+        if (f->cdsPivot.value(r, "BARKOD").toInt() == 7001)
+            row7001 = r;
+    QVERIFY(row7001 >= 0);
+    QVERIFY(std::abs(f->cdsPivot.value(row7001, "AMBALAZA").toDouble() - 1.5) < 1e-9);
+    QVERIFY(std::abs(f->cdsPivot.value(row7001, "neto_tezina").toDouble() - 50.6234) < 1e-9);
     // The whole list was read under a progress window of its own.
     QCOMPARE(m_ui->progressRuns().size(), size_t(1));
     QCOMPARE(m_ui->progressRuns()[0].title, QString("Učitavanje u toku"));

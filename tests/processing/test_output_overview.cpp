@@ -16,12 +16,15 @@
 #include <QBrush>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
@@ -142,6 +145,8 @@ private slots:
     void sapReportSums();
     void sapGrossOfACaseWithoutTare();
     void processedTobaccoAndPivot();
+    void headerDroppedOnTheGroupBox_data();
+    void headerDroppedOnTheGroupBox();
     void pivotReadCanBeStopped();
     void excelPerTab_data();
     void excelPerTab();
@@ -436,6 +441,56 @@ void TestOutputOverview::processedTobaccoAndPivot()
     QVERIFY(near(p->cellValue(total, p->findColumn({"L"}, 0)).toDouble(), 2));
     QCOMPARE(p->rowCount(), 4); // three days and the total
     QCOMPARE(m_ui->progressRuns().size(), size_t(2));
+    QVERIFY(m_ui->calls().empty());
+}
+
+void TestOutputOverview::headerDroppedOnTheGroupBox_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("field");
+    // Over March each grid splits into the two grades (or list parts): 401,50 and 199,25 of net.
+    QTest::newRow("cases by grade") << int(Tab::Kutije) << "GRADE";
+    QTest::newRow("processed tobacco by list part") << int(Tab::Obrada) << "LIST";
+    QTest::newRow("consumption by grade") << int(Tab::Potrosnja) << "GRADE";
+    QTest::newRow("SAP report by grade") << int(Tab::SapIzlaz) << "GRADE";
+}
+
+void TestOutputOverview::headerDroppedOnTheGroupBox()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, field);
+    auto *f = screen();
+    pregled(Tab(tab));
+    widgets::DataGrid *grid = Tab(tab) == Tab::Kutije ? f->cxKutije
+                              : Tab(tab) == Tab::Obrada  ? f->cxObrada
+                              : Tab(tab) == Tab::Potrosnja ? f->cxPotrosnja
+                                                         : f->cxSapIzlaz;
+    // The group box above the grid asks for a header, as on the input overview.
+    auto *box = grid->findChild<QWidget *>("groupByBox");
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    QStringList hints;
+    for (QLabel *l : box->findChildren<QLabel *>())
+        if (l->isVisible())
+            hints << l->text();
+    QCOMPARE(hints, QStringList{"Prevucite naslov kolone ovde za grupisanje po toj koloni"});
+    // A header dragged there and dropped: the rows group with the tab's group sums.
+    QMimeData mime;
+    mime.setData("application/x-vesk-grid-field", field.toUtf8());
+    QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &drop);
+    QCOMPARE(grid->groupFields(), QStringList{field});
+    QStringList groups;
+    const widgets::DataSetModel *m = grid->model();
+    QTRY_VERIFY(m->rowCount() > 0 && m->rowKind(0) == widgets::DataSetModel::GroupRow);
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->rowKind(r) == widgets::DataSetModel::GroupRow)
+            groups << m->groupText(r);
+    QCOMPARE(groups.size(), 2);
+    QVERIFY2(groups[0].contains("401,50") && groups[1].contains("199,25"), qPrintable(groups.join('|')));
     QVERIFY(m_ui->calls().empty());
 }
 

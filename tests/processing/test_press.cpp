@@ -76,8 +76,12 @@ private slots:
     void overviewPrintNeitherSavesNorBooks();
     void typedGradeRenumbersAndResetsWeights();
     void deletedNewestCaseGivesItsNumberAgain();
+    void replacementOfADeletedCaseIsBooked();
     void updateBarkodovaOnAnEmptyListChangesNothing();
     void internalStickerGoesToThePrinter();
+    void labelSaysWhichBarcodeCannotBePrinted_data();
+    void labelSaysWhichBarcodeCannotBePrinted();
+    void demoLabelsDecodeCompletely();
 
 private:
     // Opens the press from the menu and runs steps inside its modal loop; closes it afterwards.
@@ -121,10 +125,14 @@ void TestPress::init()
 {
     m_ui = std::make_unique<ScriptedInteraction>();
     ProgramFixture::Options o;
-    o.prepare = [](testsupport::TestDb &db) {
-        db.exec("update OD_ETIKETE_GP set BERBA = 2026, BC_ORIGIN = '38', SUPPLIER = '86000011' "
-                "where AKTIVAN = 1");
-        db.exec("update OD_LIST set BC_TYPE = '01', BC_GRADE = '11', BC_PACK_TYPE = '48'");
+    // The demo labels' test prints the label set-up as the demo database holds it.
+    const bool demoCodes = QByteArray(QTest::currentTestFunction()).startsWith("demoLabels");
+    o.prepare = [demoCodes](testsupport::TestDb &db) {
+        db.exec("update OD_ETIKETE_GP set BERBA = 2026 where AKTIVAN = 1");
+        if (!demoCodes) {
+            db.exec("update OD_ETIKETE_GP set BC_ORIGIN = '38', SUPPLIER = '86000011' where AKTIVAN = 1");
+            db.exec("update OD_LIST set BC_TYPE = '01', BC_GRADE = '11', BC_PACK_TYPE = '48'");
+        }
         db.exec("update MG_ZG set STATUS = 30 where ID = 1");
     };
     m_fx = std::make_unique<ProgramFixture>(o);
@@ -448,6 +456,53 @@ void TestPress::deletedNewestCaseGivesItsNumberAgain()
     QCOMPARE(caseNo, 1);
 }
 
+void TestPress::replacementOfADeletedCaseIsBooked()
+{
+    // Case 26K00002 printed (and booked), deleted from the overview, made again with its number and
+    // printed: the new one is on the receipt, the deleted one is off it, its rows kept as history.
+    QTemporaryDir dir;
+    previewTo(dir.filePath("etiketa.pdf"));
+    int again = 0;
+    run([&](TODObradaPressa2 *f) {
+        key(Qt::Key_F2);
+        key(Qt::Key_F4); // case 1
+        QTRY_COMPARE(m_previews, 1);
+        key(Qt::Key_F4); // case 2
+        QTRY_COMPARE(m_previews, 2);
+        pregled(f);
+        QCOMPARE(f->cdsPregled.field("INT_BARKOD").asString(), QString("26K00002"));
+        m_ui->answerYes();
+        f->pmPregled->item("Obrisi1")->trigger();
+        QCOMPARE(f->cdsPregled.recordCount(), 1);
+        f->pcGlavni->setCurrentIndex(0);
+        f->cxCaseNo->setFocus();
+        QVERIFY(focused(f->cxCaseNo));
+        key(Qt::Key_F2);
+        again = f->cdsObrada.field("BARKOD").asInt();
+        key(Qt::Key_F4);
+        QTRY_COMPARE(m_previews, 3);
+    });
+    QCOMPARE(again, 2);
+    QCOMPARE(m_ui->texts("information"), QStringList{});
+    const QString byDeleted = "select ID from OD_OBRADA_GP where INT_BARKOD = '26K00002' and DELETED = ";
+    const int live = scalar(byDeleted + "0").toInt();
+    const int gone = scalar(byDeleted + "1").toInt();
+    QVERIFY(live > 0 && gone > 0 && live != gone);
+    // On the receipt: one live line of the barcode, whose item row is the live case's.
+    const QString lines = "select count(*) from MG_STAV s inner join MG_ZG z on z.ID = s.IDZG "
+                          "inner join TBALA_MG m on m.ID = s.IDBALAMG where z.SIFRA_DOKUMENTA = 6002 "
+                          "and s.BARKOD = '26K00002' ";
+    QCOMPARE(count(lines + "and coalesce(s.DELETED, 0) = 0"), 1);
+    QCOMPARE(count(lines + QString("and coalesce(s.DELETED, 0) = 0 and m.OBRISANO = 0 and m.KUTIJAID = %1")
+                               .arg(live)), 1);
+    // The deleted case's line and item row are still there, marked.
+    QCOMPARE(count(lines + QString("and s.DELETED = 1 and m.OBRISANO = 1 and m.KUTIJAID = %1").arg(gone)), 1);
+    QCOMPARE(count("select count(*) from TBALA_MG where BARKOD = '26K00002'"), 2);
+    // Case 1 stays on the receipt.
+    QCOMPARE(count("select count(*) from MG_STAV where BARKOD = '26K00001' and coalesce(DELETED, 0) = 0"), 1);
+    QCOMPARE(count("select count(*) from TBALA_MG where BARKOD = '26K00001' and OBRISANO = 0"), 1);
+}
+
 void TestPress::updateBarkodovaOnAnEmptyListChangesNothing()
 {
     m_fx->db().exec(storedCase(5, 4, "VAST", "2026-03-10 08:00:00", "2026-03-10"));
@@ -479,6 +534,126 @@ void TestPress::internalStickerGoesToThePrinter()
     QCOMPARE(printer.dialogs, 0);
     QCOMPARE(testsupport::decodeBarcodes(printer.files.first()), QStringList{"26K00001"});
     QCOMPARE(count("select count(*) from MG_STAV where BARKOD = '26K00001'"), 1);
+}
+
+void TestPress::labelSaysWhichBarcodeCannotBePrinted_data()
+{
+    QTest::addColumn<QString>("from"); // "label tab", "overview", "whole list"
+    QTest::newRow("printed from the label tab") << "label tab";
+    QTest::newRow("reprinted from the overview") << "overview";
+    QTest::newRow("the whole list") << "whole list";
+}
+
+void TestPress::labelSaysWhichBarcodeCannotBePrinted()
+{
+    // Codes with letters in barcode 1's parts, a seven-digit supplier in barcode 2.
+    QFETCH(QString, from);
+    m_fx->db().exec("update OD_LIST set BC_GRADE = 'VAL1', BC_PACK_TYPE = 'C48'");
+    m_fx->db().exec("update OD_ETIKETE_GP set BC_ORIGIN = 'RS', SUPPLIER = '8600001' where AKTIVAN = 1");
+    if (from != "label tab")
+        m_fx->db().exec(storedCase(1, 1, "VAL1", "2026-03-12 08:00:00", "2026-03-12"));
+    if (from == "whole list")
+        m_fx->db().exec(QString(storedCase(2, 2, "VAL1", "2026-03-12 09:00:00", "2026-03-12"))
+                            .replace("(9001,", "(9002,"));
+    QTemporaryDir dir;
+    QStringList pdfs;
+    QList<int> warnedBefore; // the warnings said when each label went to the preview
+    reports::Report::setPreviewHook([&](reports::Report &r) {
+        warnedBefore << m_ui->texts("warning").size();
+        pdfs << dir.filePath(QString("etiketa-%1.pdf").arg(pdfs.size() + 1));
+        return r.exportPdf(pdfs.last());
+    });
+    run([&](TODObradaPressa2 *f) {
+        if (from == "label tab") {
+            key(Qt::Key_F2);
+            key(Qt::Key_F4);
+            QTRY_COMPARE(pdfs.size(), 1);
+            return;
+        }
+        pregled(f);
+        f->cxGrid1->setFocus();
+        if (from == "overview") {
+            key(Qt::Key_F4);
+            QTRY_COMPARE(pdfs.size(), 1);
+        } else {
+            f->btStampaj2->menu()->findChild<QAction *>("StampajCeluListu1")->trigger();
+            QTRY_COMPARE(pdfs.size(), 2);
+        }
+    });
+    const QString b1 = barcode1("01", "RS", "VAL1", "C48", 2026, 200);
+    const QStringList warnings = m_ui->texts("warning");
+    QCOMPARE(warnings.size(), 1); // a list printed at once says it with its first label
+    QCOMPARE(warnedBefore.first(), 1);
+    QCOMPARE(warnings.first(),
+             "Barkod 1 nije odštampan na etiketi: \"" + b1 + "\" sadrži znakove koji nisu cifre, a barkod "
+             "interleaved 2 of 5 prima samo cifre. Ispravite šifre barkoda 1 (BC_TYPE, BC_GRADE i "
+             "BC_PACK_TYPE grade, BC_ORIGIN etikete).");
+    // Barcode 2 of odd length goes out with the leading zero that its bars hold, and its text says so.
+    for (int i = 0; i < pdfs.size(); ++i) {
+        const int n = from == "whole list" ? 2 - i : 1; // the list goes from the highest number
+        const QString code2 = "0" + barcode2("8600001", QDate(2026, 3, 12), n);
+        const QString ib = internalBarcode(2026, n);
+        QCOMPARE(testsupport::decodeBarcodes(pdfs[i]), (QStringList{code2, ib}));
+        const QString text = testsupport::pdfText(pdfs[i]);
+        QVERIFY2(text.contains(code2) && text.contains(ib), qPrintable(text));
+    }
+}
+
+void TestPress::demoLabelsDecodeCompletely()
+{
+    // Each demo grade's label as the demo label set-up gives it: every barcode is drawn, decodes, and
+    // reads as the text under it.
+    QTemporaryDir dir;
+    QStringList pdfs;
+    reports::Report::setPreviewHook([&](reports::Report &r) {
+        pdfs << dir.filePath(QString("etiketa-%1.pdf").arg(pdfs.size() + 1));
+        return r.exportPdf(pdfs.last());
+    });
+    int grades = 0;
+    run([&](TODObradaPressa2 *f) {
+        grades = f->cdsList.recordCount();
+        f->cxCaseNo->setFocus();
+        QVERIFY(focused(f->cxCaseNo));
+        key(Qt::Key_F2);
+        for (int g = 0; g < grades; ++g) {
+            if (g > 0) {
+                // The next grade chosen from the drop-down with the keyboard.
+                f->cxDBLookupComboBox1->setFocus();
+                QVERIFY(focused(f->cxDBLookupComboBox1));
+                key(Qt::Key_Down);
+                QTRY_COMPARE(f->cdsObrada.field("SAP_BATCH").asString(),
+                             f->cdsList.value(g, "SAP_BATCH").toString());
+                f->cxCaseNo->setFocus();
+                QVERIFY(focused(f->cxCaseNo));
+            }
+            key(Qt::Key_F4);
+            QTRY_COMPARE(pdfs.size(), g + 1);
+        }
+    });
+    QCOMPARE(grades, 3);
+    QCOMPARE(m_ui->texts("warning"), QStringList{});
+    dbaccess::Query q(m_fx->db().connection(),
+        "select g.INT_BARKOD, g.CASE_NO, g.NETO, g.CROP, g.DATUM_ETIKETE, l.STAMPA_BARKODA, l.BC_TYPE, "
+        "l.BC_GRADE, l.BC_PACK_TYPE, e.BC_ORIGIN, e.SUPPLIER from OD_OBRADA_GP g "
+        "join OD_LIST l on l.DOZNAKA = g.IDOZBLENDA join OD_ETIKETE_GP e on e.AKTIVAN = 1 order by g.BARKOD");
+    q.open();
+    int i = 0;
+    while (q.next()) {
+        QVERIFY(i < pdfs.size());
+        QStringList expected{q.value(0).toString()};
+        if (q.value(5).toInt() == 1)
+            expected << barcode1(q.value(6).toString(), q.value(9).toString(), q.value(7).toString(),
+                                 q.value(8).toString(), q.value(3), q.value(2).toDouble())
+                     << barcode2(q.value(10).toString(), q.value(4).toDate(), q.value(1).toInt());
+        expected.sort();
+        const QStringList decoded = testsupport::decodeBarcodes(pdfs[i]);
+        QCOMPARE(decoded, expected);
+        const QString text = testsupport::pdfText(pdfs[i]);
+        for (const QString &code : decoded)
+            QVERIFY2(text.contains(code), qPrintable(code + " in " + text));
+        ++i;
+    }
+    QCOMPARE(i, 3);
 }
 
 QTEST_MAIN(TestPress)

@@ -62,6 +62,8 @@ private slots:
     void newParameterIsTyped();
     void typedValueIsNotLost_data();
     void typedValueIsNotLost();
+    void barcodeCodesTakeDigitsOnly_data();
+    void barcodeCodesTakeDigitsOnly();
 
 private:
     // Opens the menu entry and runs work on its screen: a modal one inside its real exec(), an MDI one
@@ -442,6 +444,70 @@ void TestSetupScreens::typedValueIsNotLost()
     QCOMPARE(m_fx->db().scalar(QString("select %1 from %2 where cast(ID as varchar(10)) = '%3'")
                                    .arg(column, table, key)).toString(),
              typed);
+}
+
+void TestSetupScreens::barcodeCodesTakeDigitsOnly_data()
+{
+    QTest::addColumn<QString>("handler");
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("caption"); // named in the refusal; empty: the code is taken
+    QTest::newRow("grade code with letters") << "KlaseDuvanaClick" << "cxBC_GRADE" << "OD_LIST" << "BC_GRADE"
+                                             << "VAL1" << "Grade u barkodu 1";
+    QTest::newRow("packing type with a letter") << "KlaseDuvanaClick" << "cxBC_PACK_TYPE" << "OD_LIST"
+                                                << "BC_PACK_TYPE" << "C48" << "Packing type u barkodu 1";
+    QTest::newRow("type with a dash") << "KlaseDuvanaClick" << "cxBC_TYPE" << "OD_LIST" << "BC_TYPE"
+                                      << "0-1" << "Type u barkodu 1";
+    QTest::newRow("origin as letters") << "DefinisanjeEtiketeClick" << "cxBC_ORIGIN" << "OD_ETIKETE_GP"
+                                       << "BC_ORIGIN" << "RS" << "Origin na barkod 1";
+    QTest::newRow("supplier with a blank") << "DefinisanjeEtiketeClick" << "cxSUPPLIER" << "OD_ETIKETE_GP"
+                                           << "SUPPLIER" << "8600 011" << "Supplier na barkodu 2";
+    QTest::newRow("grade code of digits") << "KlaseDuvanaClick" << "cxBC_GRADE" << "OD_LIST" << "BC_GRADE"
+                                          << "13" << "";
+    QTest::newRow("supplier of digits") << "DefinisanjeEtiketeClick" << "cxSUPPLIER" << "OD_ETIKETE_GP"
+                                        << "SUPPLIER" << "86000029" << "";
+}
+
+void TestSetupScreens::barcodeCodesTakeDigitsOnly()
+{
+    // A code that the case label draws as interleaved 2 of 5 is typed over the demo's digits.
+    QFETCH(QString, handler);
+    QFETCH(QString, editor);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, caption);
+    const bool refused = !caption.isEmpty();
+    QString key, before, shown;
+    onScreen(handler, [&](TfmOsnovna__Setup *s) {
+        key = s->cds.field("ID").asString();
+        before = s->cds.field(column).asString();
+        auto *e = s->findChild<QLineEdit *>(editor);
+        QVERIFY(e);
+        s->tabs->setCurrentWidget(s->tsOsnovniPodaci);
+        QTest::mouseClick(e, Qt::LeftButton);
+        QTRY_VERIFY(e->hasFocus());
+        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(e, typed);
+        QTest::keyClick(e, Qt::Key_Return);
+        shown = e->text();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+        QTRY_VERIFY(!s->cds.hasChanges());
+    });
+    const QString stored = m_fx->db().scalar(QString("select %1 from %2 where cast(ID as varchar(10)) = '%3'")
+                                                 .arg(column, table, key)).toString();
+    if (refused) {
+        QCOMPARE(m_ui->texts("error"), QStringList{setup::barcodeCodeRefusal(caption, typed)});
+        const QString told = m_ui->texts("error").first();
+        QVERIFY2(told.contains("samo cifre") && told.contains(typed), qPrintable(told));
+        QCOMPARE(shown, before);
+        QCOMPARE(stored, before);
+    } else {
+        QCOMPARE(m_ui->texts("error"), QStringList{});
+        QCOMPARE(stored, typed);
+    }
 }
 
 QTEST_MAIN(TestSetupScreens)
