@@ -156,7 +156,10 @@ bool DbEdit::updateRecord()
     const Value cur = m_link->value();
     if (t == formatValue(cur))
         return true; // unchanged: leave the DataSet's state alone
-    return m_link->write(t.isEmpty() && cur.isNull() ? Value() : Value(t));
+    if (m_link->write(t.isEmpty() && cur.isNull() ? Value() : Value(t)))
+        return true;
+    selectAll(); // the field's value is back, to be typed over
+    return false;
 }
 
 // --- number ---
