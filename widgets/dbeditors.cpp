@@ -76,6 +76,7 @@ bool FieldLink::write(const Value &v)
         return false;
     m_updating = true;
     bool ok = true;
+    bool changed = false;
     try {
         if (!m_ds->isEditing()) {
             if (m_ds->currentRow() < 0)
@@ -84,11 +85,16 @@ bool FieldLink::write(const Value &v)
                 m_ds->edit();
         }
         m_ds->field(m_field).setValue(v);
+        // A rule of the DataSet may have changed what was written (a barcode without its blanks):
+        // the editor shows what the field holds.
+        changed = m_ds->field(m_field).value().toString() != v.toString();
     } catch (const dbaccess::DbError &e) {
         ok = false;
         reportError(e.text());
     }
     m_updating = false;
+    if (changed)
+        emitRefresh();
     if (!ok) {
         emitRefresh();
         returnFocus(qobject_cast<QWidget *>(parent()));

@@ -24,6 +24,7 @@
 #include <QTableView>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QClipboard>
 #include <QTest>
 #include <QThread>
 
@@ -52,6 +53,8 @@ private slots:
     void refusedSave();
     void weightTypedOver_data();
     void weightTypedOver();
+    void barcodeTypedWithBlanks_data();
+    void barcodeTypedWithBlanks();
 
 private:
     void run(const std::function<void(TfmUnosBalaMg *)> &steps);
@@ -459,6 +462,49 @@ void TestBaleEntry::weightTypedOver()
         QCOMPARE(t, QString("Neispravan broj: 12x"));
     QCOMPARE(scalar(QString("select BRUTOMASA from TBALA_MG where BARKOD = '%1'").arg(barkod)).toDouble(),
              saved);
+}
+
+void TestBaleEntry::barcodeTypedWithBlanks_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pasted"); // typed key by key, or pasted (a tab cannot be typed into a box)
+    QTest::newRow("trailing space") << "26A00077 " << false;
+    QTest::newRow("leading space") << " 26A00077" << false;
+    QTest::newRow("tab and CR LF, pasted") << "\t26A00077\r\n" << true;
+}
+
+// A barcode typed over the numbered one is kept as typed, but without the blanks around it.
+void TestBaleEntry::barcodeTypedWithBlanks()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, pasted);
+    QString shown;
+    run([&](TfmUnosBalaMg *f) {
+        newBale(f);
+        QTest::mouseClick(f->cxBarkod, Qt::LeftButton);
+        QTRY_VERIFY(f->cxBarkod->hasFocus());
+        QTest::keyClick(f->cxBarkod, Qt::Key_A, Qt::ControlModifier);
+        if (pasted) {
+            QApplication::clipboard()->setText(typed);
+            QTest::keyClick(f->cxBarkod, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(f->cxBarkod, typed);
+        }
+        QCOMPARE(f->cxBarkod->text(), typed);
+        QTest::keyClick(f->cxBarkod, Qt::Key_Tab); // left: the text goes into the field
+        QTRY_VERIFY(!f->cxBarkod->hasFocus());
+        shown = f->cxBarkod->text();
+        f->cxInternaKlasa->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(f->cxInternaKlasa->hasFocus());
+        enterAndSave(f, "215");
+        QTRY_VERIFY(f->btStampaj->hasFocus());
+    });
+    QCOMPARE(shown, QString("26A00077"));
+    QCOMPARE(m_ui->texts("error"), QStringList());
+    QCOMPARE(count("select count(*) from TBALA_MG where BARKOD starting with '26A00077' "
+                   "or BARKOD containing ' 26A00077'"), 1);
+    QCOMPARE(scalar("select BARKOD from TBALA_MG where BARKOD containing '26A00077'").toString(),
+             QString("26A00077"));
 }
 
 QTEST_MAIN(TestBaleEntry)
