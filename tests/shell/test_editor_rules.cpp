@@ -5,6 +5,7 @@
 // back from the database.
 #include "OD_DM.h"
 #include "OD_OsnovnaPrazna.h"
+#include "PeriodFilter.h"
 #include "Od_funkcije.h"
 #include "ScreenScaffold.h"
 #include "programfixture.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -68,6 +70,7 @@ public:
         grid = new widgets::DataGrid(&cds, "cxGrid", tsUnos);
         grid->addColumn("ID", "Sifra");
         grid->addColumn("NAZIV", "Naziv");
+        grid->addColumn("VREME", "Vreme");
         grid->view()->setTabKeyNavigation(false); // Tab and Backtab walk the screen
         unos->addWidget(grid, 1);
         ui.enterOrder({cxProvera, cxNaziv, cxOdeljenje, cxVreme, cxRadnik, cxProvera});
@@ -131,6 +134,8 @@ private slots:
     void pendingEditorIsWritten();
     void refusedFieldKeepsTheKeyboard_data();
     void refusedFieldKeepsTheKeyboard();
+    void gridDateCellRefusesImpossibleDates();
+    void periodStripRefusesImpossibleDates();
 
 private:
     ProbeScreen *open();
@@ -415,6 +420,64 @@ void TestEditorRules::refusedFieldKeepsTheKeyboard()
     closer.stop();
     setInteraction(m_ui.get());
     QCOMPARE(m_ui->texts("error"), realBox ? QStringList() : QStringList{refusal});
+}
+
+// A date cell of a grid refuses a day its month does not have: Enter says so and the cell stays
+// open with its value, typed over next; the cell never takes the month's last day.
+void TestEditorRules::gridDateCellRefusesImpossibleDates()
+{
+    ProbeScreen *f = open();
+    QTableView *v = f->grid->view();
+    v->setFocus();
+    v->setCurrentIndex(v->model()->index(0, 2));
+    QTest::keyClick(v, Qt::Key_F2);
+    QTRY_VERIFY(qobject_cast<QDateTimeEdit *>(QApplication::focusWidget()));
+    auto *cell = qobject_cast<QDateTimeEdit *>(QApplication::focusWidget());
+    cell->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClicks(cell, "31022026074500");
+    QTest::keyClick(cell, Qt::Key_Return);
+    QCOMPARE(m_ui->texts("error"), QStringList{"Neispravan datum: 31.02.2026 07:45:00"});
+    QCOMPARE(QApplication::focusWidget(), cell);
+    QCOMPARE(cell->text(), QString("12.03.2026 06:30:00"));
+    QCOMPARE(cell->currentSection(), QDateTimeEdit::DaySection);
+    QVERIFY(!f->cds.isEditing());
+    QTest::keyClicks(cell, "28022026074500");
+    QTest::keyClick(cell, Qt::Key_Return);
+    QTRY_VERIFY(!qobject_cast<QDateTimeEdit *>(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    QTRY_VERIFY(!f->cds.hasChanges() && !f->cds.isEditing());
+    QCOMPARE(stored("VREME").left(19), QString("2026-02-28 07:45:00"));
+    QCOMPARE(m_ui->texts("error").size(), 1);
+}
+
+// The period strip's editors refuse a day the month does not have, and "Pregled" gets the period
+// they still hold, never the month's last day.
+void TestEditorRules::periodStripRefusesImpossibleDates()
+{
+    QWidget w;
+    auto *row = new QVBoxLayout(&w);
+    QList<QPair<QDate, QDate>> asked;
+    const auto pregled = [&asked](const QDate &od, const QDate &doDatuma) { asked << qMakePair(od, doDatuma); };
+    auto *strip = new PeriodFilter({"cxOdDatuma", "cxDoDatuma", "btPregled"}, pregled, &w);
+    row->addWidget(strip);
+    strip->setMonthOf(QDate(2026, 3, 12));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    for (QDateEdit *e : {strip->odEditor(), strip->doEditor()}) {
+        e->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(e->hasFocus());
+        QTest::keyClicks(e, "29.02.2026");
+        QTest::keyClick(e, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), e); // back, to be typed again
+    }
+    QCOMPARE(m_ui->texts("error"), QStringList(2, "Neispravan datum: 29.02.2026"));
+    QTest::mouseClick(strip->pregled(), Qt::LeftButton);
+    QCOMPARE(asked, (QList<QPair<QDate, QDate>>{{QDate(2026, 3, 1), QDate(2026, 3, 31)}}));
+    strip->odEditor()->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(strip->odEditor()->hasFocus());
+    QTest::keyClicks(strip->odEditor(), "29.02.2028");
+    QTest::mouseClick(strip->pregled(), Qt::LeftButton);
+    QCOMPARE(asked.last(), qMakePair(QDate(2028, 2, 29), QDate(2026, 3, 31)));
 }
 
 QTEST_MAIN(TestEditorRules)
