@@ -279,7 +279,7 @@ void TODObradaVagaI::buildIntake(QWidget *page)
     cxGridBale->setTextTaker([this](int, const QString &, const QString &text) {
         if (!m_rules.isScan(text))
             return false;
-        const QString scan = text.trimmed().left(cxBarkod->maxLength());
+        const QString scan = scannedCode(text).left(cxBarkod->maxLength());
         // After the cell's editor has closed: the intake may show its pop-ups and reload the grid.
         QTimer::singleShot(0, this, [this, scan] {
             cxBarkod->setText(scan);

@@ -416,9 +416,17 @@ void TestBaleEntry::weightTypedOver_data()
     QTest::addColumn<QStringList>("typed"); // each followed by Enter
     QTest::addColumn<int>("refusals");
     QTest::addColumn<double>("saved");
-    QTest::newRow("a weight over 0,00") << QStringList{"123,4"} << 0 << 123.4;
-    QTest::newRow("a weight with a point") << QStringList{"98.5"} << 0 << 98.5;
-    QTest::newRow("no number, then a weight") << QStringList{"12x", "123,4"} << 1 << 123.4;
+    QTest::addColumn<QString>("refusal");
+    const QString noNumber = "Neispravan broj: 12x";
+    QTest::newRow("a weight over 0,00") << QStringList{"123,4"} << 0 << 123.4 << noNumber;
+    QTest::newRow("a weight with a point") << QStringList{"98.5"} << 0 << 98.5 << noNumber;
+    QTest::newRow("no number, then a weight") << QStringList{"12x", "123,4"} << 1 << 123.4 << noNumber;
+    // numeric(15,2): the digits go to the field as typed, and a weight beyond it is refused as typed.
+    QTest::newRow("beyond the field, then a weight")
+        << QStringList{"123456789012345678901", "123,4"} << 1 << 123.4
+        << "Vrednost 123456789012345678901 ne staje u polje BRUTOMASA "
+           "(od -92233720368547758,08 do 92233720368547758,07).";
+    QTest::newRow("cents typed exactly") << QStringList{"1234567890123,45"} << 0 << 1234567890123.45 << "";
 }
 
 void TestBaleEntry::weightTypedOver()
@@ -426,6 +434,7 @@ void TestBaleEntry::weightTypedOver()
     QFETCH(QStringList, typed);
     QFETCH(int, refusals);
     QFETCH(double, saved);
+    QFETCH(QString, refusal);
     QStringList refused;
     widgets::setErrorHandler([&refused](const QString &t) {
         refused << t;
@@ -459,9 +468,14 @@ void TestBaleEntry::weightTypedOver()
     });
     QCOMPARE(refused.size(), refusals);
     for (const QString &t : refused)
-        QCOMPARE(t, QString("Neispravan broj: 12x"));
+        QCOMPARE(t, refusal);
     QCOMPARE(scalar(QString("select BRUTOMASA from TBALA_MG where BARKOD = '%1'").arg(barkod)).toDouble(),
              saved);
+    if (refusal.isEmpty()) // exact to the cent, which a double does not promise
+        QCOMPARE(scalar(QString("select cast(BRUTOMASA as varchar(30)) from TBALA_MG where BARKOD = '%1'")
+                            .arg(barkod))
+                     .toString(),
+                 QString::number(saved, 'f', 2));
 }
 
 void TestBaleEntry::barcodeTypedWithBlanks_data()
