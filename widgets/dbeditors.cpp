@@ -85,9 +85,10 @@ bool FieldLink::write(const Value &v)
                 m_ds->edit();
         }
         m_ds->field(m_field).setValue(v);
-        // A rule of the DataSet may have changed what was written (a barcode without its blanks):
-        // the editor shows what the field holds.
-        changed = m_ds->field(m_field).value().toString() != v.toString();
+        // A rule of the DataSet may have changed a text written when the user finished (a barcode
+        // without its blanks): the editor shows what the field holds. Dates and times are written
+        // while they are typed and left alone.
+        changed = v.type() == Type::Text && m_ds->field(m_field).value().toString() != v.toString();
     } catch (const dbaccess::DbError &e) {
         ok = false;
         reportError(e.text());
