@@ -5,6 +5,7 @@
 #include "OD_DM.h"
 #include "PromenaPodatakaBale.h"
 #include "OD_vakumiranje.h"
+#include "ScannedCode.h"
 #include "ScreenScaffold.h"
 #include "fmMessageRed.h"
 #include "widgets/datagrid.h"
@@ -278,7 +279,7 @@ void TODObradaVagaI::buildIntake(QWidget *page)
     cxGridBale->setTextTaker([this](int, const QString &, const QString &text) {
         if (!m_rules.isScan(text))
             return false;
-        const QString scan = text.trimmed().left(cxBarkod->maxLength());
+        const QString scan = scannedCode(text).left(cxBarkod->maxLength());
         // After the cell's editor has closed: the intake may show its pop-ups and reload the grid.
         QTimer::singleShot(0, this, [this, scan] {
             cxBarkod->setText(scan);
@@ -494,7 +495,7 @@ void TODObradaVagaI::cxGridBatchDblClick()
 
 void TODObradaVagaI::cxBarkodKeyPress()
 {
-    const QString barkod = cxBarkod->text();
+    const QString barkod = scannedCode(cxBarkod->text());
     try {
         const IntakeParams params = intakeParams(DM_OD->cdsSystemOD);
         const IntakeVerdict v = m_rules.check(barkod, m_opened ? &m_batch : nullptr, m_complete, params);
@@ -561,7 +562,8 @@ bool TODObradaVagaI::takeBale(const QString &barkod, const IntakeVerdict &v, dou
 void TODObradaVagaI::itemChanged()
 {
     if (SnimiPodatke(dspObradaStavke, cdsObradaStavke) != 0)
-        PrikaziPoruku("Greska prilikom snimanja podatka o bali sa barkodom: " + cxBarkod->text(), kRefusalColour);
+        PrikaziPoruku("Greska prilikom snimanja podatka o bali sa barkodom: " + scannedCode(cxBarkod->text()),
+                      kRefusalColour);
     try {
         if (cdsObradaStavke.hasChanges())
             cdsObradaStavke.cancelUpdates();

@@ -4,6 +4,7 @@
 #include "GridMenu.h"
 #include "Interaction.h"
 #include "OD_DM.h"
+#include "ScannedCode.h"
 #include "ScreenScaffold.h"
 #include "TpIntakeRules.h"
 #include "fmMessageRed.h"
@@ -178,7 +179,7 @@ void TfmPrijemBalaUObradu_TP::focusBarkod()
 
 void TfmPrijemBalaUObradu_TP::cxBarkodKeyPress()
 {
-    const QString barkod = cxBarkod->text();
+    const QString barkod = scannedCode(cxBarkod->text());
     try {
         if (tpBaleTaken(*m_con, cds, barkod)) {
             PrikaziPoruku(tpBaleTakenText(barkod), kRefusalColour);
@@ -212,7 +213,7 @@ void TfmPrijemBalaUObradu_TP::cbInterneKlasePropertiesChange()
 void TfmPrijemBalaUObradu_TP::weighAndWrite()
 {
     // The barcode is what stands in its box now, after a class was typed too.
-    const QString barkod = cxBarkod->text();
+    const QString barkod = scannedCode(cxBarkod->text());
     try {
         // The one call that holds the screen: the scale's reading window (-1 after a port error).
         const bool external = externalWeights();

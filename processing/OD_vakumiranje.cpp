@@ -4,6 +4,7 @@
 #include "Confirmation.h"
 #include "Interaction.h"
 #include "OD_DM.h"
+#include "ScannedCode.h"
 #include "ScreenScaffold.h"
 #include "widgets/datagrid.h"
 
@@ -135,7 +136,7 @@ void TfmVakumiranje::cxBarCodeKeyPress()
 {
     if (!PravoInsert)
         return;
-    const QString text = cxBarCode->text();
+    const QString text = scannedCode(cxBarCode->text());
     const std::optional<int> barkod = parseBaleNumber(text);
     if (!barkod) {
         interaction().error(invalidBaleNumberText(text));

@@ -4,6 +4,7 @@
 #include "Confirmation.h"
 #include "Interaction.h"
 #include "OD_DM.h"
+#include "ScannedCode.h"
 #include "ScreenScaffold.h"
 #include "reports/datasetsource.h"
 #include "reports/report.h"
@@ -130,7 +131,7 @@ bool TfmPromenaPodataka::eventFilter(QObject *watched, QEvent *e)
 
 void TfmPromenaPodataka::cxBarCodeKeyPress()
 {
-    const QString text = cxBarCode->text();
+    const QString text = scannedCode(cxBarCode->text());
     try {
         const std::optional<ReclassBale> bale = findReclassBale(*m_con, text);
         if (!bale) {

@@ -1,6 +1,7 @@
 #include "PeriodFilter.h"
 
 #include "ScreenScaffold.h"
+#include "widgets/existingdates.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -42,7 +43,8 @@ QDateEdit *PeriodFilter::addDateField(QBoxLayout *row, QWidget *parent, const ch
                                       const QString &caption)
 {
     auto *label = new QLabel(caption, parent);
-    auto *d = new QDateEdit(parent);
+    // A date the month does not have ("31.02.2026") is refused, not taken as the month's last day.
+    auto *d = new widgets::ExistingDatesOnly<QDateEdit>(parent);
     d->setObjectName(objectName);
     d->setCalendarPopup(true);
     d->setDisplayFormat("dd.MM.yyyy");

@@ -1,6 +1,7 @@
 #include "BaleEntryRules.h"
 
 #include "Interaction.h"
+#include "ScannedCode.h"
 
 #include <cmath>
 
@@ -215,6 +216,11 @@ void BaleEntry::onFieldChange(Field &f)
         subGradeRule(bale);
     } else if (name == "BRUTOMASA" || name == "AMBALAZA" || name == "PRASINA" || name == "VLAGA") {
         weightRule(bale);
+    } else if (name == "BARKOD" && !f.isNull()) {
+        // A barcode typed or scanned in is kept without the blanks around it.
+        const QString code = scannedCode(f.asString());
+        if (code != f.asString())
+            f.setValue(code);
     }
 }
 

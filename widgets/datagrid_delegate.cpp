@@ -1,6 +1,7 @@
 #include "datagrid_delegate_p.h"
 
 #include "datagrid.h"
+#include "existingdates.h"
 #include "format.h"
 
 #include <QApplication>
@@ -59,7 +60,7 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         break;
     }
     case ColumnKind::Date: {
-        auto *e = new QDateEdit(parent);
+        auto *e = new ExistingDatesOnly<QDateEdit>(parent);
         e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         e->setCalendarPopup(true);
         editor = e;
@@ -72,7 +73,7 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         break;
     }
     case ColumnKind::DateTime: {
-        auto *e = new QDateTimeEdit(parent);
+        auto *e = new ExistingDatesOnly<QDateTimeEdit>(parent);
         e->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
         editor = e;
         break;
@@ -156,6 +157,9 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
 void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
                                 const QModelIndex &index) const
 {
+    // A date the month does not have is refused, and the cell keeps its value.
+    if (auto *d = dynamic_cast<TypedDateCheck *>(editor); d && d->refuseTyped())
+        return;
     if (auto *cb = qobject_cast<QComboBox *>(editor)) {
         QVariant key;
         if (!lookupKey(cb, index, &key))
@@ -273,6 +277,9 @@ bool GridDelegate::eventFilter(QObject *obj, QEvent *ev)
         auto *k = static_cast<QKeyEvent *>(ev);
         auto *editor = qobject_cast<QWidget *>(obj);
         if (editor && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+            // A date that does not exist is refused; the cell stays open to be typed again.
+            if (auto *d = dynamic_cast<TypedDateCheck *>(editor); d && d->refuseTyped())
+                return true;
             QString text;
             if (auto *le = qobject_cast<QLineEdit *>(editor))
                 text = le->text();

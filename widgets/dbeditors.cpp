@@ -13,6 +13,9 @@
 #include <QPointer>
 #include <QSet>
 #include <QStyle>
+#include <QTimer>
+
+#include <cmath>
 
 namespace widgets {
 
@@ -73,6 +76,7 @@ bool FieldLink::write(const Value &v)
         return false;
     m_updating = true;
     bool ok = true;
+    bool changed = false;
     try {
         if (!m_ds->isEditing()) {
             if (m_ds->currentRow() < 0)
@@ -81,13 +85,21 @@ bool FieldLink::write(const Value &v)
                 m_ds->edit();
         }
         m_ds->field(m_field).setValue(v);
+        // A rule of the DataSet may have changed a text written when the user finished (a barcode
+        // without its blanks): the editor shows what the field holds. Dates and times are written
+        // while they are typed and left alone.
+        changed = v.type() == Type::Text && m_ds->field(m_field).value().toString() != v.toString();
     } catch (const dbaccess::DbError &e) {
         ok = false;
         reportError(e.text());
     }
     m_updating = false;
-    if (!ok)
+    if (changed)
         emitRefresh();
+    if (!ok) {
+        emitRefresh();
+        returnFocus(qobject_cast<QWidget *>(parent()));
+    }
     return ok;
 }
 
@@ -141,17 +153,20 @@ void DbEdit::showValue()
         setText(t);
 }
 
-void DbEdit::updateRecord()
+bool DbEdit::updateRecord()
 {
     if (isReadOnly())
-        return;
+        return true;
     QString t = text();
     if (m_upper)
         t = t.toUpper();
     const Value cur = m_link->value();
     if (t == formatValue(cur))
-        return; // unchanged: leave the DataSet's state alone
-    m_link->write(t.isEmpty() && cur.isNull() ? Value() : Value(t));
+        return true; // unchanged: leave the DataSet's state alone
+    if (m_link->write(t.isEmpty() && cur.isNull() ? Value() : Value(t)))
+        return true;
+    selectAll(); // the field's value is back, to be typed over
+    return false;
 }
 
 // --- number ---
@@ -222,8 +237,8 @@ bool DbNumberEdit::updateRecord()
             m_link->write(Value());
         return true;
     }
-    double d = 0;
-    if (!parseNumber(t, &d)) {
+    QString plain;
+    if (!parseNumberText(t, &plain)) {
         // The field's value comes back before the message: the message box takes the focus, and
         // leaving the box would otherwise write (and refuse) the same text a second time.
         m_writing = true;
@@ -231,25 +246,36 @@ bool DbNumberEdit::updateRecord()
         selectAll();
         reportError(QStringLiteral("Neispravan broj: %1").arg(t));
         m_writing = false;
+        returnFocus(this);
         return false;
     }
-    if (!cur.isNull() && cur.toDouble() == d)
-        return true;
+    const double d = plain.toDouble();
     const int fi = m_link->fieldIndex();
-    const dataset::FieldDef *f = fi >= 0 ? &m_link->dataSet()->fieldDef(fi) : nullptr;
-    if (f && f->type == Type::Decimal)
-        m_link->write(Value(dbaccess::Decimal::fromDouble(d, f->scale)));
-    else if (f && f->type == Type::Double)
-        m_link->write(Value(d));
+    const Type type = fi >= 0 ? m_link->dataSet()->fieldDef(fi).type : Type::Null;
+    // Integers and numeric(p,s) take the digits as typed: a double holds neither
+    // 12345678901234567890 nor every integer beyond 2^53.
+    const bool exact = type == Type::SmallInt || type == Type::Integer || type == Type::BigInt
+                       || type == Type::Decimal;
+    if (!cur.isNull() && cur.toDouble() == d && (!exact || std::abs(d) < 9007199254740992.0))
+        return true;
+    m_writing = true; // a refusal's message takes the focus
+    bool ok = true;
+    if (exact)
+        ok = m_link->write(Value(plain));
+    else if (type == Type::Double)
+        ok = m_link->write(Value(d));
     else
-        m_link->write(Value(QString::number(d, 'g', 17)));
-    return true;
+        ok = m_link->write(Value(QString::number(d, 'g', 17)));
+    m_writing = false;
+    if (!ok)
+        selectAll();
+    return ok;
 }
 
 // --- dates and times ---
 
 DbDateEdit::DbDateEdit(DataSet *ds, const QString &field, const QString &objectName, QWidget *parent)
-    : QDateEdit(parent), m_link(new FieldLink(ds, field, this))
+    : ExistingDatesOnly<QDateEdit>(parent), m_link(new FieldLink(ds, field, this))
 {
     bindCommon(this, m_link, objectName);
     setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
@@ -376,7 +402,7 @@ void DbTimeEdit::showValue()
 }
 
 DbDateTimeEdit::DbDateTimeEdit(DataSet *ds, const QString &field, const QString &objectName, QWidget *parent)
-    : QDateTimeEdit(parent), m_link(new FieldLink(ds, field, this))
+    : ExistingDatesOnly<QDateTimeEdit>(parent), m_link(new FieldLink(ds, field, this))
 {
     bindCommon(this, m_link, objectName);
     setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
@@ -541,10 +567,12 @@ static bool insideCellEditor(QWidget *w)
 bool writeEditor(QWidget *editor)
 {
     for (QWidget *w = editor; w; w = w->parentWidget()) {
-        if (auto *t = qobject_cast<DbEdit *>(w)) {
-            t->updateRecord();
-            return true;
+        if (auto *d = dynamic_cast<TypedDateCheck *>(w); d && d->refuseTyped()) {
+            returnFocus(w);
+            return false;
         }
+        if (auto *t = qobject_cast<DbEdit *>(w))
+            return t->updateRecord();
         if (auto *n = qobject_cast<DbNumberEdit *>(w))
             return n->updateRecord();
         if (auto *c = qobject_cast<DbLookupCombo *>(w)) {
@@ -560,6 +588,41 @@ bool writeEditor(QWidget *editor)
             break;
     }
     return true;
+}
+
+// --- back to a refused editor ---
+
+// Selected the way the focus rule selects a field: the whole text, a date's first section.
+static void selectForTyping(QWidget *w)
+{
+    if (auto *dt = qobject_cast<QDateTimeEdit *>(w)) {
+        if (dt->sectionCount() > 0) {
+            dt->setCurrentSectionIndex(0);
+            dt->setSelectedSection(dt->sectionAt(0));
+        }
+    } else if (auto *sb = qobject_cast<QAbstractSpinBox *>(w)) {
+        sb->selectAll();
+    } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
+        if (cb->lineEdit())
+            cb->lineEdit()->selectAll();
+    } else if (auto *le = qobject_cast<QLineEdit *>(w)) {
+        le->selectAll();
+    }
+}
+
+void returnFocus(QWidget *editor)
+{
+    if (!editor || insideCellEditor(editor))
+        return;
+    // Later, not now: while the editor is being left, the next field has yet to take the focus.
+    QTimer::singleShot(0, editor, [editor] {
+        if (!editor->isVisible() || !editor->isEnabled() || editor->focusPolicy() == Qt::NoFocus)
+            return;
+        // The window may not have the keyboard back yet (a message box just closed): the editor is
+        // then its focus field, and takes the focus when the window does.
+        editor->setFocus(Qt::OtherFocusReason);
+        selectForTyping(editor);
+    });
 }
 
 // --- the focus rule ---

@@ -9,6 +9,7 @@
 //   rows.add("Broj batch-a", new widgets::DbEdit(&cdsProcessing, "BATCH_NO", "cxBrojBatch"));
 
 #include "dataset/dataset.h"
+#include "existingdates.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,8 +59,9 @@ public:
            QWidget *parent = nullptr);
     void setUpperCase(bool on) { m_upper = on; }
     bool isUpperCase() const { return m_upper; }
-    // Writes the text now (what Enter and leaving the editor do).
-    void updateRecord();
+    // Writes the text now (what Enter and leaving the editor do); false when the field refused it
+    // (the user is told and the editor gets the focus back, its text selected).
+    bool updateRecord();
     FieldLink *link() const { return m_link; }
 
 private:
@@ -75,8 +77,9 @@ public:
     DbNumberEdit(dataset::DataSet *ds, const QString &field, const QString &objectName = {},
                  QWidget *parent = nullptr);
     void setDisplayFormat(const QString &format);
-    // Writes the text now; false when it is no number (the user is told once and the field's value
-    // comes back, selected for typing over).
+    // Writes the text now; false when it is no number or the field refuses it (the user is told
+    // once, the field's value comes back and the editor has the focus again, selected for typing
+    // over). Integer and fixed-point fields get the digits as typed, not a double's.
     bool updateRecord();
     FieldLink *link() const { return m_link; }
 
@@ -91,8 +94,9 @@ private:
     bool m_writing = false; // a message shown while writing takes the focus: no second write then
 };
 
-// Date, time and date-time editors; an empty field shows blank.
-class DbDateEdit : public QDateEdit
+// Date, time and date-time editors; an empty field shows blank. A date that does not exist
+// ("31.02.2026") is refused, see ExistingDatesOnly.
+class DbDateEdit : public ExistingDatesOnly<QDateEdit>
 {
     Q_OBJECT
 public:
@@ -126,7 +130,7 @@ private:
     FieldLink *m_link;
 };
 
-class DbDateTimeEdit : public QDateTimeEdit
+class DbDateTimeEdit : public ExistingDatesOnly<QDateTimeEdit>
 {
     Q_OBJECT
 public:
@@ -197,11 +201,18 @@ private:
     QFormLayout *m_layout;
 };
 
-// Writes what an editor shows into its field (what Enter and leaving it do): a bound text, number or
-// drop-down editor, or the open cell editor of a grid (editor or a widget inside it). Other widgets
-// are left alone. Every key, button, tab change, menu entry and close of a screen runs this on the
-// focused editor first. Returns false when the editor's text was refused (no number).
+// Writes what an editor shows into its field (what Enter and leaving it do): a bound text, number,
+// date or drop-down editor, or the open cell editor of a grid (editor or a widget inside it). Other
+// widgets are left alone, but a date editor's text that is no date is refused in any. Every key,
+// button, tab change, menu entry and close of a screen runs this on the focused editor first.
+// Returns false when the editor's text was refused (no number, no date, out of the field's range).
 bool writeEditor(QWidget *editor);
+
+// After a refusal: the focus goes back to the editor the user left (by Tab, a click, the Enter
+// order), its text selected, so that what is typed next replaces the refused text rather than
+// landing in the next field. Done once the events of the leaving are over (a message box, the next
+// field taking the focus); an editor of a grid cell, which closes, is left alone.
+void returnFocus(QWidget *editor);
 
 // The editing rule of every screen: a field that takes the focus from the keyboard (Tab, Backtab, a
 // mnemonic) or from the program (an Enter order, a screen's own focus step) has its text selected, so

@@ -28,6 +28,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QClipboard>
 #include <QTest>
 
 using testsupport::ProgramFixture;
@@ -92,6 +93,8 @@ private slots:
     void cleanup();
     void firstDoubleClickWarnsAndOpens();
     void scanTakesTheBale();
+    void blanksAroundTheBarcode_data();
+    void blanksAroundTheBarcode();
     void refusalsWriteNothing_data();
     void refusalsWriteNothing();
     void weights_data();
@@ -248,6 +251,48 @@ void TestIntake::scanTakesTheBale()
     QTRY_VERIFY_WITH_TIMEOUT(!f->baleGridColour().isValid(), 15000);
     // The same bale again is in production now.
     scan(f, b);
+    QCOMPARE(m_ui->texts("popup"), QStringList{"Bala sa barkodom: " + b + " je usla u proizvodnju!!"});
+    QCOMPARE(items(), 1);
+}
+
+void TestIntake::blanksAroundTheBarcode_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("pasted"); // typed key by key, or pasted (a tab cannot be typed into a box)
+    QTest::newRow("trailing space") << "" << " " << false;
+    QTest::newRow("leading space") << " " << "" << false;
+    QTest::newRow("leading tab, pasted") << "\t" << "" << true;
+    QTest::newRow("trailing tab, pasted") << "" << "\t" << true;
+}
+
+// What a scanner or a hand adds around a barcode is no part of it: the bale is taken, and the item
+// is stored with the barcode alone (the server's comparison would let a trailing blank through).
+void TestIntake::blanksAroundTheBarcode()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(bool, pasted);
+    setProcessingClock([] { return QDateTime(QDate(2026, 3, 12), QTime(5, 0)); });
+    auto *f = screen();
+    m_ui->answerYes();
+    openByDoubleClick(f);
+    m_ui->clear();
+    const QString b = barcode(1);
+    QTRY_VERIFY(f->cxBarkod->hasFocus());
+    if (pasted) {
+        QApplication::clipboard()->setText(before + b + after);
+        QTest::keyClick(f->cxBarkod, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QTest::keyClicks(f->cxBarkod, before + b + after);
+    }
+    QCOMPARE(f->cxBarkod->text(), before + b + after);
+    QTest::keyClick(f->cxBarkod, Qt::Key_Return);
+    QVERIFY2(m_ui->texts("popup").isEmpty(), qPrintable(m_ui->texts().join("; ")));
+    QCOMPARE(m_fx->db().scalar("select BARKOD from MG_STAV where IDZG = 1").toString(), b);
+    // Scanned again with its blanks, it is the same bale, in production now.
+    QTest::keyClicks(f->cxBarkod, before.isEmpty() ? b + " " : " " + b);
+    QTest::keyClick(f->cxBarkod, Qt::Key_Return);
     QCOMPARE(m_ui->texts("popup"), QStringList{"Bala sa barkodom: " + b + " je usla u proizvodnju!!"});
     QCOMPARE(items(), 1);
 }

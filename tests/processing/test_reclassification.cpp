@@ -175,6 +175,9 @@ void TestReclassification::save_data()
         << QStringList{"RK002"} << QStringList{"X21"} << QList<int>{97002, 97003} << 3 << "RK002 2>3 97002";
     QTest::newRow("a deleted bale is reclassified") << QStringList{"RK003"} << QStringList{"L12"}
                                                     << QList<int>{97004} << 2 << "RK003 1>2 97004";
+    QTest::newRow("blanks around the barcode")
+        << QStringList{" RK001 ", "RK004 "} << QStringList{"X21", "M31"} << QList<int>{97001} << 3
+        << "RK001 1>3 97001, RK004 3>5 97005";
 }
 
 void TestReclassification::save()

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -87,6 +88,8 @@ private slots:
     void scannedBaleIsWeighedAndWritten();
     void takenBarcodeIsRefused_data();
     void takenBarcodeIsRefused();
+    void blanksAroundTheBarcode_data();
+    void blanksAroundTheBarcode();
     void weightWithoutTheScale_data();
     void weightWithoutTheScale();
     void classIsAskedBeforeWeighing();
@@ -243,6 +246,46 @@ void TestTpIntake::takenBarcodeIsRefused()
     QCOMPARE(rows(), 0);
     QTRY_VERIFY(f->cxBarkod->hasFocus());
     QCOMPARE(f->cxBarkod->text(), QString());
+}
+
+void TestTpIntake::blanksAroundTheBarcode_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("pasted"); // typed key by key, or pasted (a tab cannot be typed into a box)
+    QTest::newRow("trailing space") << "" << " " << false;
+    QTest::newRow("leading space") << " " << "" << false;
+    QTest::newRow("leading tab, pasted") << "\t" << "" << true;
+    QTest::newRow("trailing CR LF, pasted") << "" << "\r\n" << true;
+}
+
+// The blanks a scanner or a hand adds around a barcode are no part of it: a new bale is written
+// with the barcode alone, and a taken one is refused as taken.
+void TestTpIntake::blanksAroundTheBarcode()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(bool, pasted);
+    m_fx->db().exec("update SYSTEM_OD set EXT_MR_TEZINE = 1");
+    DM_OD->cdsSystemOD.refresh();
+    auto *f = open();
+    QVERIFY(f);
+    for (const QString &barkod : {QString("TP921"), QString("TP100")}) {
+        QTRY_VERIFY(f->cxBarkod->hasFocus());
+        if (pasted) {
+            QApplication::clipboard()->setText(before + barkod + after);
+            QTest::keyClick(f->cxBarkod, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(f->cxBarkod, before + barkod + after);
+        }
+        QVERIFY(f->cxBarkod->text() != barkod);
+        QTest::keyClick(f->cxBarkod, Qt::Key_Return);
+    }
+    QCOMPARE(m_ui->texts(), QStringList{"Bala je vec usla u obradu!!\n\nBarkod: TP100"});
+    QCOMPARE(rows(), 1);
+    QCOMPARE(m_fx->db().scalar("select BARKOD from OD_OBRADA_TP where BARKOD like 'TP9%'").toString(),
+             QString("TP921"));
+    QCOMPARE(m_fx->count("select count(*) from OD_OBRADA_TP where BARKOD starting with 'TP100'"), 1);
 }
 
 void TestTpIntake::weightWithoutTheScale_data()

@@ -167,6 +167,12 @@ void TestVacuuming::scan_data()
                                   << "910003";
     QTest::newRow("unknown number") << "999999" << "NE POSTOJI BALA 999999!! " << kRefusalColour << ""
                                     << "999999";
+    // The blanks a scanner or a hand adds around the number are no part of it, in the messages too.
+    QTest::newRow("free bale, blanks around") << " 910001 " << "" << QColor() << "L11" << "";
+    QTest::newRow("in production, a trailing blank")
+        << "910002 " << "Bala sa barkodom: 910002 je usla u proizvodnju!!" << kNoticeColour << "" << "";
+    QTest::newRow("unknown number, a leading blank") << " 999999" << "NE POSTOJI BALA 999999!! "
+                                                     << kRefusalColour << "" << " 999999";
 }
 
 void TestVacuuming::scan()

@@ -5,6 +5,7 @@
 // back from the database.
 #include "OD_DM.h"
 #include "OD_OsnovnaPrazna.h"
+#include "PeriodFilter.h"
 #include "Od_funkcije.h"
 #include "ScreenScaffold.h"
 #include "programfixture.h"
@@ -15,12 +16,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using testsupport::ProgramFixture;
@@ -58,14 +62,18 @@ public:
         cxVreme = new widgets::DbDateTimeEdit(&cds, "VREME", "cxVreme", tsUnos);
         cxProvera = new QLineEdit("stari tekst", tsUnos);
         cxProvera->setObjectName("cxProvera");
-        for (QWidget *w : std::initializer_list<QWidget *>{cxNaziv, cxOdeljenje, cxMasina, cxVreme, cxProvera})
+        // A worker's code typed as text into a number column.
+        cxRadnik = new widgets::DbEdit(&cds, "SIFRA_RADNIKA", "cxRadnik", tsUnos);
+        for (QWidget *w : std::initializer_list<QWidget *>{cxNaziv, cxOdeljenje, cxMasina, cxVreme, cxRadnik,
+                                                           cxProvera})
             unos->addWidget(w);
         grid = new widgets::DataGrid(&cds, "cxGrid", tsUnos);
         grid->addColumn("ID", "Sifra");
         grid->addColumn("NAZIV", "Naziv");
+        grid->addColumn("VREME", "Vreme");
         grid->view()->setTabKeyNavigation(false); // Tab and Backtab walk the screen
         unos->addWidget(grid, 1);
-        ui.enterOrder({cxProvera, cxNaziv, cxOdeljenje, cxVreme, cxProvera});
+        ui.enterOrder({cxProvera, cxNaziv, cxOdeljenje, cxVreme, cxRadnik, cxProvera});
         ui.buttonRow(main, {
             {&btSnimi, "btSnimi", "Snimi (F3)", Qt::Key_F3, [this] { SnimiPodatke(dsp, cds); }},
             {&btIzlaz, "btIzlaz", "Izlaz (Esc)", Qt::Key_Escape, [this] { close(); }},
@@ -87,6 +95,7 @@ public:
     widgets::DbNumberEdit *cxOdeljenje = nullptr;
     widgets::DbLookupCombo *cxMasina = nullptr;
     widgets::DbDateTimeEdit *cxVreme = nullptr;
+    widgets::DbEdit *cxRadnik = nullptr;
     QLineEdit *cxProvera = nullptr;
     widgets::DataGrid *grid = nullptr;
     QPushButton *btSnimi = nullptr;
@@ -123,6 +132,10 @@ private slots:
     void clickPlacesTheCursor();
     void pendingEditorIsWritten_data();
     void pendingEditorIsWritten();
+    void refusedFieldKeepsTheKeyboard_data();
+    void refusedFieldKeepsTheKeyboard();
+    void gridDateCellRefusesImpossibleDates();
+    void periodStripRefusesImpossibleDates();
 
 private:
     ProbeScreen *open();
@@ -143,7 +156,7 @@ void TestEditorRules::init()
     o.prepare = [](testsupport::TestDb &db) {
         for (const char *sql : kRows)
             db.exec(sql);
-        db.exec("update OD_M_UZORKA set VREME = '2026-03-12 06:30:00' where ID = 'A07'");
+        db.exec("update OD_M_UZORKA set VREME = '2026-03-12 06:30:00', SIFRA_RADNIKA = 305 where ID = 'A07'");
     };
     m_fx = std::make_unique<ProgramFixture>(o);
 }
@@ -199,7 +212,8 @@ void TestEditorRules::focusedFieldIsTypedOver()
     ProbeScreen *f = open();
     auto *w = f->findChild<QWidget *>(field);
     QVERIFY(w);
-    const QList<QWidget *> order{f->cxProvera, f->cxNaziv, f->cxOdeljenje, f->cxVreme, f->cxProvera};
+    const QList<QWidget *> order{f->cxProvera, f->cxNaziv, f->cxOdeljenje, f->cxVreme, f->cxRadnik,
+                                 f->cxProvera};
     const int at = int(order.indexOf(w, 1));
     if (how == "setFocus") {
         f->cxNaziv->setFocus(Qt::OtherFocusReason);
@@ -321,6 +335,149 @@ void TestEditorRules::pendingEditorIsWritten()
     }
     QTRY_VERIFY(!f->cds.hasChanges() && !f->cds.isEditing());
     QCOMPARE(stored(column), expected);
+}
+
+void TestEditorRules::refusedFieldKeepsTheKeyboard_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("leave");  // "Enter" (the order), "Tab", "click" (into another field)
+    QTest::addColumn<bool>("realBox");   // a real modal message box, closed by Enter
+    QTest::addColumn<QString>("selectedBefore");
+    QTest::addColumn<QString>("retyped");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("expected");
+    const struct { const char *field, *typed, *refusal, *selected, *retyped, *column, *expected; } cases[] = {
+        {"cxOdeljenje", "abc", "Neispravan broj: abc", "15", "16", "IDODELJENJA", "16"},
+        {"cxOdeljenje", "99999999999",
+         "Vrednost 99999999999 ne staje u polje IDODELJENJA (od -2147483648 do 2147483647).", "15", "16",
+         "IDODELJENJA", "16"},
+        {"cxRadnik", "12a", "'12a' nije ispravna vrednost za polje SIFRA_RADNIKA", "", "77", "SIFRA_RADNIKA",
+         "77"},
+        {"cxVreme", "31.02.2026 07:45:00", "Neispravan datum: 31.02.2026 07:45:00", "12",
+         "24.03.2025 07:45:00", "VREME", "2025-03-24 07:45:00"},
+    };
+    for (const auto &c : cases)
+        for (const char *leave : {"Enter", "Tab", "click"})
+            for (const bool real : {false, true})
+                QTest::newRow(qPrintable(QString("%1 %2, %3%4").arg(c.field, c.typed, leave,
+                                                                    real ? ", real box" : "")))
+                    << c.field << c.typed << c.refusal << leave << real << c.selected << c.retyped << c.column
+                    << c.expected;
+}
+
+// A refused text brings the focus back to its field, selected, however the field was left: the next
+// keys replace it there, and nothing lands in the field the user was going to.
+void TestEditorRules::refusedFieldKeepsTheKeyboard()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    QFETCH(QString, leave);
+    QFETCH(bool, realBox);
+    QFETCH(QString, selectedBefore);
+    QFETCH(QString, retyped);
+    QFETCH(QString, column);
+    QFETCH(QString, expected);
+    ProbeScreen *f = open();
+    auto *w = f->findChild<QWidget *>(field);
+    QVERIFY(w);
+    QStringList boxes; // what the real boxes said
+    QTimer closer;
+    if (realBox) {
+        setInteraction(nullptr);
+        connect(&closer, &QTimer::timeout, this, [&boxes] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            boxes << box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        closer.start(10);
+    }
+    w->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(w->hasFocus());
+    QTest::keyClicks(w, typed);
+    if (leave == "Enter")
+        QTest::keyClick(w, Qt::Key_Return);
+    else if (leave == "Tab")
+        QTest::keyClick(w, Qt::Key_Tab);
+    else
+        QTest::mouseClick(f->cxProvera, Qt::LeftButton);
+    if (realBox)
+        QTRY_COMPARE(boxes, QStringList{refusal});
+    else
+        QCOMPARE(m_ui->texts("error"), QStringList{refusal});
+    QTRY_VERIFY(f->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), w);
+    QCOMPARE(selected(w), selectedBefore.isEmpty() ? shown(w) : selectedBefore);
+    QTest::keyClicks(QApplication::focusWidget(), retyped);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    QTRY_VERIFY(!f->cds.hasChanges() && !f->cds.isEditing());
+    QCOMPARE(stored(column).left(expected.size()), expected);
+    QCOMPARE(f->cxProvera->text(), QString("stari tekst"));
+    closer.stop();
+    setInteraction(m_ui.get());
+    QCOMPARE(m_ui->texts("error"), realBox ? QStringList() : QStringList{refusal});
+}
+
+// A date cell of a grid refuses a day its month does not have: Enter says so and the cell stays
+// open with its value, typed over next; the cell never takes the month's last day.
+void TestEditorRules::gridDateCellRefusesImpossibleDates()
+{
+    ProbeScreen *f = open();
+    QTableView *v = f->grid->view();
+    v->setFocus();
+    v->setCurrentIndex(v->model()->index(0, 2));
+    QTest::keyClick(v, Qt::Key_F2);
+    QTRY_VERIFY(qobject_cast<QDateTimeEdit *>(QApplication::focusWidget()));
+    auto *cell = qobject_cast<QDateTimeEdit *>(QApplication::focusWidget());
+    cell->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClicks(cell, "31022026074500");
+    QTest::keyClick(cell, Qt::Key_Return);
+    QCOMPARE(m_ui->texts("error"), QStringList{"Neispravan datum: 31.02.2026 07:45:00"});
+    QCOMPARE(QApplication::focusWidget(), cell);
+    QCOMPARE(cell->text(), QString("12.03.2026 06:30:00"));
+    QCOMPARE(cell->currentSection(), QDateTimeEdit::DaySection);
+    QVERIFY(!f->cds.isEditing());
+    QTest::keyClicks(cell, "28022026074500");
+    QTest::keyClick(cell, Qt::Key_Return);
+    QTRY_VERIFY(!qobject_cast<QDateTimeEdit *>(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    QTRY_VERIFY(!f->cds.hasChanges() && !f->cds.isEditing());
+    QCOMPARE(stored("VREME").left(19), QString("2026-02-28 07:45:00"));
+    QCOMPARE(m_ui->texts("error").size(), 1);
+}
+
+// The period strip's editors refuse a day the month does not have, and "Pregled" gets the period
+// they still hold, never the month's last day.
+void TestEditorRules::periodStripRefusesImpossibleDates()
+{
+    QWidget w;
+    auto *row = new QVBoxLayout(&w);
+    QList<QPair<QDate, QDate>> asked;
+    const auto pregled = [&asked](const QDate &od, const QDate &doDatuma) { asked << qMakePair(od, doDatuma); };
+    auto *strip = new PeriodFilter({"cxOdDatuma", "cxDoDatuma", "btPregled"}, pregled, &w);
+    row->addWidget(strip);
+    strip->setMonthOf(QDate(2026, 3, 12));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    for (QDateEdit *e : {strip->odEditor(), strip->doEditor()}) {
+        e->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(e->hasFocus());
+        QTest::keyClicks(e, "29.02.2026");
+        QTest::keyClick(e, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), e); // back, to be typed again
+    }
+    QCOMPARE(m_ui->texts("error"), QStringList(2, "Neispravan datum: 29.02.2026"));
+    QTest::mouseClick(strip->pregled(), Qt::LeftButton);
+    QCOMPARE(asked, (QList<QPair<QDate, QDate>>{{QDate(2026, 3, 1), QDate(2026, 3, 31)}}));
+    strip->odEditor()->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(strip->odEditor()->hasFocus());
+    QTest::keyClicks(strip->odEditor(), "29.02.2028");
+    QTest::mouseClick(strip->pregled(), Qt::LeftButton);
+    QCOMPARE(asked.last(), qMakePair(QDate(2028, 2, 29), QDate(2026, 3, 31)));
 }
 
 QTEST_MAIN(TestEditorRules)

@@ -24,6 +24,7 @@
 #include <QTableView>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QClipboard>
 #include <QTest>
 #include <QThread>
 
@@ -52,6 +53,8 @@ private slots:
     void refusedSave();
     void weightTypedOver_data();
     void weightTypedOver();
+    void barcodeTypedWithBlanks_data();
+    void barcodeTypedWithBlanks();
 
 private:
     void run(const std::function<void(TfmUnosBalaMg *)> &steps);
@@ -413,9 +416,17 @@ void TestBaleEntry::weightTypedOver_data()
     QTest::addColumn<QStringList>("typed"); // each followed by Enter
     QTest::addColumn<int>("refusals");
     QTest::addColumn<double>("saved");
-    QTest::newRow("a weight over 0,00") << QStringList{"123,4"} << 0 << 123.4;
-    QTest::newRow("a weight with a point") << QStringList{"98.5"} << 0 << 98.5;
-    QTest::newRow("no number, then a weight") << QStringList{"12x", "123,4"} << 1 << 123.4;
+    QTest::addColumn<QString>("refusal");
+    const QString noNumber = "Neispravan broj: 12x";
+    QTest::newRow("a weight over 0,00") << QStringList{"123,4"} << 0 << 123.4 << noNumber;
+    QTest::newRow("a weight with a point") << QStringList{"98.5"} << 0 << 98.5 << noNumber;
+    QTest::newRow("no number, then a weight") << QStringList{"12x", "123,4"} << 1 << 123.4 << noNumber;
+    // numeric(15,2): the digits go to the field as typed, and a weight beyond it is refused as typed.
+    QTest::newRow("beyond the field, then a weight")
+        << QStringList{"123456789012345678901", "123,4"} << 1 << 123.4
+        << "Vrednost 123456789012345678901 ne staje u polje BRUTOMASA "
+           "(od -92233720368547758,08 do 92233720368547758,07).";
+    QTest::newRow("cents typed exactly") << QStringList{"1234567890123,45"} << 0 << 1234567890123.45 << "";
 }
 
 void TestBaleEntry::weightTypedOver()
@@ -423,6 +434,7 @@ void TestBaleEntry::weightTypedOver()
     QFETCH(QStringList, typed);
     QFETCH(int, refusals);
     QFETCH(double, saved);
+    QFETCH(QString, refusal);
     QStringList refused;
     widgets::setErrorHandler([&refused](const QString &t) {
         refused << t;
@@ -456,9 +468,57 @@ void TestBaleEntry::weightTypedOver()
     });
     QCOMPARE(refused.size(), refusals);
     for (const QString &t : refused)
-        QCOMPARE(t, QString("Neispravan broj: 12x"));
+        QCOMPARE(t, refusal);
     QCOMPARE(scalar(QString("select BRUTOMASA from TBALA_MG where BARKOD = '%1'").arg(barkod)).toDouble(),
              saved);
+    if (refusal.isEmpty()) // exact to the cent, which a double does not promise
+        QCOMPARE(scalar(QString("select cast(BRUTOMASA as varchar(30)) from TBALA_MG where BARKOD = '%1'")
+                            .arg(barkod))
+                     .toString(),
+                 QString::number(saved, 'f', 2));
+}
+
+void TestBaleEntry::barcodeTypedWithBlanks_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pasted"); // typed key by key, or pasted (a tab cannot be typed into a box)
+    QTest::newRow("trailing space") << "26A00077 " << false;
+    QTest::newRow("leading space") << " 26A00077" << false;
+    QTest::newRow("tab and CR LF, pasted") << "\t26A00077\r\n" << true;
+}
+
+// A barcode typed over the numbered one is kept as typed, but without the blanks around it.
+void TestBaleEntry::barcodeTypedWithBlanks()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, pasted);
+    QString shown;
+    run([&](TfmUnosBalaMg *f) {
+        newBale(f);
+        QTest::mouseClick(f->cxBarkod, Qt::LeftButton);
+        QTRY_VERIFY(f->cxBarkod->hasFocus());
+        QTest::keyClick(f->cxBarkod, Qt::Key_A, Qt::ControlModifier);
+        if (pasted) {
+            QApplication::clipboard()->setText(typed);
+            QTest::keyClick(f->cxBarkod, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(f->cxBarkod, typed);
+        }
+        QCOMPARE(f->cxBarkod->text(), typed);
+        QTest::keyClick(f->cxBarkod, Qt::Key_Tab); // left: the text goes into the field
+        QTRY_VERIFY(!f->cxBarkod->hasFocus());
+        shown = f->cxBarkod->text();
+        f->cxInternaKlasa->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(f->cxInternaKlasa->hasFocus());
+        enterAndSave(f, "215");
+        QTRY_VERIFY(f->btStampaj->hasFocus());
+    });
+    QCOMPARE(shown, QString("26A00077"));
+    QCOMPARE(m_ui->texts("error"), QStringList());
+    QCOMPARE(count("select count(*) from TBALA_MG where BARKOD starting with '26A00077' "
+                   "or BARKOD containing ' 26A00077'"), 1);
+    QCOMPARE(scalar("select BARKOD from TBALA_MG where BARKOD containing '26A00077'").toString(),
+             QString("26A00077"));
 }
 
 QTEST_MAIN(TestBaleEntry)

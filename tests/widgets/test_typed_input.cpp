@@ -47,6 +47,10 @@ private slots:
         QTest::newRow("31.04.2026") << "31042026" << "Neispravan datum: 31.04.2026" << QDate(2026, 3, 15);
         QTest::newRow("28.02.2026") << "28022026" << "" << QDate(2026, 2, 28);
         QTest::newRow("30.04.2026") << "30042026" << "" << QDate(2026, 4, 30);
+        // The year typed after a day and month that wait for it goes into the year (separators typed
+        // between the sections are the focus rule's, see test_editor_rules and the lab screen).
+        QTest::newRow("29.02.2028 over 2026") << "29022028" << "" << QDate(2028, 2, 29);
+        QTest::newRow("29.02.2027") << "29022027" << "Neispravan datum: 29.02.2027" << QDate(2026, 3, 15);
     }
     void dates()
     {
