@@ -99,8 +99,19 @@ void TestPressOffline::printWithTheServerAway()
     QVERIFY(f->btStampaj->isEnabled());
     QVERIFY(!DM_OD->SC_OD.inTransaction());
 
-    // Back again: the same key saves and books the case once.
+    // Back again: the same key saves and books the case once. A server just restarted may refuse an
+    // attach for a moment after its port opens.
     srv.start();
+    const auto attaches = [&] {
+        try {
+            dbaccess::Connection c;
+            c.connect(cfg);
+            return true;
+        } catch (const std::exception &) {
+            return false;
+        }
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(attaches(), 30000);
     ui.clear();
     QTest::keyClick(f->btStampaj, Qt::Key_F4);
     QVERIFY2(ui.texts("error").isEmpty(), qPrintable(ui.texts().join("; ")));

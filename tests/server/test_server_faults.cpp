@@ -219,6 +219,17 @@ void TestServerFaults::saveDoesNotGoOnAfterTheLinkWent()
         QVERIFY(commit);
         QCOMPARE(commit->text(), kTransactionLost);
     }
+    // A server just restarted may refuse an attach for a moment after its port opens.
+    const auto attaches = [&] {
+        try {
+            Connection c;
+            c.connect(s.config());
+            return true;
+        } catch (const std::exception &) {
+            return false;
+        }
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(attaches(), 30000);
     QCOMPARE(s.count(), 0);
     // The guard is gone: the connection works again.
     Transaction t(con);
