@@ -132,8 +132,9 @@ int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, dataset::
 // Inside the save's transaction, before the rows: every new batch of the list, and every changed one
 // whose number or designation changed, that has a number (typed, or kept when the designation
 // changed) which another batch of its designation already has is refused with our message (a
-// DbError). An edit that keeps both is not checked: legacy batches sharing a number stay workable. The designation's row is locked first, so two savers of one
-// designation cannot both pass; a new batch of a designation without its row is refused.
+// DbError). An edit that keeps both is not checked: legacy batches sharing a number stay workable.
+// The designation's row is locked first, so two savers of one designation cannot both pass; a new
+// batch of a designation without its row is refused.
 void refuseTakenNumbers(dbaccess::Connection &con, dataset::DataSet &list);
 QString numberExistsText(int number);
 // What the user is told when the numbering gave up after kMaxNumberAttempts tries under contention.

@@ -519,7 +519,8 @@ void takeVacuumWeight(dbaccess::Connection &con, const PendingVacuum &vacuum)
 
 QString vacuumTakenText()
 {
-    return QStringLiteral("Težinu sa vakumiranja je u međuvremenu preuzela druga bala. Skenirajte balu ponovo.");
+    return QStringLiteral("Težinu sa vakumiranja je u međuvremenu preuzela druga bala. "
+                          "Skenirajte balu ponovo.");
 }
 
 void netMassCorrected(DataSet &item)

@@ -655,8 +655,11 @@ void TestBatch::statusScreenWithLegacyDuplicateNumbers()
         m_db->exec(sql);
     const int ids[] = {1, 9020, 9021};
     const int id = ids[panel];
-    const int statusBefore = m_db->scalar(QString("select STATUS from MG_ZG where ID = %1").arg(id)).toInt();
-    const int numberBefore = m_db->scalar(QString("select BROJ_BATCHA from MG_ZG where ID = %1").arg(id)).toInt();
+    const auto stored = [&](const char *field) {
+        return m_db->scalar(QString("select %1 from MG_ZG where ID = %2").arg(field).arg(id)).toInt();
+    };
+    const int statusBefore = stored("STATUS");
+    const int numberBefore = stored("BROJ_BATCHA");
     auto *s = createForm<TfmPromenaStatusaBatcha>(fmGlavna);
     m_screen = s;
     const auto &p = s->panels();

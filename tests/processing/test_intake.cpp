@@ -86,8 +86,8 @@ const char *kSubGradeBales[] = {
     "values (702, 4003, 'L11', 99, '2026-03-12 03:00:00', 0, 1)",
     "insert into OD_VAKUMIRANJE (ID, BRBARKODA, INT_KLASA, TEZINA, VREME, STATUS, DELETED) "
     "values (703, 4004, null, 47.25, '2026-03-12 03:30:00', 0, 0)",
-    "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, BROJ_BATCHA, "
-    "BATCH_NO, STATUS) values (9020, 0, 6001, 10, 1, 1, 1, '1', 0)",
+    "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, "
+    "BROJ_BATCHA, BATCH_NO, STATUS) values (9020, 0, 6001, 10, 1, 1, 1, '1', 0)",
 };
 
 const char *kNotRead = "Težina nije očitana. Skenirajte balu ponovo.";
@@ -755,7 +755,8 @@ void TestIntake::vacuumWeightServesOneBale()
     // Without the right to add, the item is refused and the weighing stays pending.
     f->PravoInsert = false;
     scan(f, "24B04003");
-    QCOMPARE(m_ui->texts("popup"), QStringList{"Greska prilikom snimanja podatka o bali sa barkodom: 24B04003"});
+    QCOMPARE(m_ui->texts("popup"),
+        QStringList{"Greska prilikom snimanja podatka o bali sa barkodom: 24B04003"});
     QCOMPARE(items(), 0);
     QCOMPARE(m_fx->count(pending + "701"), 1);
     f->PravoInsert = true;
