@@ -34,25 +34,63 @@ QString invalidBaleNumberText(const QString &text)
     return "'" + text + "' nije ispravan ceo broj.";
 }
 
-int inProductionCount(dbaccess::Connection &con, int barkod, int status)
+namespace {
+// Items of the processing line's batches in production that carry a bale's barcode (b.BARKOD).
+const char *const kItemsOfBale =
+    "(select count(*) from MG_STAV s inner join MG_ZG z on z.ID = s.IDZG "
+    "where z.SIFRA_DOKUMENTA = :doc and z.SIFRA_MAGACINA = :mg and s.BARKOD = b.BARKOD "
+    "and s.DELETED <> 1 and s.STATUS = :status)";
+
+void setProductionParams(dbaccess::Query &q, int barkod, int status)
 {
-    dbaccess::Query q(con,
-        "select count(*) from MG_STAV s inner join MG_ZG z on z.ID = s.IDZG "
-        "where z.SIFRA_DOKUMENTA = :doc and z.SIFRA_MAGACINA = :mg and s.BARKOD = :barkod "
-        "and s.DELETED <> 1 and s.STATUS = :status");
     q.setParam("doc", SifraDokumentaBatcha);
     q.setParam("mg", SifraMagacinaObrade);
-    // The items keep the barcode as text.
-    q.setParam("barkod", QString::number(barkod));
+    q.setParam("barkod", barkod);
     q.setParam("status", status);
+}
+} // namespace
+
+int inProductionCount(dbaccess::Connection &con, int barkod, int status)
+{
+    dbaccess::Query q(con, QString("select coalesce(sum(%1), 0) from TBALA_MG b where b.BRBARKODA = :barkod")
+                               .arg(kItemsOfBale));
+    setProductionParams(q, barkod, status);
     q.open();
     return q.next() ? q.value(0).toInt() : 0;
+}
+
+QString ambiguousBaleText(const QString &boxText, const QStringList &bales)
+{
+    return "BROJ " + boxText + " IMA VIŠE BALA VAN PROIZVODNJE: " + bales.join(", ")
+           + "!! Bala nije dodata na vakumiranje.";
 }
 
 VacuumScan checkVacuumScan(dbaccess::Connection &con, const DataSet &rows, int barkod, const QString &boxText)
 {
     VacuumScan r;
-    if (inProductionCount(con, barkod) > 0) {
+    // Every bale with the number, in the order they were entered; deleted ones count only for the
+    // production check.
+    dbaccess::Query q(con,
+        QString("select b.BARKOD, b.BRBARKODA, b.OBRISANO, m.OZNAKA as INT_KLASA, %1 as U_PROIZVODNJI "
+                "from TBALA_MG b left join TSISTEMMAGACIN m on m.MAGACINID = b.KLASAID "
+                "where b.BRBARKODA = :barkod order by b.ID")
+            .arg(kItemsOfBale));
+    setProductionParams(q, barkod, kStatusStavkeUProizvodnji);
+    q.open();
+    struct Bale
+    {
+        Value barkod, brBarkoda, intKlasa;
+    };
+    std::vector<Bale> free;
+    bool inProduction = false;
+    while (q.next()) {
+        const bool used = q.value("U_PROIZVODNJI").toInt() > 0;
+        inProduction = inProduction || used;
+        if (!used && q.value("OBRISANO").toInt() == 0 && !q.value("INT_KLASA").isNull())
+            free.push_back({q.value("BARKOD"), q.value("BRBARKODA"), q.value("INT_KLASA")});
+    }
+    q.close();
+    if (free.empty() && inProduction) {
         r.outcome = VacuumScan::InProduction;
         r.message = "Bala sa barkodom: " + boxText + " je usla u proizvodnju!!";
         r.colour = kNoticeColour;
@@ -71,22 +109,24 @@ VacuumScan checkVacuumScan(dbaccess::Connection &con, const DataSet &rows, int b
             }
         }
     }
-    dbaccess::Query q(con,
-        "select m.BRBARKODA, s.OZNAKA as INT_KLASA from TBALA_MG m "
-        "inner join TSISTEMMAGACIN s on s.MAGACINID = m.KLASAID "
-        "where m.BRBARKODA = :barkod and m.OBRISANO = 0");
-    q.setParam("barkod", barkod);
-    q.open();
-    if (!q.next()) {
+    if (free.empty()) {
         r.outcome = VacuumScan::NotFound;
         r.message = "NE POSTOJI BALA " + boxText + "!! ";
         r.colour = kRefusalColour;
         r.clearBox = false;
         return r;
     }
-    r.brBarkoda = q.value("BRBARKODA");
-    r.intKlasa = q.value("INT_KLASA");
-    q.close();
+    if (free.size() > 1) {
+        QStringList bales;
+        for (const Bale &b : free)
+            bales << b.barkod.toString().trimmed() + " (" + b.intKlasa.toString().trimmed() + ")";
+        r.outcome = VacuumScan::Ambiguous;
+        r.message = ambiguousBaleText(boxText, bales);
+        r.colour = kRefusalColour;
+        return r;
+    }
+    r.brBarkoda = free.front().brBarkoda;
+    r.intKlasa = free.front().intKlasa;
     return r;
 }
 

@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -26,14 +27,18 @@ void defineVacuumRows(dataset::DataSet &rows, dbaccess::Connection *con);
 std::optional<int> parseBaleNumber(const QString &text);
 QString invalidBaleNumberText(const QString &text);
 
-// Batch items of the processing line's batches with this barcode and status that are not deleted.
+// Batch items of the processing line's batches, not deleted and of this status, that carry the
+// barcode of a bale with this number (the items keep the bale's barcode text, and the number repeats
+// across sub-grades: every bale with it counts, deleted ones too).
 int inProductionCount(dbaccess::Connection &con, int barkod, int status = kStatusStavkeUProizvodnji);
 
-// What a scan of the vacuuming screen comes to, checked in this order: the bale is in production,
-// it is already among the rows of the open screen, there is no live bale with that number.
+// What a scan of the vacuuming screen comes to, checked in this order: every live bale with the
+// number is in production, it is already among the rows of the open screen, there is no live bale
+// with that number, or several live bales with it are not in production (the number does not tell
+// which one is meant, and none is taken). Otherwise the one live bale not in production is taken.
 struct VacuumScan
 {
-    enum Outcome { Accept, InProduction, AlreadyOpen, NotFound };
+    enum Outcome { Accept, InProduction, AlreadyOpen, NotFound, Ambiguous };
     Outcome outcome = Accept;
     QString message;      // the pop-up's text (empty for Accept)
     QColor colour;
@@ -42,6 +47,8 @@ struct VacuumScan
     dbaccess::Value brBarkoda;
     dbaccess::Value intKlasa;
 };
+// The pop-up of a number that several live bales out of production carry: "barcode (class)" each.
+QString ambiguousBaleText(const QString &boxText, const QStringList &bales);
 // boxText is the entry box's text as typed (the messages name it), barkod its number.
 VacuumScan checkVacuumScan(dbaccess::Connection &con, const dataset::DataSet &rows, int barkod,
                            const QString &boxText);

@@ -282,17 +282,21 @@ void refuseTakenNumbers(dbaccess::Connection &con, DataSet &list)
 {
     if (!list.isActive())
         return;
-    for (int row = 0; row < list.recordCount(); ++row) {
-        const dataset::UpdateKind kind = list.rowUpdateKind(row);
-        if (kind != dataset::UpdateKind::Insert && kind != dataset::UpdateKind::Modify)
+    for (const dataset::Change &c : list.changes()) {
+        if (c.kind != dataset::UpdateKind::Insert && c.kind != dataset::UpdateKind::Modify)
             continue;
-        const Value number = list.value(row, "BROJ_BATCHA");
-        const Value oznaka = list.value(row, "IDBLENDA");
+        // Only a number that is new to its designation is checked: an edit that keeps both (a
+        // status, a tick, the quality index) leaves a batch alone that shares its number with an
+        // older one of a database numbered by hand.
+        if (c.kind == dataset::UpdateKind::Modify && !c.isChanged("BROJ_BATCHA") && !c.isChanged("IDBLENDA"))
+            continue;
+        const Value number = c.newValue("BROJ_BATCHA");
+        const Value oznaka = c.newValue("IDBLENDA");
         if (number.isNull() || oznaka.isNull())
             continue;
         // A new batch of a designation whose row is missing cannot be kept apart from another
         // saver's; an edit of an older batch is checked as it is.
-        if (!lockDesignation(con, oznaka) && kind == dataset::UpdateKind::Insert)
+        if (!lockDesignation(con, oznaka) && c.kind == dataset::UpdateKind::Insert)
             throw dbaccess::DbError(missingDesignationText(oznaka));
         dbaccess::Query q(con,
             "select count(*) from MG_ZG where SIFRA_DOKUMENTA = :doc and IDBLENDA = :blend "
@@ -300,7 +304,7 @@ void refuseTakenNumbers(dbaccess::Connection &con, DataSet &list)
         q.setParam("doc", SifraDokumentaBatcha);
         q.setParam("blend", oznaka);
         q.setParam("broj", number);
-        q.setParam("id", list.value(row, "ID"));
+        q.setParam("id", c.newValue("ID"));
         q.open();
         const bool taken = q.next() && q.value(0).toInt() > 0;
         q.close();

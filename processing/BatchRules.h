@@ -129,10 +129,12 @@ bool retryNumberedSave(const SaveResult &r, bool renumbered, int attempt);
 // pending). savedNumber gets the number written.
 int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, dataset::DataSet &batch,
                int &autoNumber, int *savedNumber = nullptr);
-// Inside the save's transaction, before the rows: every new or changed batch of the list that keeps a
-// number (typed, or kept on an edit) which another batch of its designation already has is refused
-// with our message (a DbError). The designation's row is locked first, so two savers of one
-// designation cannot both pass; a new batch of a designation without its row is refused.
+// Inside the save's transaction, before the rows: every new batch of the list, and every changed one
+// whose number or designation changed, that has a number (typed, or kept when the designation
+// changed) which another batch of its designation already has is refused with our message (a
+// DbError). An edit that keeps both is not checked: legacy batches sharing a number stay workable.
+// The designation's row is locked first, so two savers of one designation cannot both pass; a new
+// batch of a designation without its row is refused.
 void refuseTakenNumbers(dbaccess::Connection &con, dataset::DataSet &list);
 QString numberExistsText(int number);
 // What the user is told when the numbering gave up after kMaxNumberAttempts tries under contention.

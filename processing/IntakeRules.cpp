@@ -202,8 +202,10 @@ struct IntakeRules::Statements
         , group(con, "select sum(IZLAZ_KOL) from MG_STAV where IDZG = :idzg and GRUPA_FQI = :grupa")
         , counter(con, "select BROJAC from OD_BROJAC_BALE(:komitent)")
         , vacuum(con,
-              "select first 1 TEZINA, count(*) as NA_VAKUMIRANJU from OD_VAKUMIRANJE "
-              "where BRBARKODA = :brbarkoda and STATUS = 0 and DELETED = 0 group by TEZINA")
+              "select first 1 ID, TEZINA from OD_VAKUMIRANJE "
+              "where BRBARKODA = :brbarkoda and STATUS = 0 and coalesce(DELETED, 0) = 0 "
+              "and (INT_KLASA = :int_klasa or INT_KLASA is null) "
+              "order by case when INT_KLASA is null then 1 else 0 end, VREME, ID")
     {
     }
 
@@ -384,16 +386,18 @@ std::optional<IntakeMessage> IntakeRules::inspection(const ScannedBale &bale, do
 
 PendingVacuum IntakeRules::pendingVacuum(const ScannedBale &bale)
 {
-    // The vacuuming screen records a bale by its barcode number.
+    // The vacuuming screen records a bale by its barcode number and its internal class.
     PendingVacuum v;
     if (bale.brBarkoda.isNull())
         return v;
     Query &q = m_q->vacuum;
     q.setParam("brbarkoda", bale.brBarkoda);
+    q.setParam("int_klasa", bale.intKlasa.toString().trimmed());
     q.open();
     if (q.next()) {
+        v.id = q.value("ID");
         v.tezina = q.value("TEZINA");
-        v.naVakumiranju = q.value("NA_VAKUMIRANJU").toInt();
+        v.naVakumiranju = 1;
     }
     q.close();
     return v;
@@ -498,6 +502,25 @@ void fillIntakeItem(DataSet &item, const IntakeBatch &b, const QString &barkod, 
         item.field("FQI_KOEF").clear();
     else
         item.field("FQI_KOEF").setValue(roundTo(bale.netoMasa.toDouble() * bale.fqiIndex.toDouble(), 4));
+}
+
+void takeVacuumWeight(dbaccess::Connection &con, const PendingVacuum &vacuum)
+{
+    if (vacuum.naVakumiranju < 1 || vacuum.id.isNull())
+        return;
+    Query q(con, "update OD_VAKUMIRANJE set STATUS = :taken where ID = :id and STATUS = :pending");
+    q.setParam("taken", Value::smallInt(kVakumPreuzet));
+    q.setParam("pending", Value::smallInt(kVakumNaCekanju));
+    q.setParam("id", vacuum.id);
+    q.exec();
+    if (q.rowsAffected() != 1)
+        throw dbaccess::DbError(vacuumTakenText());
+}
+
+QString vacuumTakenText()
+{
+    return QStringLiteral("Težinu sa vakumiranja je u međuvremenu preuzela druga bala. "
+                          "Skenirajte balu ponovo.");
 }
 
 void netMassCorrected(DataSet &item)

@@ -59,12 +59,17 @@ struct ScannedBale
     QString poreklo; // the origin's name
 };
 
-// An open vacuuming record of the bale.
+// An open vacuuming record of the bale: OD_VAKUMIRANJE with STATUS 0 (pending), not deleted. The
+// intake that takes its weight marks it STATUS 1 (its weight is taken into production) in the item's
+// transaction, so one weighing serves one bale.
 struct PendingVacuum
 {
     int naVakumiranju = 0;
     dbaccess::Value tezina;
+    dbaccess::Value id; // the record whose weight the item takes
 };
+inline constexpr int kVakumNaCekanju = 0; // pending: its weight not yet taken
+inline constexpr int kVakumPreuzet = 1;   // its weight taken by an RS1 item
 
 // The answer to one scan: a refusal to show, or the bale to weigh and take.
 struct IntakeVerdict
@@ -143,6 +148,9 @@ public:
     // lost an update conflict to another scale is run again within the bound of ConflictRetry; one
     // that still cannot be taken fails with counterBusyText and the server's reason (a DbError).
     std::optional<IntakeMessage> inspection(const ScannedBale &bale, double kontBlProiz);
+    // The bale's pending vacuuming record: its barcode number (which repeats across sub-grades) and
+    // its internal class, or a record without a class; of several the one with the class, then the
+    // oldest.
     PendingVacuum pendingVacuum(const ScannedBale &bale);
     // A text typed into a cell of the bale grid that is a scan, not a correction: no number, or the
     // barcode of a bale.
@@ -172,6 +180,12 @@ void setIntakeItemDefaults(dataset::DataSet &item, dbaccess::Connection &con, co
 // decimals, or the open vacuuming record's weight when there is one.
 void fillIntakeItem(dataset::DataSet &item, const IntakeBatch &b, const QString &barkod,
                     const ScannedBale &bale, double w, const PendingVacuum &vacuum);
+
+// Inside the item's save transaction: marks the vacuuming record whose weight the item took as taken.
+// A record another scale took meanwhile fails the save (a DbError with vacuumTakenText), so the bale
+// stays scannable and its next scan weighs it. Nothing happens without a vacuuming weight.
+void takeVacuumWeight(dbaccess::Connection &con, const PendingVacuum &vacuum);
+QString vacuumTakenText();
 
 // A net mass corrected in the bale grid carries the item's quality-index weight with it (FQI_KOEF =
 // NETOMASA x FQI_INDEX, four decimals), so the batch's index stays the net-mass-weighted mean.

@@ -543,7 +543,15 @@ bool TODObradaVagaI::takeBale(const QString &barkod, const IntakeVerdict &v, dou
         cdsObradaStavke.insert(); // newest first, as the list is read
         fillIntakeItem(cdsObradaStavke, m_batch, barkod, v.bale, weight, v.vacuum);
         cdsObradaStavke.post();
-        saved = SnimiPodatke(dspObradaStavke, cdsObradaStavke) == 0 && PravoInsert;
+        // The vacuuming weight the item takes is marked taken in the item's own transaction; an item
+        // the save's guard refuses (no right to add) takes nothing.
+        const PendingVacuum vacuum = v.vacuum;
+        const bool mayAdd = PravoInsert;
+        const SaveHook takeVacuum = [vacuum, mayAdd](dbaccess::Connection &con) {
+            if (mayAdd)
+                takeVacuumWeight(con, vacuum);
+        };
+        saved = SnimiPodatke(dspObradaStavke, cdsObradaStavke, takeVacuum) == 0 && PravoInsert;
     } catch (const std::exception &) {
         saved = false;
     }

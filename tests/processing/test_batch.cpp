@@ -62,6 +62,8 @@ private slots:
     void twoWorkstationsAtOnce();
     void statusScreenListsAndSaves();
     void statusScreenClosesWithoutSaving();
+    void statusScreenWithLegacyDuplicateNumbers_data();
+    void statusScreenWithLegacyDuplicateNumbers();
     void statusScreenFollowsALongList();
     void buttonKeys();
     void deletedWhileTyping();
@@ -614,6 +616,79 @@ void TestBatch::statusScreenFollowsALongList()
     QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
     QCOMPARE(m_db->scalar(QStringLiteral("select BROJ_BATCHA from MG_ZG where ID = %1")
                               .arg(1000 + kMore - 1)).toInt(), 5);
+}
+
+void TestBatch::statusScreenWithLegacyDuplicateNumbers_data()
+{
+    QTest::addColumn<int>("panel");   // 0: batch 1, 1: its legacy twin 9020 (both number 1)
+    QTest::addColumn<QString>("typed"); // typed over the number; empty: left alone
+    QTest::addColumn<int>("status");    // chosen; -1: left alone
+    QTest::addColumn<QString>("refusal");
+    const QString taken = "Dokument nije snimljen!! Broj batch-a 1 već postoji za ovu oznaku blenda.";
+    QTest::newRow("the twin finished") << 1 << "" << 0 << "";
+    QTest::newRow("batch 1 fed") << 0 << "" << 20 << "";
+    QTest::newRow("the twin renumbered to a free number") << 1 << "8" << -1 << "";
+    QTest::newRow("its own number typed again") << 1 << "1" << 0 << "";
+    QTest::newRow("batch 5 given the shared number") << 2 << "1" << -1 << taken;
+}
+
+// A database numbered by hand for years holds two batches of one designation with one number: a
+// change that keeps the number is saved; only a number typed anew must be free.
+void TestBatch::statusScreenWithLegacyDuplicateNumbers()
+{
+    QFETCH(int, panel);
+    QFETCH(QString, typed);
+    QFETCH(int, status);
+    QFETCH(QString, refusal);
+    // Demo batch 1 (designation 1, number 1, status 10); its twin 9020 being fed; batch 9021 number
+    // 5; a finished batch 9022 of number 1 too, and one of designation 2.
+    for (const char *sql : {
+             "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, "
+             "BROJ_BATCHA, BATCH_NO, STATUS) values (9020, 0, 6001, 10, 1, 1, 1, 'SAP1001', 20)",
+             "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, "
+             "BROJ_BATCHA, BATCH_NO, STATUS) values (9021, 0, 6001, 10, 1, 1, 5, 'SAP1001', 30)",
+             "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, "
+             "BROJ_BATCHA, BATCH_NO, STATUS) values (9022, 0, 6001, 10, 1, 1, 1, 'SAP1001', 0)",
+             "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, "
+             "BROJ_BATCHA, BATCH_NO, STATUS) values (9023, 0, 6001, 10, 2, 2, 1, 'SAP2002', 0)",
+         })
+        m_db->exec(sql);
+    const int ids[] = {1, 9020, 9021};
+    const int id = ids[panel];
+    const auto stored = [&](const char *field) {
+        return m_db->scalar(QString("select %1 from MG_ZG where ID = %2").arg(field).arg(id)).toInt();
+    };
+    const int statusBefore = stored("STATUS");
+    const int numberBefore = stored("BROJ_BATCHA");
+    auto *s = createForm<TfmPromenaStatusaBatcha>(fmGlavna);
+    m_screen = s;
+    const auto &p = s->panels();
+    QCOMPARE(int(p.size()), 3);
+    QCOMPARE(s->cdsAktivniBatchevi.value(panel, "ID").toInt(), id);
+    if (status >= 0) {
+        const int i = p[size_t(panel)].cxStatus->findData(status);
+        QVERIFY(i >= 0);
+        p[size_t(panel)].cxStatus->setCurrentIndex(i);
+        emit p[size_t(panel)].cxStatus->activated(i);
+    }
+    if (!typed.isEmpty()) {
+        p[size_t(panel)].cxDBTextEdit1->setFocus();
+        p[size_t(panel)].cxDBTextEdit1->selectAll();
+        QTest::keyClicks(p[size_t(panel)].cxDBTextEdit1, typed);
+        QTest::keyClick(p[size_t(panel)].cxDBTextEdit1, Qt::Key_Return);
+    }
+    QSignalSpy done(s, &QDialog::finished);
+    s->btSnimiClick();
+    QCOMPARE(m_ui->texts("error"), refusal.isEmpty() ? QStringList() : QStringList{refusal});
+    QCOMPARE(done.count(), refusal.isEmpty() ? 1 : 0);
+    const int statusAfter = refusal.isEmpty() && status >= 0 ? status : statusBefore;
+    const int numberAfter = refusal.isEmpty() && !typed.isEmpty() ? typed.toInt() : numberBefore;
+    QCOMPARE(count(QString("select count(*) from MG_ZG where ID = %1 and STATUS = %2 and BROJ_BATCHA = %3")
+                       .arg(id).arg(statusAfter).arg(numberAfter)),
+        1);
+    // The other batches are as they were.
+    QCOMPARE(count("select count(*) from MG_ZG where IDBLENDA = 1 and BROJ_BATCHA = 1"),
+        numberAfter == 1 || id == 9021 ? 3 : 2);
 }
 
 void TestBatch::statusScreenClosesWithoutSaving()

@@ -68,6 +68,28 @@ const QStringList kFixtureBales{
     plantBale(90073, "2600012345", 12345, 6, 40),
 };
 
+// Number 4003 of two sub-grades of last year's crop (the demo's own numbers stop at 1000), labelled
+// as the warehouse does: 24A04003 L11 of Srbija and 24B04003 L12 of Makedonija, both of grower 3
+// (group A1, an index for both). One vacuuming weighing of 24B04003 is pending, a deleted one of the
+// number 4003 as L11 beside it, and one without a class of number 4004 (24A04004) from before the
+// class was recorded. Batch 9020 is a finished legacy twin of batch 1: same designation, same number.
+const char *kSubGradeBales[] = {
+    "insert into TBALA_MG (ID, BALAID, BARKOD, BRBARKODA, SORTAID, PODSORTAID, KLASA, KLASAID, NETOMASA, "
+    "KOOPERANTID, OBRISANO, BLOKADA) values (90081, 90081, '24A04003', 4003, 1, 100, 100, 1, 50, 3, 0, 0)",
+    "insert into TBALA_MG (ID, BALAID, BARKOD, BRBARKODA, SORTAID, PODSORTAID, KLASA, KLASAID, NETOMASA, "
+    "KOOPERANTID, OBRISANO, BLOKADA) values (90082, 90082, '24B04003', 4003, 1, 101, 100, 2, 60, 3, 0, 0)",
+    "insert into TBALA_MG (ID, BALAID, BARKOD, BRBARKODA, SORTAID, PODSORTAID, KLASA, KLASAID, NETOMASA, "
+    "KOOPERANTID, OBRISANO, BLOKADA) values (90083, 90083, '24A04004', 4004, 1, 100, 100, 1, 45, 3, 0, 0)",
+    "insert into OD_VAKUMIRANJE (ID, BRBARKODA, INT_KLASA, TEZINA, VREME, STATUS, DELETED) "
+    "values (701, 4003, 'L12', 61.5, '2026-03-12 04:00:00', 0, 0)",
+    "insert into OD_VAKUMIRANJE (ID, BRBARKODA, INT_KLASA, TEZINA, VREME, STATUS, DELETED) "
+    "values (702, 4003, 'L11', 99, '2026-03-12 03:00:00', 0, 1)",
+    "insert into OD_VAKUMIRANJE (ID, BRBARKODA, INT_KLASA, TEZINA, VREME, STATUS, DELETED) "
+    "values (703, 4004, null, 47.25, '2026-03-12 03:30:00', 0, 0)",
+    "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, "
+    "BROJ_BATCHA, BATCH_NO, STATUS) values (9020, 0, 6001, 10, 1, 1, 1, '1', 0)",
+};
+
 const char *kNotRead = "Težina nije očitana. Skenirajte balu ponovo.";
 
 // The scripted door that can also let the real pop-up show, to see how it is drawn.
@@ -110,6 +132,7 @@ private slots:
     void ntrmInspectionShowsTheRealPopup();
     void realScale_data();
     void realScale();
+    void vacuumWeightServesOneBale();
     void vacuumingScreen_data();
     void vacuumingScreen();
     void reclassificationScreen();
@@ -708,6 +731,72 @@ void TestIntake::realScale()
              weight);
     QCOMPARE(f->baleGridColour(), kTakenColour);
     QTRY_VERIFY(f->cxBarkod->hasFocus());
+}
+
+// A vacuuming weight names its bale by number and class: the bale of the other sub-grade with the
+// same number is weighed itself, and the weight goes to the one bale it was taken for, once; the
+// record is marked taken in the item's save. A batch that shares its number with an older one of its
+// designation takes its bales and its quality index all the same.
+void TestIntake::vacuumWeightServesOneBale()
+{
+    setProcessingClock([] { return QDateTime(QDate(2026, 3, 12), QTime(7, 0)); });
+    for (const char *sql : kSubGradeBales)
+        m_fx->db().exec(sql);
+    auto *f = screen();
+    m_ui->answerYes();
+    openByDoubleClick(f);
+    m_ui->clear();
+    const auto weight = [&](const QString &barkod) {
+        return m_fx->db()
+            .scalar("select IZLAZ_KOL_ALT from MG_STAV where IDZG = 1 and BARKOD = '" + barkod + "'")
+            .toDouble();
+    };
+    const QString pending = "select count(*) from OD_VAKUMIRANJE where STATUS = 0 and ID = ";
+    // Without the right to add, the item is refused and the weighing stays pending.
+    f->PravoInsert = false;
+    scan(f, "24B04003");
+    QCOMPARE(m_ui->texts("popup"),
+        QStringList{"Greska prilikom snimanja podatka o bali sa barkodom: 24B04003"});
+    QCOMPARE(items(), 0);
+    QCOMPARE(m_fx->count(pending + "701"), 1);
+    f->PravoInsert = true;
+    m_ui->clear();
+
+    scan(f, "24A04003");
+    QCOMPARE(weight("24A04003"), 0.0); // weighed itself (the weights come from outside here)
+    QCOMPARE(m_fx->count(pending + "701"), 1);
+    scan(f, "24B04003");
+    QCOMPARE(weight("24B04003"), 61.5);
+    QCOMPARE(m_fx->count("select count(*) from OD_VAKUMIRANJE where ID = 701 and STATUS = 1"), 1);
+    // A record from before the class was kept serves the bale of its number.
+    scan(f, "24A04004");
+    QCOMPARE(weight("24A04004"), 47.25);
+    QCOMPARE(m_fx->count(pending + "703"), 0);
+    QCOMPARE(m_fx->count(pending + "702"), 1); // the deleted one is left alone
+    QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
+    QCOMPARE(items(), 3);
+    QCOMPARE(f->cdsObradaStavke.recordCount(), 3);
+
+    // Deleted in the grid and scanned again, 24B04003 is weighed: its weighing served it already.
+    QTableView *view = f->cxGridBale->view();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(1, 0)); // newest first: 24A04004, 24B04003, 24A04003
+    QCOMPARE(view->currentIndex().data().toString(), QString("24B04003"));
+    m_ui->answerYes(); // "Brisanje "
+    QTest::keyClick(view, Qt::Key_Delete);
+    QTRY_COMPARE(items(), 2);
+    m_ui->clear();
+    scan(f, "24B04003");
+    QVERIFY2(m_ui->texts("popup").isEmpty(), qPrintable(m_ui->texts().join("; ")));
+    QCOMPARE(weight("24B04003"), 0.0);
+
+    // The batch's quality index is written although batch 9020 has its number.
+    const double fqi = m_fx->db()
+        .scalar("select round(sum(FQI_KOEF) / sum(NETOMASA), 2) from MG_STAV where IDZG = 1").toDouble();
+    QVERIFY(fqi > 0);
+    QTRY_COMPARE(m_fx->db().scalar("select FQI_INDEX from MG_ZG where ID = 1").toDouble(), fqi);
+    QCOMPARE(m_ui->texts("information"), QStringList());
+    QCOMPARE(m_ui->texts("error"), QStringList());
 }
 
 void TestIntake::vacuumingScreen_data()

@@ -60,6 +60,7 @@ private slots:
     void ntrmInspection_data();
     void ntrmInspection();
     void itemOfTheBale();
+    void vacuumWeightTakenMeanwhile();
     void qualityIndexIsWeightedByNetMass();
     void completeMark();
     void qualityBounds_data();
@@ -299,6 +300,42 @@ void TestIntakeRules::ntrmInspection()
         ++counterAfter;
     }
     QCOMPARE(count("select BROJAC from OD_BROJAC_BALE_KOMITENT where SIFRA_KOMITENTA = 3"), counterAfter);
+}
+
+// Two scales scan the vacuumed bale at once: the first save marks the weighing taken, the second
+// finds it taken and writes nothing, so the weighing serves one item.
+void TestIntakeRules::vacuumWeightTakenMeanwhile()
+{
+    exec("insert into OD_VAKUMIRANJE (ID, BRBARKODA, INT_KLASA, TEZINA, STATUS, DELETED) "
+         "values (801, 90001, 'L11', 58.25, 0, 0)");
+    const IntakeBatch b = batch();
+    const IntakeVerdict first = m_rules->check("T90001", &b, false, IntakeParams{});
+    const IntakeVerdict second = m_rules->check("T90001", &b, false, IntakeParams{});
+    QCOMPARE(second.vacuum.id.toInt(), 801);
+    const auto save = [&](const IntakeVerdict &v) {
+        DataSet items;
+        defineIntakeItems(items, &DM_OD->SC_OD);
+        items.setParam("id", 500);
+        items.open();
+        items.append();
+        const QDateTime now(QDate(2026, 3, 12), QTime(7, 0));
+        setIntakeItemDefaults(items, DM_OD->SC_OD, b, now, QTime(6, 0));
+        fillIntakeItem(items, b, "T90001", v.bale, 0, v.vacuum);
+        items.post();
+        dataset::Provider dsp("MG_STAV");
+        const PendingVacuum vacuum = v.vacuum;
+        return saveLists(DM_OD->SC_OD, {{dsp, items}},
+            [vacuum](dbaccess::Connection &con) { takeVacuumWeight(con, vacuum); });
+    };
+    QVERIFY(save(first).saved);
+    const SaveResult r = save(second);
+    QVERIFY(!r.saved);
+    QCOMPARE(r.stage, SaveResult::Stage::Hook);
+    QCOMPARE(r.reason, vacuumTakenText());
+    QCOMPARE(count("select count(*) from MG_STAV where IDZG = 500 and IZLAZ_KOL_ALT = 58.25"), 1);
+    QCOMPARE(count("select count(*) from OD_VAKUMIRANJE where ID = 801 and STATUS = 1"), 1);
+    // Scanned again, the bale has no weighing left.
+    QCOMPARE(m_rules->check("T90001", &b, false, IntakeParams{}).vacuum.naVakumiranju, 0);
 }
 
 void TestIntakeRules::itemOfTheBale()

@@ -243,8 +243,11 @@ void TestTraceability::init()
         rows.setParam("id", -1);
         rows.open();
         const int br = m_fx->db().scalar("select BRBARKODA from TBALA_MG where ID = 1").toInt();
-        const VacuumScan scan = checkVacuumScan(con(), rows, br, QString::number(br));
-        QCOMPARE(scan.outcome, VacuumScan::Accept);
+        // Its number is shared by the bales of the other sub-grades: the row names bale 1's class.
+        VacuumScan scan;
+        scan.brBarkoda = br;
+        scan.intKlasa = m_fx->db().scalar("select m.OZNAKA from TBALA_MG b join TSISTEMMAGACIN m "
+                                          "on m.MAGACINID = b.KLASAID where b.ID = 1");
         appendVacuumRow(rows, con(), scan, kNow.addSecs(-3600), 1);
         dataset::Provider dsp("OD_VAKUMIRANJE");
         QVERIFY(dsp.applyUpdates(con(), rows).ok());

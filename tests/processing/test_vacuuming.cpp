@@ -51,6 +51,41 @@ const char *kBale[] = {
     "insert into MG_STAV (ID, IDZG, BARKOD, STATUS, DELETED) values (95003, 95001, '910005', 40, 1)",
 };
 
+// Bales of last year's crop as a plant has them (the demo's own numbers stop at 1000): the number
+// repeats across sub-grades and the barcode is text. Number 4003: 24A04003 (L11) and 24B04003 (L12),
+// neither in production. Number 4004: 24A04004 (L11) in production, 24B04004 (L12) not. Number 4005:
+// 24A04005 (L11) alone, in production. Number 4006: 24C04006 deleted as L11 beside its live row as
+// M31. Number 4007: 24A04007 (L11) with only a deleted item, beside 24B04007 (L12) of a deleted bale.
+// Batch items keep the barcode text.
+const char *kPlantBales[] = {
+    "insert into TBALA_MG (ID, BARKOD, BRBARKODA, SORTAID, KLASAID, OBRISANO, KOOPERANTID) values "
+    "(97031, '24A04003', 4003, 1, 1, 0, 1)",
+    "insert into TBALA_MG (ID, BARKOD, BRBARKODA, SORTAID, KLASAID, OBRISANO, KOOPERANTID) values "
+    "(97032, '24B04003', 4003, 1, 2, 0, 1)",
+    "insert into TBALA_MG (ID, BARKOD, BRBARKODA, SORTAID, KLASAID, OBRISANO, KOOPERANTID) values "
+    "(97041, '24A04004', 4004, 1, 1, 0, 1)",
+    "insert into TBALA_MG (ID, BARKOD, BRBARKODA, SORTAID, KLASAID, OBRISANO, KOOPERANTID) values "
+    "(97042, '24B04004', 4004, 1, 2, 0, 1)",
+    "insert into TBALA_MG (ID, BARKOD, BRBARKODA, SORTAID, KLASAID, OBRISANO, KOOPERANTID) values "
+    "(97051, '24A04005', 4005, 1, 1, 0, 1)",
+    "insert into TBALA_MG (ID, BARKOD, BRBARKODA, SORTAID, KLASAID, OBRISANO, KOOPERANTID) values "
+    "(97061, '24C04006', 4006, 1, 1, 1, 1)",
+    "insert into TBALA_MG (ID, BARKOD, BRBARKODA, SORTAID, KLASAID, OBRISANO, KOOPERANTID) values "
+    "(97062, '24C04006', 4006, 1, 5, 0, 1)",
+    "insert into TBALA_MG (ID, BARKOD, BRBARKODA, SORTAID, KLASAID, OBRISANO, KOOPERANTID) values "
+    "(97071, '24A04007', 4007, 1, 1, 0, 1)",
+    "insert into TBALA_MG (ID, BARKOD, BRBARKODA, SORTAID, KLASAID, OBRISANO, KOOPERANTID) values "
+    "(97072, '24B04007', 4007, 1, 2, 1, 1)",
+    "insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, STATUS) "
+    "values (97001, 0, 6001, 10, 20)",
+    "insert into MG_STAV (ID, IDZG, BARKOD, KOD, STATUS, DELETED) "
+    "values (97041, 97001, '24A04004', 'L11', 40, 0)",
+    "insert into MG_STAV (ID, IDZG, BARKOD, KOD, STATUS, DELETED) "
+    "values (97051, 97001, '24A04005', 'L11', 40, 0)",
+    "insert into MG_STAV (ID, IDZG, BARKOD, KOD, STATUS, DELETED) "
+    "values (97071, 97001, '24A04007', 'L11', 40, 1)",
+};
+
 // Rows of the list: March 2026 holds 96005 (its first moment), 96001 and the deleted 96002 (its
 // last moment); February and April do not count.
 const char *kVakumirane[] = {
@@ -85,6 +120,8 @@ private slots:
     void cleanup();
     void scan_data();
     void scan();
+    void plantNumbers_data();
+    void plantNumbers();
     void sameBaleOnlyOncePerOpening();
     void withoutAddRightNothingHappens();
     void weightWrittenElsewhereShows();
@@ -215,6 +252,52 @@ void TestVacuuming::scan()
         QCOMPARE(shown, 0);
         QCOMPARE(count(rows), 0);
     }
+}
+
+void TestVacuuming::plantNumbers_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal"); // the pop-up's text; empty: the bale is taken
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QString>("klasa");   // the taken row's INT_KLASA
+    QTest::newRow("two bales out of production") << "4003"
+        << "BROJ 4003 IMA VIŠE BALA VAN PROIZVODNJE: 24A04003 (L11), 24B04003 (L12)!! "
+           "Bala nije dodata na vakumiranje."
+        << kRefusalColour << "";
+    QTest::newRow("the one not in production") << "4004" << "" << QColor() << "L12";
+    QTest::newRow("the only bale in production") << "4005" << "Bala sa barkodom: 4005 je usla u proizvodnju!!"
+                                                 << kNoticeColour << "";
+    QTest::newRow("the live row beside a deleted one") << "4006" << "" << QColor() << "M31";
+    QTest::newRow("a deleted item, a deleted twin") << "4007" << "" << QColor() << "L11";
+}
+
+// Scanned as the operator types the number: the class taken is the same every time, and a bale that
+// RS1 took in by its barcode text is in production.
+void TestVacuuming::plantNumbers()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    QFETCH(QColor, colour);
+    QFETCH(QString, klasa);
+    for (const char *sql : kPlantBales)
+        m_fx->db().exec(sql);
+    bool typedIn = false;
+    QString box;
+    run([&](TfmVakumiranje *f) {
+        typedIn = scanned(f, typed);
+        box = f->cxBarCode->text();
+        m_ui->answerYes();
+        QTest::keyClick(f->cxBarCode, Qt::Key_Escape);
+    });
+    QVERIFY(typedIn);
+    QCOMPARE(box, QString());
+    QCOMPARE(m_ui->texts("popup"), refusal.isEmpty() ? QStringList() : QStringList{refusal});
+    if (!refusal.isEmpty())
+        QCOMPARE(popupColour(), colour);
+    const QString rows = "select count(*) from OD_VAKUMIRANJE where BRBARKODA = " + typed;
+    QCOMPARE(count(rows), refusal.isEmpty() ? 1 : 0);
+    if (refusal.isEmpty())
+        QCOMPARE(count(rows + " and INT_KLASA = '" + klasa + "' and STATUS = 0 and DELETED = 0"), 1);
 }
 
 void TestVacuuming::sameBaleOnlyOncePerOpening()
