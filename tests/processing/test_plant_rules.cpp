@@ -41,6 +41,8 @@ private slots:
     void shapes();
     void traceCase_data();
     void traceCase();
+    void traceNumber_data();
+    void traceNumber();
     void traceBale_data();
     void traceBale();
     void inputOverview_data();
@@ -171,6 +173,52 @@ void TestPlantRules::traceCase()
     QVERIFY(!want.isEmpty());
     QCOMPARE(got, want);
     QVERIFY(std::abs(weight - number("select sum(s.IZLAZ_KOL_ALT) " + items)) < 1e-6);
+}
+
+// A typed number gives a root for every row it names: a case's numbers repeat (a deleted case and its
+// replacement, case numbers per grade), batch numbers repeat (designations, legacy duplicates).
+void TestPlantRules::traceNumber_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("internal barcode of a deleted case and its replacement")
+        << m_db->scalar(QString("select INT_BARKOD from OD_OBRADA_GP where ID = %1")
+                            .arg(plantdata::caseId(m_plant.shape, 17)))
+               .toString();
+    QTest::newRow("legacy duplicate batch number, case numbers, a grower") << "19";
+    QTest::newRow("a batch number of both designations") << "3";
+    QTest::newRow("a bale beside its deleted row") << baleBarcode(25);
+    QTest::newRow("a bale's number alone") << "25";
+}
+
+void TestPlantRules::traceNumber()
+{
+    QFETCH(QString, typed);
+    bool isNumber = false;
+    const qint64 n = typed.toLongLong(&isNumber);
+    const QString nn = isNumber ? QString::number(n) : QStringLiteral("null");
+    trace::TraceRules rules(m_db->connection());
+    const trace::TraceResult r = rules.trace(typed);
+    auto roots = [&](NodeKind k) {
+        return double(
+            std::count_if(r.roots.begin(), r.roots.end(), [k](const Node &x) { return x.kind == k; }));
+    };
+    QCOMPARE(roots(NodeKind::Case),
+             number(QString("select count(*) from OD_OBRADA_GP where INT_BARKOD = '%1' or BARKOD = %2 "
+                            "or CASE_NO = %2")
+                        .arg(typed, nn)));
+    QCOMPARE(roots(NodeKind::Batch),
+             number(QString("select count(*) from MG_ZG where SIFRA_MAGACINA = 10 "
+                            "and SIFRA_DOKUMENTA = 6001 and (BATCH_NO = '%1' or BROJ_BATCHA = %2)")
+                        .arg(typed, nn)));
+    QCOMPARE(roots(NodeKind::Bale),
+             number(QString("select count(*) from rdb$database where exists (select 1 from TBALA_MG "
+                            "where BARKOD = '%1')")
+                        .arg(typed)));
+    QCOMPARE(roots(NodeKind::Grower),
+             number(QString("select count(*) from TBLKOMITENTI k where k.SIFRA_KOMITENTA = %1 and exists "
+                            "(select 1 from TBALA_MG b where b.KOOPERANTID = k.SIFRA_KOMITENTA)")
+                        .arg(nn)));
+    QVERIFY(r.found());
 }
 
 // A bale is looked up by its live row; its batches are the live items' batches, its vacuuming the
