@@ -139,11 +139,14 @@ Plant fill(dbaccess::Connection &con, const Shape &s)
         p.cases = n.value(0).toInt();
         n.close();
 
-        // Vacuuming by number and internal class the day before the batch; reclassification.
+        // Vacuuming by number and internal class the day before the batch (bale 26, 76, ...: the
+        // class of the deleted row beside bale 25, 75, ...; 26 shares its number with 25);
+        // reclassification.
         con.execute(QString(
             "insert into OD_VAKUMIRANJE (ID, BRBARKODA, INT_KLASA, TEZINA, VREME, SIFRA_RADNIKA, DELETED, "
             "  STATUS) select s.ID, b.BRBARKODA, s.KOD, b.NETOMASA + 0.5, s.VREME - 1, 1, 0, 1 "
-            "from MG_STAV s join TBALA_MG b on b.ID = s.IDBALAMG where mod(s.ID - %1, 30) = 0")
+            "from MG_STAV s join TBALA_MG b on b.ID = s.IDBALAMG "
+            "where mod(s.ID - %1, 30) = 0 or mod(s.ID - %1, 50) = 26")
                         .arg(first));
         con.execute(QString(
             "insert into TBALA_REKLAS (ID, BARKOD, KLASAID_OLD, KLASAID_NEW, VREME, SIFRA_RADNIKA, "

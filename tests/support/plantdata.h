@@ -15,8 +15,8 @@
 //  - every 17th case is deleted and has a live replacement with the same BARKOD and INT_BARKOD made
 //    after it; every 5th live case has DELETED null;
 //  - a grade list row and an inactive label set-up with letters in their barcode codes;
-//  - vacuuming (by number and internal class) of every 30th fed bale and reclassification of every
-//    40th.
+//  - vacuuming (by number and internal class) of every 30th fed bale and of bales 26, 76, ... (whose
+//    class is that of the deleted row beside bale 25, 75, ...), reclassification of every 40th.
 // Keys lie in ranges of their own (see firstId), so a test can add rows of its own below them.
 #include "dbaccess/dbaccess.h"
 
