@@ -54,6 +54,7 @@ private slots:
     void reclassBale_data();
     void reclassBale();
     void reclassList();
+    void labelCodes();
 
 private:
     // First column of every row, as text.
@@ -425,6 +426,40 @@ void TestPlantRules::reclassList()
                                "and coalesce(b.OBRISANO, 0) = 0");
     QVERIFY(want > 0);
     QCOMPARE(double(list.recordCount()), want);
+}
+
+// The case label's barcode 1 of every grade row with the active label set-up: rows of digits give a
+// code that interleaved 2 of 5 draws whole (digits, even length); a row with letters in its codes (an
+// older database's) is named in the warning the operator sees before the label goes out.
+void TestPlantRules::labelCodes()
+{
+    DataSet grades;
+    DataSet setup;
+    defineGradeList(grades, &m_db->connection());
+    defineLabelSetup(setup, &m_db->connection());
+    grades.open();
+    setup.open();
+    QCOMPARE(double(setup.recordCount()), number("select count(*) from OD_ETIKETE_GP where AKTIVAN = 1"));
+    QCOMPARE(setup.recordCount(), 1);
+    const QString origin = setup.value(0, "BC_ORIGIN").toString();
+    int lettered = 0;
+    for (int r = 0; r < grades.recordCount(); ++r) {
+        const QString b1 = barcode1(grades.value(r, "BC_TYPE").toString(), origin,
+                                    grades.value(r, "BC_GRADE").toString(),
+                                    grades.value(r, "BC_PACK_TYPE").toString(), Value(qint64(2026)), 200);
+        const bool digits = std::all_of(b1.begin(), b1.end(), [](QChar c) { return c.isDigit(); });
+        if (digits) {
+            QVERIFY2(b1.size() % 2 == 0, qPrintable(b1));
+            continue;
+        }
+        ++lettered;
+        const QStringList w = labelWarnings({"BarCode1: Invalid character in data"}, b1, "3860000110");
+        QCOMPARE(w.size(), 1);
+        QVERIFY2(w[0].startsWith("Barkod 1 nije odštampan") && w[0].contains(b1), qPrintable(w[0]));
+    }
+    QCOMPARE(double(lettered),
+             number("select count(*) from OD_LIST where BC_GRADE similar to '%[A-Z]%' "
+                    "or BC_PACK_TYPE similar to '%[A-Z]%' or BC_TYPE similar to '%[A-Z]%'"));
 }
 
 QTEST_GUILESS_MAIN(TestPlantRules)

@@ -158,8 +158,8 @@ Plant fill(dbaccess::Connection &con, const Shape &s)
         // Set-up rows of an older database: barcode codes with letters and an odd-length supplier.
         con.execute("insert into OD_LIST (ID, DOZNAKA, OZNAKA, NAZIV, OPIS, SIFRA_RADNIKA, VREME, "
                     "SAP_BATCH, MO_PI, BATCH, STAMPA_BARKODA, BC_GRADE, BC_PACK_TYPE, BC_TYPE, TIP_STAMPE, "
-                    "NETO_AMB, TARA_AMB, LIST, VLAGA_TARGET, UCL, LCL) values ('9', '9', 'VAL9', 'VA LAMINA STARA', "
-                    "'Stara sifra', 1, current_timestamp, 'SB0009', 'MOPI0009', '30', 1, 'VAL1', 'C48', "
+                    "NETO_AMB, TARA_AMB, LIST, VLAGA_TARGET, UCL, LCL) values ('9', '9', 'VAL9', "
+                    "'VA LAMINA STARA', 'Stara sifra', 1, current_timestamp, 'SB0009', 'MOPI0009', '30', 1, 'VAL1', 'C48', "
                     "'01', 0, 200, 15, 'L', 12.5, 13.5, 11.5)");
         con.execute("insert into OD_ETIKETE_GP (ID, DEALER, ORIGIN, BERBA, STAND_NETO, STAND_TARA, IZMENA, "
                     "SIFRA_RADNIKA, AKTIVAN, BC_ORIGIN, SUPPLIER) values (9, 'Vesk Tobacco d.o.o.', "
