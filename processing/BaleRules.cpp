@@ -227,10 +227,11 @@ void loadClassList(DataSet &classes, const Value &sortaId)
 
 std::optional<ReclassBale> findReclassBale(dbaccess::Connection &con, const QString &barkod)
 {
-    // Deleted bales count too; of several rows with the barcode the first one is the bale.
+    // Deleted bales count too; of several rows with the barcode the first live one is the bale (a
+    // deleted row beside it holds a class it no longer has), else the first deleted one.
     dbaccess::Query q(con,
         "select m.ID, m.BARKOD, m.KLASAID, m.SORTAID from TBALA_MG m "
-        "where m.BARKOD = cast(:barkod as varchar(100)) order by m.ID");
+        "where m.BARKOD = cast(:barkod as varchar(100)) order by coalesce(m.OBRISANO, 0), m.ID");
     q.setParam("barkod", barkod);
     q.open();
     if (!q.next())
@@ -304,7 +305,7 @@ void defineReclassList(DataSet &list, dbaccess::Connection *con)
         "from TBALA_REKLAS r "
         "inner join TSISTEMMAGACIN m1 on m1.MAGACINID = r.KLASAID_OLD "
         "inner join TSISTEMMAGACIN m2 on m2.MAGACINID = r.KLASAID_NEW "
-        "inner join TBALA_MG b on b.BARKOD = r.BARKOD and b.OBRISANO = 0 "
+        "inner join TBALA_MG b on b.BARKOD = r.BARKOD and coalesce(b.OBRISANO, 0) = 0 "
         "inner join TBLKOMITENTI k on k.SIFRA_KOMITENTA = b.KOOPERANTID "
         "order by k.KOMITENT");
 }

@@ -74,7 +74,7 @@ void defineReclassRows(dataset::DataSet &rows, dbaccess::Connection *con);
 void defineClassList(dataset::DataSet &classes, dbaccess::Connection *con);
 void loadClassList(dataset::DataSet &classes, const dbaccess::Value &sortaId);
 
-// The bale of a barcode text: the first TBALA_MG row with it, deleted ones included.
+// The bale of a barcode text: the first live TBALA_MG row with it, else the first deleted one.
 struct ReclassBale
 {
     dbaccess::Value id;

@@ -54,10 +54,11 @@ void readAll(DataSet &list)
 
 // --- numbers and barcodes ---
 
+// Older cases have DELETED null: they are live and keep their numbers.
 int nextCaseBarkod(dbaccess::Connection &con, const Value &crop)
 {
     dbaccess::Query q(con, "select max(BARKOD) as BrojKutije from OD_OBRADA_GP "
-                           "where DELETED = 0 and CROP = :crop");
+                           "where coalesce(DELETED, 0) = 0 and CROP = :crop");
     q.setParam("crop", crop);
     const Value v = firstValue(q);
     return v.isNull() ? 1 : v.toInt() + 1;
@@ -66,7 +67,7 @@ int nextCaseBarkod(dbaccess::Connection &con, const Value &crop)
 int nextCaseNo(dbaccess::Connection &con, const Value &grade, const Value &crop)
 {
     dbaccess::Query q(con, "select max(CASE_NO) as BrojKutijeGrade from OD_OBRADA_GP "
-                           "where GRADE = :grade and DELETED = 0 and CROP = :crop");
+                           "where GRADE = :grade and coalesce(DELETED, 0) = 0 and CROP = :crop");
     q.setParam("grade", grade);
     q.setParam("crop", crop);
     const Value v = firstValue(q);

@@ -11,7 +11,8 @@ namespace inputoverview {
 
 namespace {
 
-// Every list starts from the batch headers of the period and their lines.
+// Every list starts from the batch headers of the period and their lines. A bale row whose OBRISANO
+// is null (older rows) is live.
 const char *const kBatchesOfPeriod
     = "from MG_ZG z "
       "inner join MG_STAV s on z.ID = s.IDZG ";
@@ -36,7 +37,7 @@ QString perBatchSql(bool perBale)
                          "sum(m.AMBALAZA / 1000.0000) as AMBALAZA, sum(m.NETOMASA) as NETOMASA ")
         + kBatchesOfPeriod
         + QStringLiteral("inner join OD_BLEND b on b.ID = z.IDBLEND "
-                         "inner join TBALA_MG m on m.BALAID = s.BALAID and m.OBRISANO = 0 "
+                         "inner join TBALA_MG m on m.BALAID = s.BALAID and coalesce(m.OBRISANO, 0) = 0 "
                          "inner join TSISTEMKLASACENA c on c.KLASACENAID = m.KLASA "
                          "inner join TSISTEMPODSORTA ps on ps.PODSORTAID = m.PODSORTAID "
                          "inner join TSISTEM_POREKLO p on p.ID = ps.POREKLOID ")
@@ -53,7 +54,7 @@ const char *const kSapSql
       "inner join MG_STAV s on z.ID = s.IDZG "
       "inner join OD_BLEND bl on bl.ID = z.IDBLEND "
       "inner join OD_OZNAKA_BLENDA zb on zb.ID = bl.IDBLENDA "
-      "inner join TBALA b on b.BALAID = s.BALAID and b.OBRISANO = 0 "
+      "inner join TBALA b on b.BALAID = s.BALAID and coalesce(b.OBRISANO, 0) = 0 "
       "inner join TSISTEMKLASACENA c on c.KLASACENAID = b.KLASA "
       "where z.SIFRA_MAGACINA = :mg and z.SIFRA_DOKUMENTA = :doc "
       "and cast(z.DATUM_OBRADE as date) between :od_datuma and :do_datuma "
@@ -70,7 +71,7 @@ const char *const kGrowerSql
       "inner join MG_STAV s on z.ID = s.IDZG "
       "inner join OD_BLEND b on b.ID = z.IDBLEND "
       "inner join OD_OZNAKA_BLENDA zb on zb.ID = b.IDBLENDA "
-      "inner join TBALA_MG m on m.ID = s.IDBALAMG and m.OBRISANO = 0 "
+      "inner join TBALA_MG m on m.ID = s.IDBALAMG and coalesce(m.OBRISANO, 0) = 0 "
       "inner join TSISTEMKLASACENA c on c.KLASACENAID = m.KLASA "
       "inner join TSISTEMPODSORTA ps on ps.PODSORTAID = m.PODSORTAID "
       "inner join TSISTEM_POREKLO p on p.ID = ps.POREKLOID "

@@ -11,8 +11,9 @@ namespace outputoverview {
     " g.DATUM_OBRADE >= cast(:od_datuma as date)"                                                    \
     " and g.DATUM_OBRADE < dateadd(1 day to cast(:do_datuma as date)) "
 
+// A case whose DELETED is null (older rows) is live.
 const char *const kKutijeSql = "select g.* from OD_OBRADA_GP g "
-                               "where" OUT_PERIOD "and g.DELETED = :obrisano "
+                               "where" OUT_PERIOD "and coalesce(g.DELETED, 0) = :obrisano "
                                "order by g.BARKOD desc, g.CASE_NO desc";
 
 const char *const kObradaSql = "select * from OD_PRG_OBRADA_DUVANA(:od_datuma, :do_datuma)";
@@ -28,19 +29,21 @@ const char *const kPotrosnjaSql
       "  (select sum(s.IZLAZ_KOL) from MG_STAV s where s.IDZG = g.IDZG) as BROJ_BALA_SD, "
       "  (select sum(s.IZLAZ_KOL_ALT) from MG_STAV s where s.IDZG = g.IDZG) as BRUTO_SD "
       "from OD_OBRADA_GP g "
-      "where g.DELETED = 0 and" OUT_PERIOD
+      "where coalesce(g.DELETED, 0) = 0 and" OUT_PERIOD
       "group by g.GRADE, g.BATCH_NO, g.IDZG "
       "order by 4 desc, g.GRADE";
 
-// A case without a tare (its grade has none) still counts its net in the gross.
+// A case without a tare (its grade has none) still counts its net in the gross. Older cases have
+// DELETED null: they are live, and one line per grade with the others.
 const char *const kSapIzlazSql
-    = "select g.GRADE, g.DELETED, g.MOPI, g.SAP_BATCH, count(*) as BROJ_BALA, sum(g.NETO) as NETO, "
+    = "select g.GRADE, coalesce(g.DELETED, 0) as DELETED, g.MOPI, g.SAP_BATCH, count(*) as BROJ_BALA, "
+      "  sum(g.NETO) as NETO, "
       "  sum(g.TARA) as TARA, sum(coalesce(g.NETO, 0) + coalesce(g.TARA, 0)) as BRUTO, "
       "  min(g.CASE_NO) as OD_BROJA, "
       "  max(g.CASE_NO) as DO_BROJA "
       "from OD_OBRADA_GP g "
-      "where g.DELETED = :obrisano and" OUT_PERIOD
-      "group by g.GRADE, g.DELETED, g.MOPI, g.SAP_BATCH "
+      "where coalesce(g.DELETED, 0) = :obrisano and" OUT_PERIOD
+      "group by g.GRADE, coalesce(g.DELETED, 0), g.MOPI, g.SAP_BATCH "
       "order by g.GRADE, g.MOPI, g.SAP_BATCH";
 
 #undef OUT_PERIOD

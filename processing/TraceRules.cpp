@@ -423,14 +423,17 @@ static const char *const kVacuumMatch =
 void TraceRules::addHistory(Node &bale, const QString &barkod, const QVariant &brBarkoda)
 {
     if (!brBarkoda.isNull() && brBarkoda.isValid()) {
+        // The class is the one of the row the tree shows (a deleted row beside a live one holds a
+        // class the bale no longer has, maybe that of another bale with the number), or of an item.
         Query &v = m_q->q("baleVacuum",
             "select v.VREME, v.TEZINA, v.INT_KLASA from OD_VAKUMIRANJE v where v.BRBARKODA = :br "
             "and coalesce(v.DELETED, 0) <> 1 and (v.INT_KLASA is null "
             "or exists (select 1 from TBALA_MG b join TSISTEMMAGACIN m on m.MAGACINID = b.KLASAID "
-            "where b.BARKOD = cast(:t as varchar(20)) and m.OZNAKA = v.INT_KLASA) "
+            "where b.ID = :id and m.OZNAKA = v.INT_KLASA) "
             "or exists (select 1 from MG_STAV s where s.BARKOD = cast(:t as varchar(20)) "
             "and s.KOD = v.INT_KLASA)) order by v.VREME, v.ID");
         v.setParam("br", Value(brBarkoda.toLongLong()));
+        v.setParam("id", Value(bale.id));
         v.setParam("t", barkod);
         v.open();
         while (v.next())

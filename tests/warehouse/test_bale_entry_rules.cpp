@@ -1,6 +1,8 @@
 // The weight rule of a warehouse bale in fixed point (halves to even, the norms compared strictly at
-// four decimals) and the barcode text, without widgets.
+// four decimals) and the barcode text, without widgets; the numbering on a plant-shaped database.
 #include "BaleEntryRules.h"
+#include "plantdata.h"
+#include "testsupport.h"
 
 #include <QTest>
 
@@ -13,6 +15,8 @@ private slots:
     void weight();
     void barcode_data();
     void barcode();
+    void plantNumbering_data();
+    void plantNumbering();
 };
 
 void TestBaleEntryRules::weight_data()
@@ -99,6 +103,42 @@ void TestBaleEntryRules::barcode()
     QFETCH(qint64, number);
     QFETCH(QString, barkod);
     QCOMPARE(baleBarcode(year, mark, number), barkod);
+}
+
+// On a plant's bales (numbers shared by the sub-grades, deleted rows beside live ones, OBRISANO null):
+// the next number of a sub-grade is its highest over every row plus one, and a bale's barcode is its
+// receipt year, its sub-grade's mark and its number.
+void TestBaleEntryRules::plantNumbering_data()
+{
+    QTest::addColumn<int>("podsorta");
+    QTest::addColumn<int>("n"); // a bale of that sub-grade
+    QTest::newRow("A") << 100 << 7;     // OBRISANO null
+    QTest::newRow("B") << 101 << 50;    // a deleted row beside it
+    QTest::newRow("C") << 102 << 600;   // the last bale: the sub-grade's highest number
+}
+
+void TestBaleEntryRules::plantNumbering()
+{
+    QFETCH(int, podsorta);
+    QFETCH(int, n);
+    testsupport::TestDb db;
+    plantdata::Shape shape;
+    shape.bales = 600;
+    plantdata::fill(db.connection(), shape);
+    const dbaccess::Value ps{qint64(podsorta)};
+    QCOMPARE(nextBaleNumber(db.connection(), ps),
+             db.scalar(QString("select max(BRBARKODA) from TBALA_MG where PODSORTAID = %1").arg(podsorta))
+                     .toInt64()
+                 + 1);
+    dbaccess::Query q(db.connection(), "select BARKOD, BRBARKODA, extract(year from DATUM_PRIJEMA), "
+                                       "PODSORTAID from TBALA_MG where ID = :id");
+    q.setParam("id", dbaccess::Value(plantdata::baleId(shape, n)));
+    q.open();
+    QVERIFY(q.next());
+    QCOMPARE(q.value(3).toInt64(), qint64(podsorta));
+    QVERIFY(q.value(0).toString() != q.value(1).toString());
+    QCOMPARE(baleBarcode(int(q.value(2).toInt64()), subGradeMark(db.connection(), ps), q.value(1).toInt64()),
+             q.value(0).toString());
 }
 
 QTEST_GUILESS_MAIN(TestBaleEntryRules)
