@@ -39,7 +39,7 @@ namespace {
 const char *const kItemsOfBale =
     "(select count(*) from MG_STAV s inner join MG_ZG z on z.ID = s.IDZG "
     "where z.SIFRA_DOKUMENTA = :doc and z.SIFRA_MAGACINA = :mg and s.BARKOD = b.BARKOD "
-    "and s.DELETED <> 1 and s.STATUS = :status)";
+    "and coalesce(s.DELETED, 0) <> 1 and s.STATUS = :status)";
 
 void setProductionParams(dbaccess::Query &q, int barkod, int status)
 {
@@ -52,7 +52,9 @@ void setProductionParams(dbaccess::Query &q, int barkod, int status)
 
 int inProductionCount(dbaccess::Connection &con, int barkod, int status)
 {
-    dbaccess::Query q(con, QString("select coalesce(sum(%1), 0) from TBALA_MG b where b.BRBARKODA = :barkod")
+    // Each barcode once: a deleted row beside the live one carries the same barcode and its items.
+    dbaccess::Query q(con, QString("select coalesce(sum(%1), 0) from (select distinct BARKOD from TBALA_MG "
+                                   "where BRBARKODA = :barkod) b")
                                .arg(kItemsOfBale));
     setProductionParams(q, barkod, status);
     q.open();

@@ -94,7 +94,7 @@ void defineBalesPerGrower(DataSet &list, dbaccess::Connection *con)
 {
     list.setConnection(con);
     list.setSql("select b.KOOPERANTID, k.KOMITENT, sum(s.IZLAZ_KOL) as BROJ_BALA "
-                "from MG_STAV s inner join TBALA_MG b on b.ID = s.IDBALAMG and b.OBRISANO = 0 "
+                "from MG_STAV s inner join TBALA_MG b on b.ID = s.IDBALAMG and coalesce(b.OBRISANO, 0) = 0 "
                 "left join TBLKOMITENTI k on k.SIFRA_KOMITENTA = b.KOOPERANTID "
                 "where s.IDZG = :id group by b.KOOPERANTID, k.KOMITENT "
                 "order by 3 desc, 1, 2");
@@ -181,7 +181,7 @@ struct IntakeRules::Statements
               "left join TBLKOM_GRUPE_INSERCIJE g on g.SIFRA_KOMITENTA = b.KOOPERANTID "
               "and g.INSERCIJAID = m.INSERCIJAID "
               "left join TBALA_INDEX i on i.ID = g.IDBALAINDEX "
-              "where b.BARKOD = :barkod and b.OBRISANO = 0 "
+              "where b.BARKOD = :barkod and coalesce(b.OBRISANO, 0) = 0 "
               "group by b.BARKOD, b.ID, b.BALAID, b.BRBARKODA, b.BRUTOMASA, b.NETOMASA, b.KLASA, b.SORTAID, "
               "b.PODSORTAID, b.KOOPERANTID, b.BLOKADA, m.OZNAKA, m.INSERCIJAID, c.OZNAKA, p.POREKLOID, "
               "g.FQI_INDEX, i.OZNAKA, i.ID")
@@ -193,11 +193,11 @@ struct IntakeRules::Statements
               "from OD_STATISTIKA_OBRADE(:idzg, :blend, :batch) where GRADE = :grade")
         , production(con,
               "select count(*) from MG_STAV s inner join MG_ZG z on z.ID = s.IDZG "
-              "where s.BARKOD = :barkod and s.DELETED <> 1 and s.STATUS = :status "
+              "where s.BARKOD = :barkod and coalesce(s.DELETED, 0) <> 1 and s.STATUS = :status "
               "and z.SIFRA_DOKUMENTA = :doc and z.SIFRA_MAGACINA = :mg")
         , grower(con,
               "select sum(s.IZLAZ_KOL) from MG_STAV s "
-              "inner join TBALA_MG b on b.ID = s.IDBALAMG and b.OBRISANO = 0 "
+              "inner join TBALA_MG b on b.ID = s.IDBALAMG and coalesce(b.OBRISANO, 0) = 0 "
               "where s.IDZG = :idzg and b.KOOPERANTID = :kooperant")
         , group(con, "select sum(IZLAZ_KOL) from MG_STAV where IDZG = :idzg and GRUPA_FQI = :grupa")
         , counter(con, "select BROJAC from OD_BROJAC_BALE(:komitent)")

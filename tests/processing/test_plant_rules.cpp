@@ -5,6 +5,7 @@
 #include "BaleRules.h"
 #include "CaseRules.h"
 #include "InputOverviewRules.h"
+#include "IntakeRules.h"
 #include "OutputOverviewRules.h"
 #include "TraceRules.h"
 #include "plantdata.h"
@@ -45,6 +46,8 @@ private slots:
     void traceNumber();
     void traceBale_data();
     void traceBale();
+    void intakeBale_data();
+    void intakeBale();
     void inputOverview_data();
     void inputOverview();
     void outputOverview_data();
@@ -224,6 +227,44 @@ void TestPlantRules::traceNumber()
 
 // A bale is looked up by its live row; its batches are the live items' batches, its vacuuming the
 // rows of its number and its class (not those of the other sub-grades' bales with that number).
+// RS1's lookup and its production check, and the vacuuming screen's production check by number, on
+// bales beside deleted rows, with flags null, taken off their batch.
+void TestPlantRules::intakeBale_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::newRow("live row beside a deleted one") << 25;
+    QTest::newRow("OBRISANO null") << 7;
+    QTest::newRow("item DELETED null") << 11;
+    QTest::newRow("taken off its batch") << 13;
+    QTest::newRow("vacuumed, number shared") << 30;
+    QTest::newRow("never fed") << m_plant.shape.bales;
+}
+
+void TestPlantRules::intakeBale()
+{
+    QFETCH(int, n);
+    const QString barkod = baleBarcode(n);
+    IntakeRules rules(m_db->connection());
+    const std::optional<ScannedBale> bale = rules.findBale(barkod);
+    QVERIFY2(bale, qPrintable(barkod));
+    QCOMPARE(bale->id.toInt64(), plantdata::baleId(m_plant.shape, n));
+    QCOMPARE(QString::number(bale->id.toInt64()),
+             column(QString("select ID from TBALA_MG where BARKOD = '%1' and coalesce(OBRISANO, 0) = 0")
+                        .arg(barkod))
+                 .value(0));
+
+    const QString items = "from MG_STAV s join MG_ZG z on z.ID = s.IDZG where s.STATUS = 40 "
+                          "and coalesce(s.DELETED, 0) <> 1 and z.SIFRA_DOKUMENTA = 6001 "
+                          "and z.SIFRA_MAGACINA = 10 and s.BARKOD ";
+    QCOMPARE(rules.inProduction(barkod),
+             number(QString("select count(*) %1 = '%2'").arg(items, barkod)) > 0);
+    const int broj = bale->brBarkoda.toInt();
+    QCOMPARE(inProductionCount(m_db->connection(), broj),
+             int(number(QString("select count(*) %1 in (select BARKOD from TBALA_MG where BRBARKODA = %2)")
+                            .arg(items)
+                            .arg(broj))));
+}
+
 void TestPlantRules::traceBale_data()
 {
     QTest::addColumn<int>("n");
