@@ -702,19 +702,7 @@ private:
             return false;
         if (!deliver(w, e))
             return true;
-        if (auto *dt = qobject_cast<QDateTimeEdit *>(w)) {
-            if (dt->sectionCount() > 0) {
-                dt->setCurrentSectionIndex(0);
-                dt->setSelectedSection(dt->sectionAt(0));
-            }
-        } else if (auto *sb = qobject_cast<QAbstractSpinBox *>(w)) {
-            sb->selectAll();
-        } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
-            if (cb->lineEdit())
-                cb->lineEdit()->selectAll();
-        } else if (auto *le = qobject_cast<QLineEdit *>(w)) {
-            le->selectAll();
-        }
+        selectForTyping(w);
         return true;
     }
 
