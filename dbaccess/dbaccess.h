@@ -98,7 +98,17 @@ inline const QString kTransactionLost = QStringLiteral(
 // The one place that turns an exception into text for a message.
 QString errorText(const std::exception &e);
 
+// How a result with more decimals than its scale is brought to that scale.
+enum class Rounding {
+    TowardZero,       // the digits beyond are cut: 2.349 -> 2.34, -2.349 -> -2.34
+    HalfEven,         // to the nearest, a tie to the even neighbour: 2.345 -> 2.34, 2.355 -> 2.36
+    HalfAwayFromZero, // to the nearest, a tie away from zero: 2.345 -> 2.35, -2.345 -> -2.35
+};
+
+struct DecimalResult;
+
 // Exact fixed-point number: units * 10^-scale (numeric(15,2) holds 12345 with scale 2 for 123.45).
+// Scales run from 0 to 18, as Firebird's numeric does.
 struct Decimal
 {
     qint64 units = 0;
@@ -111,6 +121,26 @@ struct Decimal
     QString toString() const; // "123.45", always '.' as separator, exactly `scale` decimals
     bool operator==(const Decimal &o) const;
     bool operator!=(const Decimal &o) const { return !(*this == o); }
+
+    // Checked arithmetic: the exact result, brought to `scale` decimals by `mode`. The exact
+    // product or quotient is formed in a wider intermediate, so only the final value has to fit in
+    // 64 bits; a result that does not fit (or a scale outside 0..18) is reported as an overflow,
+    // never wrapped, and a zero divisor as a division by zero.
+    static DecimalResult multiply(const Decimal &a, const Decimal &b, int scale, Rounding mode);
+    static DecimalResult divide(const Decimal &a, const Decimal &b, int scale, Rounding mode);
+    DecimalResult rescaled(int newScale, Rounding mode) const;
+};
+
+struct DecimalResult
+{
+    enum class Error { None, Overflow, DivisionByZero };
+    Decimal value;            // meaningful only without an error
+    Error error = Error::None;
+
+    bool ok() const { return error == Error::None; }
+    explicit operator bool() const { return ok(); }
+    const Decimal &operator*() const { return value; }
+    const Decimal *operator->() const { return &value; }
 };
 
 enum class Type {
