@@ -1,6 +1,8 @@
 #include "reports/expression.h"
 #include "reports/datasource.h"
 
+#include "dataset/numberformat.h"
+
 #include <QJsonValue>
 
 #include <QDate>
@@ -943,62 +945,18 @@ QString formatNumber(double value, const QString &format, const QString &decimal
         return format.left(m.capturedStart()) + body + format.mid(m.capturedEnd());
     }
 
-    // A mask: #,##0.00 (the first section of pos;neg;zero)
-    QString mask = format.section(QLatin1Char(';'), 0, 0);
-    if (mask.isEmpty())
+    // A mask: #,##0.00, with the sections positive;negative;zero. A double is rounded as printed,
+    // and a number that leaves no digit shows "0".
+    if (format.section(QLatin1Char(';'), 0, 0).isEmpty())
         return QString::number(value, 'g', 15).replace(QLatin1Char('.'), dec);
-    int first = -1, last = -1;
-    for (int i = 0; i < mask.size(); ++i) {
-        const QChar c = mask.at(i);
-        if (c == QLatin1Char('#') || c == QLatin1Char('0') || c == QLatin1Char('.')
-            || c == QLatin1Char(',')) {
-            if (first < 0)
-                first = i;
-            last = i;
-        }
-    }
-    if (first < 0)
-        return mask;
-    const QString prefix = mask.left(first), suffix = mask.mid(last + 1);
-    const QString core = mask.mid(first, last - first + 1);
-    const bool thousands = core.contains(QLatin1Char(','));
-    const int dot = core.indexOf(QLatin1Char('.'));
-    const QString intMask = dot < 0 ? core : core.left(dot);
-    const QString decMask = dot < 0 ? QString() : core.mid(dot + 1);
-    const int minInt = qMin(int(intMask.count(QLatin1Char('0'))), limits::kMaxIntegerDigits);
-    const int maxDec = qMin(int(decMask.count(QLatin1Char('0')) + decMask.count(QLatin1Char('#'))),
-                            limits::kMaxPrecision);
-    const int minDec = qMin(int(decMask.count(QLatin1Char('0'))), maxDec);
-    const QString fixed = QString::number(a, 'f', maxDec);
-    const int fdot = fixed.indexOf(QLatin1Char('.'));
-    QString intPart = fdot < 0 ? fixed : fixed.left(fdot);
-    QString frac = fdot < 0 ? QString() : fixed.mid(fdot + 1);
-    while (frac.size() > minDec && frac.endsWith(QLatin1Char('0')))
-        frac.chop(1);
-    if (intPart == QLatin1String("0") && minInt == 0)
-        intPart.clear();
-    while (intPart.size() < minInt)
-        intPart.prepend(QLatin1Char('0'));
-    const QString sep = thousandSeparator.isEmpty() && thousands ? QStringLiteral(",") : thousandSeparator;
-    QString body = (thousands ? [&] {
-        if (sep.isEmpty())
-            return intPart;
-        QString out;
-        for (int i = 0; i < intPart.size(); ++i) {
-            if (i > 0 && (intPart.size() - i) % 3 == 0)
-                out += sep;
-            out += intPart.at(i);
-        }
-        return out;
-    }() : intPart);
-    if (!frac.isEmpty())
-        body += dec + frac;
-    if (body.isEmpty())
-        body = QStringLiteral("0");
-    const bool zero = !body.contains(QRegularExpression(QStringLiteral("[1-9]")));
-    if (negative && !zero)
-        body.prepend(QLatin1Char('-'));
-    return prefix + body + suffix;
+    dataset::NumberMaskStyle style;
+    style.decimalPoint = dec;
+    style.groupSeparator = thousandSeparator.isEmpty() ? QStringLiteral(",") : thousandSeparator;
+    style.doubleRounding = dataset::NumberMaskStyle::DoubleRounding::Nearest;
+    style.zeroDigitWhenEmpty = true;
+    style.maxDecimals = limits::kMaxPrecision;
+    style.maxIntegerDigits = limits::kMaxIntegerDigits;
+    return dataset::formatNumberMask(value, format, style);
 }
 
 QString formatDateTime(const QVariant &value, const QString &format)

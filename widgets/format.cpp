@@ -1,5 +1,7 @@
 #include "format.h"
 
+#include "dataset/numberformat.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -17,143 +19,12 @@ QLocale plantLocale()
 
 namespace {
 
-// One section of a number mask, taken apart.
-struct NumberMask
+dataset::NumberMaskStyle styleOf(const QLocale &loc)
 {
-    QString prefix;
-    QString suffix;
-    int minInt = 0;    // '0' placeholders before the decimal point
-    int minDec = 0;    // '0' placeholders after it
-    int maxDec = 0;    // all placeholders after it
-    bool grouping = false;
-    bool hasDigits = false;
-};
-
-QStringList splitSections(const QString &mask)
-{
-    QStringList out;
-    QString cur;
-    QChar quote;
-    for (const QChar c : mask) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            cur += c;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-            cur += c;
-        } else if (c == ';') {
-            out << cur;
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    out << cur;
-    return out;
-}
-
-NumberMask parseMask(const QString &section)
-{
-    NumberMask m;
-    bool afterPoint = false;
-    QString literal; // text waiting to become prefix or suffix
-    for (int i = 0; i < section.size(); ++i) {
-        const QChar c = section[i];
-        if (c == '\'' || c == '"') {
-            const int end = section.indexOf(c, i + 1);
-            const int stop = end < 0 ? int(section.size()) : end;
-            literal += section.mid(i + 1, stop - i - 1);
-            i = stop;
-            continue;
-        }
-        if (c == '0' || c == '#') {
-            if (!m.hasDigits) {
-                m.prefix = literal;
-                m.hasDigits = true;
-            }
-            literal.clear(); // text between placeholders is dropped
-            if (afterPoint) {
-                ++m.maxDec;
-                if (c == '0')
-                    m.minDec = m.maxDec;
-            } else if (c == '0') {
-                ++m.minInt;
-            }
-            continue;
-        }
-        if (c == '.' && m.hasDigits && !afterPoint) {
-            afterPoint = true;
-            continue;
-        }
-        const bool digitNext = i + 1 < section.size() && (section[i + 1] == '0' || section[i + 1] == '#');
-        if (c == '.' && !m.hasDigits && digitNext) {
-            m.prefix = literal;
-            literal.clear();
-            m.hasDigits = true;
-            afterPoint = true;
-            continue;
-        }
-        if (c == ',' && m.hasDigits && !afterPoint) {
-            m.grouping = true;
-            continue;
-        }
-        literal += c;
-    }
-    if (m.hasDigits)
-        m.suffix = literal;
-    else
-        m.prefix = literal;
-    return m;
-}
-
-// Digits "123456.789" (no sign) laid out by the mask.
-QString layout(const QString &digits, bool negative, const NumberMask &m, const QLocale &loc)
-{
-    QString intPart = digits.section('.', 0, 0);
-    QString decPart = digits.contains('.') ? digits.section('.', 1, 1) : QString();
-    while (decPart.size() > m.minDec && decPart.endsWith('0'))
-        decPart.chop(1);
-    while (intPart.startsWith('0'))
-        intPart.remove(0, 1);
-    while (intPart.size() < m.minInt)
-        intPart.prepend('0');
-    if (m.grouping && intPart.size() > 3) {
-        const QString sep = loc.groupSeparator();
-        QString grouped;
-        const int n = int(intPart.size());
-        for (int i = 0; i < n; ++i) {
-            if (i > 0 && (n - i) % 3 == 0)
-                grouped += sep;
-            grouped += intPart[i];
-        }
-        intPart = grouped;
-    }
-    QString out = intPart;
-    if (!decPart.isEmpty())
-        out += loc.decimalPoint() + decPart;
-    bool allZero = true;
-    for (const QChar c : digits)
-        if (c >= '1' && c <= '9')
-            allZero = false;
-    if (negative && !allZero)
-        out.prepend('-');
-    return m.prefix + out + m.suffix;
-}
-
-const NumberMask &pickSection(const QString &mask, bool negative, bool zero, bool *useAbs,
-                              NumberMask &storage)
-{
-    const QStringList sections = splitSections(mask);
-    *useAbs = false;
-    if (zero && sections.size() >= 3 && !sections[2].isEmpty())
-        storage = parseMask(sections[2]);
-    else if (negative && sections.size() >= 2 && !sections[1].isEmpty()) {
-        storage = parseMask(sections[1]);
-        *useAbs = true; // the negative section carries its own sign
-    } else
-        storage = parseMask(sections[0]);
-    return storage;
+    dataset::NumberMaskStyle st;
+    st.decimalPoint = loc.decimalPoint();
+    st.groupSeparator = loc.groupSeparator();
+    return st;
 }
 
 QString plainNumber(double v, const QLocale &loc)
@@ -177,19 +48,7 @@ QString formatNumber(double v, const QString &mask, const QLocale &loc)
 {
     if (mask.isEmpty())
         return plainNumber(v, loc);
-    if (std::isnan(v) || std::isinf(v))
-        return QString::number(v);
-    NumberMask storage;
-    bool useAbs = false;
-    const NumberMask &m = pickSection(mask, v < 0, v == 0, &useAbs, storage);
-    if (!m.hasDigits)
-        return m.prefix;
-    // Round half away from zero at the mask's decimals, as a user expects from 2.675 → 2,68.
-    const double scale = std::pow(10.0, m.maxDec);
-    double a = std::fabs(v);
-    const double r = std::round(a * scale + 1e-9 * std::max(1.0, a * scale)) / scale;
-    const QString digits = QString::number(r, 'f', m.maxDec);
-    return layout(digits, v < 0 && !useAbs, m, loc);
+    return dataset::formatNumberMask(v, mask, styleOf(loc));
 }
 
 QString formatDecimal(const dbaccess::Decimal &v, const QString &mask, const QLocale &loc)
@@ -199,17 +58,7 @@ QString formatDecimal(const dbaccess::Decimal &v, const QString &mask, const QLo
         s.replace('.', loc.decimalPoint());
         return s;
     }
-    NumberMask storage;
-    bool useAbs = false;
-    const NumberMask &m = pickSection(mask, v.units < 0, v.units == 0, &useAbs, storage);
-    if (!m.hasDigits)
-        return m.prefix;
-    dbaccess::Decimal d = v.rescaled(m.maxDec);
-    QString digits = d.toString();
-    const bool negative = digits.startsWith('-');
-    if (negative)
-        digits.remove(0, 1);
-    return layout(digits, negative && !useAbs, m, loc);
+    return dataset::formatNumberMask(v, mask, styleOf(loc));
 }
 
 QString qtDateFormat(const QString &mask)
@@ -289,7 +138,7 @@ QString formatValue(const Value &v, const QString &mask, const QLocale &loc)
 
 QString spreadsheetNumberFormat(const QString &mask)
 {
-    const QString first = splitSections(mask).value(0);
+    const QString first = dataset::numberMaskSections(mask).value(0);
     QString out;
     for (int i = 0; i < first.size(); ++i) {
         const QChar c = first[i];
