@@ -139,4 +139,10 @@ struct DataSetPrivate
     bool signalsOn() const { return disabled == 0; }
 };
 
+inline void checkActive(DataSetPrivate *d)
+{
+    if (!d->active)
+        throw DataSetError(QStringLiteral("Skup podataka nije otvoren"));
+}
+
 } // namespace dataset
