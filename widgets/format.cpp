@@ -19,12 +19,22 @@ QLocale plantLocale()
 
 namespace {
 
-dataset::NumberMaskStyle styleOf(const QLocale &loc)
+dataset::NumberMaskStyle makeStyle(const QLocale &loc)
 {
     dataset::NumberMaskStyle st;
     st.decimalPoint = loc.decimalPoint();
     st.groupSeparator = loc.groupSeparator();
     return st;
+}
+
+// A grid formats every cell it shows: the plant's separators are looked up once.
+const dataset::NumberMaskStyle &styleOf(const QLocale &loc, dataset::NumberMaskStyle &other)
+{
+    static const dataset::NumberMaskStyle plant = makeStyle(plantLocale());
+    if (loc == plantLocale())
+        return plant;
+    other = makeStyle(loc);
+    return other;
 }
 
 QString plainNumber(double v, const QLocale &loc)
@@ -48,7 +58,8 @@ QString formatNumber(double v, const QString &mask, const QLocale &loc)
 {
     if (mask.isEmpty())
         return plainNumber(v, loc);
-    return dataset::formatNumberMask(v, mask, styleOf(loc));
+    dataset::NumberMaskStyle other;
+    return dataset::formatNumberMask(v, mask, styleOf(loc, other));
 }
 
 QString formatDecimal(const dbaccess::Decimal &v, const QString &mask, const QLocale &loc)
@@ -58,7 +69,8 @@ QString formatDecimal(const dbaccess::Decimal &v, const QString &mask, const QLo
         s.replace('.', loc.decimalPoint());
         return s;
     }
-    return dataset::formatNumberMask(v, mask, styleOf(loc));
+    dataset::NumberMaskStyle other;
+    return dataset::formatNumberMask(v, mask, styleOf(loc, other));
 }
 
 QString qtDateFormat(const QString &mask)

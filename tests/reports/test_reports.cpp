@@ -504,6 +504,10 @@ void TestReports::formats_data()
     QTest::newRow("%d") << 1 << QVariant(17.0) << "%d" << "17";
     QTest::newRow("mask #,##0.00") << 1 << QVariant(9876.5) << "#,##0.00" << "9.876,50";
     QTest::newRow("mask 0.00##") << 1 << QVariant(1.23456) << "0.00##" << "1,2346";
+    QTest::newRow("mask, negative") << 1 << QVariant(-2.5) << "0.00" << "-2,50";
+    QTest::newRow("mask, negative section") << 1 << QVariant(-1234.5) << "#,##0.00;(#,##0.00)" << "(1.234,50)";
+    QTest::newRow("mask, zero section") << 1 << QVariant(0.0) << "#,##0.00;(#,##0.00);-" << "-";
+    QTest::newRow("mask, sections, positive") << 1 << QVariant(7.0) << "#,##0.00;(#,##0.00);-" << "7,00";
     QTest::newRow("text left alone") << 1 << QVariant(QStringLiteral("n/a")) << "%2.2n" << "n/a";
     QTest::newRow("dd.mm.yyyy") << 2 << d << "dd.mm.yyyy" << "03.05.2012";
     QTest::newRow("dd mm yyyy") << 2 << d << "dd mm yyyy" << "03 05 2012";
