@@ -8,8 +8,8 @@
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
 #include "ScreenScaffold.h"
+#include "PrintReport.h"
 #include "reports/datasetsource.h"
-#include "reports/report.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
 
@@ -717,21 +717,11 @@ void TOD_DefinisanjeReceptureBlenda::stampaj(const QString &templateFile)
     reopen(cdsStampa, "idb", id);
     reopen(cdsStampa1, "idb", id);
     reopen(cdsStampaSto, "idBlenda", id);
-    const QString path = templatePath("StampaVesk", templateFile);
-    reports::Report report;
-    if (!report.load(path)) {
-        interaction().information("Ne postoji fajl!! " + path);
-        return;
-    }
-    report.bind("frxDBBlend", reports::DataSetSource::of(&cdsStampa));
-    report.bind("frxDBStavke", reports::DataSetSource::of(&cdsStampa1));
-    report.bind("frxDBStolovi", reports::DataSetSource::of(&cdsStampaSto));
-    QString err;
-    if (!report.prepare(&err)) {
-        interaction().error(err);
-        return;
-    }
-    report.showPreview(this);
+    printReport({templateFile, "StampaVesk",
+                 {{"frxDBBlend", reports::DataSetSource::of(&cdsStampa)},
+                  {"frxDBStavke", reports::DataSetSource::of(&cdsStampa1)},
+                  {"frxDBStolovi", reports::DataSetSource::of(&cdsStampaSto)}}},
+                this);
 }
 
 void registerBlendScreens()

@@ -10,8 +10,8 @@
 #include "Od_funkcije.h"
 #include "PeriodFilter.h"
 #include "ScreenScaffold.h"
+#include "PrintReport.h"
 #include "reports/datasetsource.h"
-#include "reports/report.h"
 #include "widgets/chart.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
@@ -583,20 +583,10 @@ void TfrmHearson::stampaj(const Value &id)
         // As stored: changes not saved yet are not printed.
         reopen(cdsStampaHearson, "id", id);
         reopen(cdsStampaHearsonStavke, "idz", id);
-        const QString path = templatePath("StampaVesk", "OD_HearsonForm.fr3");
-        reports::Report report;
-        if (!report.load(path)) {
-            interaction().information("Ne postoji fajl!! " + path);
-            return;
-        }
-        report.bind("frxDBStampaHearson", reports::DataSetSource::of(&cdsStampaHearson));
-        report.bind("frxDBHearsonStavke", reports::DataSetSource::of(&cdsStampaHearsonStavke));
-        QString err;
-        if (!report.prepare(&err)) {
-            interaction().information("Greska!! " + err);
-            return;
-        }
-        report.showPreview(this);
+        printReport({"OD_HearsonForm.fr3", "StampaVesk",
+                     {{"frxDBStampaHearson", reports::DataSetSource::of(&cdsStampaHearson)},
+                      {"frxDBHearsonStavke", reports::DataSetSource::of(&cdsStampaHearsonStavke)}}},
+                    this);
     } catch (const std::exception &e) {
         interaction().information("Greska!! " + dbaccess::errorText(e));
     }
