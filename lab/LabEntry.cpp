@@ -1,6 +1,7 @@
 #include "LabEntry.h"
 
 #include "Confirmation.h"
+#include "DefineList.h"
 #include "FieldLookup.h"
 #include "Interaction.h"
 #include "OD_DM.h"
@@ -65,13 +66,8 @@ TLabEntryScreen::~TLabEntryScreen()
 
 void TLabEntryScreen::defineData()
 {
-    auto def = [this](DataSet &ds, const char *name, const QString &sql) {
-        ds.setObjectName(name);
-        ds.setConnection(m_con);
-        ds.setSql(sql);
-        ds.setKeyFields("ID");
-    };
-    def(cdsProcessing, "cdsProcessing", lab::kRecordSql);
+    const DefineList def(m_con);
+    def(cdsProcessing, "cdsProcessing", lab::kRecordSql, "ID");
     cdsProcessing.setTableName("OD_PROCESSING");
     cdsProcessing.setParam("id", -1);
     cdsProcessing.setOnNewRecord([this](DataSet &ds) { cdsProcessingNewRecord(ds); });
@@ -105,12 +101,12 @@ void TLabEntryScreen::defineData()
             }
         });
 
-    def(cdsZaglavlje, "cdsZaglavlje", lab::kOverviewSql);
+    def(cdsZaglavlje, "cdsZaglavlje", lab::kOverviewSql, "ID");
     cdsZaglavlje.setFetchInSlices(DataSet::kGridFirstRows);
 
     const bool items = !m_opt.parameterType.isEmpty();
     if (items) {
-        def(cdsStavkeMerenja, "cdsStavkeMerenja", lab::kItemsSql);
+        def(cdsStavkeMerenja, "cdsStavkeMerenja", lab::kItemsSql, "ID");
         cdsStavkeMerenja.setTableName("OD_LAB_MERENJA");
         cdsStavkeMerenja.setParam("idp", -1);
         cdsStavkeMerenja.setOnNewRecord([this](DataSet &ds) {
@@ -120,7 +116,7 @@ void TLabEntryScreen::defineData()
             if (f.name() == "KOLICINA")
                 cdsStavkeMerenjaKolicinaChange(f);
         });
-        def(cdsStavke, "cdsStavke", lab::kItemsSql);
+        def(cdsStavke, "cdsStavke", lab::kItemsSql, "ID");
         cdsStavke.setParam("idp", -1);
         cdsZaglavlje.setAfterScroll([this](DataSet &) { cdsZaglavljeAfterScroll(); });
         m_itemsGuard.install(dspStavkeMerenja);

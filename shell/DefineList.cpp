@@ -1,0 +1,15 @@
+#include "DefineList.h"
+
+#include "dataset/dataset.h"
+
+void DefineList::operator()(dataset::DataSet &ds, const char *name, const QString &sql, const char *keyFields,
+                            const char *table) const
+{
+    ds.setObjectName(name);
+    ds.setConnection(m_con);
+    ds.setSql(sql);
+    if (keyFields)
+        ds.setKeyFields(keyFields);
+    if (table)
+        ds.setTableName(table);
+}
