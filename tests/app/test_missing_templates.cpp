@@ -10,6 +10,7 @@
 #include "Od_funkcije.h"
 #include "programfixture.h"
 #include "reports/report.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 
 #include <QAction>
@@ -125,8 +126,7 @@ private:
 
 void TestMissingTemplates::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
-    m_fx = std::make_unique<ProgramFixture>();
+    testsupport::startScreenTest(m_ui, m_fx);
     m_radniDir = RadniDir;
 }
 
@@ -135,9 +135,7 @@ void TestMissingTemplates::cleanup()
     RadniDir = m_radniDir;
     reports::Report::setPreviewHook({});
     reports::Report::setPrintHook({});
-    m_fx.reset();
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 void TestMissingTemplates::nothingPrinted_data()

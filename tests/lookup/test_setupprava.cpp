@@ -4,6 +4,7 @@
 #include "Od_funkcije.h"
 #include "SetupPrava.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 
@@ -74,10 +75,7 @@ void TestSetupPrava::cleanup()
     delete m_f;
     m_f = nullptr;
     m_db = nullptr;
-    m_fx.reset();
-    if (m_ui)
-        QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 int TestSetupPrava::zeros()

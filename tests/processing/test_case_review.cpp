@@ -12,6 +12,7 @@
 #include "OD_glavna.h"
 #include "PeriodFilter.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 
@@ -113,14 +114,9 @@ TfrmPregledKutijaDuvana *TestCaseReview::open(const QString &rights, bool failin
 
 void TestCaseReview::cleanup()
 {
-    if (fmGlavna)
-        for (QMdiSubWindow *s : fmGlavna->mdiArea()->subWindowList())
-            delete s;
-    m_fx.reset();
+    testsupport::closeScreens();
     setProcessingClock({});
-    if (m_ui)
-        QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 // Types the date into the editor as the user does, day, month and year in turn.

@@ -9,6 +9,7 @@
 #include "OD_PraznjenjeSilosa.h"
 #include "OD_glavna.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 
@@ -87,10 +88,7 @@ void TestSilo::start(bool failingSave)
 
 void TestSilo::cleanup()
 {
-    m_fx.reset();
-    if (m_ui)
-        QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 int TestSilo::run(const std::function<void(TfmPraznjenjeSilosa *)> &steps)

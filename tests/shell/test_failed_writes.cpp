@@ -9,6 +9,7 @@
 #include "Od_funkcije.h"
 #include "SetupPrava.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "testsupport.h"
 
@@ -83,11 +84,8 @@ void TestFailedWrites::start(const QString &fault)
 void TestFailedWrites::cleanup()
 {
     delete m_screen;
-    m_fx.reset();
     m_db = nullptr;
-    if (m_ui)
-        QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 QString TestFailedWrites::contents(const QString &screen)
