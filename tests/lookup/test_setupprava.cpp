@@ -58,13 +58,12 @@ private:
 
 void TestSetupPrava::open(const QString &setup)
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
     ProgramFixture::Options o;
     o.prepare = [setup](testsupport::TestDb &db) {
         if (!setup.isEmpty())
             db.exec(setup);
     };
-    m_fx = std::make_unique<ProgramFixture>(o);
+    testsupport::startScreenTest(m_ui, m_fx, o);
     m_db = &m_fx->db();
     m_f = new TfrmSetupPrava;
     m_f->show();

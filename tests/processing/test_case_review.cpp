@@ -86,7 +86,6 @@ private:
 
 TfrmPregledKutijaDuvana *TestCaseReview::open(const QString &rights, bool failingSave)
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
     ProgramFixture::Options o;
     o.prepare = [failingSave](testsupport::TestDb &db) {
         for (const QString &sql : kCases)
@@ -97,7 +96,7 @@ TfrmPregledKutijaDuvana *TestCaseReview::open(const QString &rights, bool failin
                     "begin exception E_KUTIJA; end");
         }
     };
-    m_fx = std::make_unique<ProgramFixture>(o);
+    testsupport::startScreenTest(m_ui, m_fx, o);
     setProcessingClock([] { return QDateTime(kToday, QTime(10, 15)); });
     if (!rights.isEmpty())
         m_fx->db().exec("update TROLE_PRAVA set " + rights + " where ID_ROLE = 1 and ID_FORME = " + kForm);

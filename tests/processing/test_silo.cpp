@@ -72,7 +72,6 @@ private:
 
 void TestSilo::start(bool failingSave)
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
     ProgramFixture::Options o;
     o.prepare = [failingSave](testsupport::TestDb &db) {
         for (const char *sql : kRows)
@@ -83,7 +82,7 @@ void TestSilo::start(bool failingSave)
                     "begin exception E_ZAKLJUCANO; end");
         }
     };
-    m_fx = std::make_unique<ProgramFixture>(o);
+    testsupport::startScreenTest(m_ui, m_fx, o);
 }
 
 void TestSilo::cleanup()

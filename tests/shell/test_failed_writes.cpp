@@ -69,7 +69,6 @@ private:
 
 void TestFailedWrites::start(const QString &fault)
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
     auto o = testsupport::ProgramFixture::dataModuleOnly();
     o.mainWindow = true;
     // Before the program attaches: a connection takes the database's triggers when it attaches.
@@ -77,7 +76,7 @@ void TestFailedWrites::start(const QString &fault)
         db.exec("create exception E_PROBA 'proba'");
         db.exec(fault);
     };
-    m_fx = std::make_unique<testsupport::ProgramFixture>(o);
+    testsupport::startScreenTest(m_ui, m_fx, o);
     m_db = &m_fx->db();
 }
 
