@@ -5,6 +5,7 @@
 #include "MG_UnosBalaMg.h"
 #include "OD_Hearson.h"
 #include "OD_RecepturaBlenda.h"
+#include "OD_Sledljivost.h"
 #include "OD_VlagaPrasina.h"
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
@@ -14,6 +15,8 @@
 #include "scriptedinteraction.h"
 
 #include <QAction>
+#include <QDate>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -46,6 +49,12 @@ struct Entry
     // What the user is told: empty for the labels.
     std::function<QStringList()> said;
 };
+
+// A bale of the demo database: the year's two digits, the sub-grade's mark, the number.
+QString demoBale(int nr)
+{
+    return QString("%1A%2").arg(QDate::currentDate().year() % 100, 2, 10, QChar('0')).arg(nr, 5, 10, QChar('0'));
+}
 
 QStringList withPath(const char *file) { return {"Ne postoji fajl!! " + templatePath("StampaVesk", file)}; }
 
@@ -95,6 +104,17 @@ const std::vector<Entry> &entries()
              return f;
          },
          [] { return QStringList{"Ne postoji fajl: od_vlaga_prasine.fr3"}; }},
+        {"traceability, Štampaj",
+         [] {
+             auto *f = shown<TfmSledljivost>();
+             f->cxBroj->setText(demoBale(1));
+             QTest::keyClick(f->cxBroj, Qt::Key_Return);
+             if (!f->btStampa->isEnabled())
+                 qFatal("the bale was not found");
+             QTest::mouseClick(f->btStampa, Qt::LeftButton);
+             return f;
+         },
+         [] { return withPath("Sledljivost.fr3"); }},
         {"picking label, Štampaj",
          [] {
              auto *f = shown<TfmUnosBalaMg>();
