@@ -1,15 +1,15 @@
 #include "OD_RecepturaBlenda.h"
 
 #include "Confirmation.h"
-#include "DefineList.h"
 #include "FieldLookup.h"
 #include "Interaction.h"
 #include "OD_DM.h"
 #include "OD_DmPretraga.h"
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
-#include "ScreenScaffold.h"
 #include "PrintReport.h"
+#include "ScreenScaffold.h"
+#include "dataset/listdefiner.h"
 #include "reports/datasetsource.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
@@ -66,7 +66,7 @@ TOD_DefinisanjeReceptureBlenda::~TOD_DefinisanjeReceptureBlenda() = default;
 
 void TOD_DefinisanjeReceptureBlenda::defineData()
 {
-    const DefineList def(m_con);
+    const dataset::ListDefiner def(m_con);
     def(cdsBlend, "cdsBlend", "select * from OD_BLEND where ID=:idb", "ID", "OD_BLEND");
     cdsBlend.setParam("idb", -1);
     cdsBlend.setOnNewRecord([this](DataSet &ds) { cdsBlendNewRecord(ds); });

@@ -1,13 +1,13 @@
 #include "LabEntry.h"
 
 #include "Confirmation.h"
-#include "DefineList.h"
 #include "FieldLookup.h"
 #include "Interaction.h"
 #include "OD_DM.h"
 #include "OD_DmPretraga.h"
 #include "Od_funkcije.h"
 #include "ScreenScaffold.h"
+#include "dataset/listdefiner.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
 
@@ -66,7 +66,7 @@ TLabEntryScreen::~TLabEntryScreen()
 
 void TLabEntryScreen::defineData()
 {
-    const DefineList def(m_con);
+    const dataset::ListDefiner def(m_con);
     def(cdsProcessing, "cdsProcessing", lab::kRecordSql, "ID");
     cdsProcessing.setTableName("OD_PROCESSING");
     cdsProcessing.setParam("id", -1);

@@ -1,7 +1,6 @@
 #include "OD_Hearson.h"
 
 #include "Confirmation.h"
-#include "DefineList.h"
 #include "FieldLookup.h"
 #include "GridMenu.h"
 #include "HearsonRules.h"
@@ -10,8 +9,9 @@
 #include "OD_DmPretraga.h"
 #include "Od_funkcije.h"
 #include "PeriodFilter.h"
-#include "ScreenScaffold.h"
 #include "PrintReport.h"
+#include "ScreenScaffold.h"
+#include "dataset/listdefiner.h"
 #include "reports/datasetsource.h"
 #include "widgets/chart.h"
 #include "widgets/datagrid.h"
@@ -86,7 +86,7 @@ TfrmHearson::~TfrmHearson() = default;
 
 void TfrmHearson::defineData()
 {
-    const DefineList def(m_con);
+    const dataset::ListDefiner def(m_con);
     def(cdsHearson, "cdsHearson", "select * from OD_HEARSON where ID = :id", "ID", "OD_HEARSON");
     cdsHearson.setParam("id", -1);
     cdsHearson.setOnNewRecord([this](DataSet &ds) { cdsHearsonNewRecord(ds); });

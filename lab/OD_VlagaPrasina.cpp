@@ -2,8 +2,8 @@
 
 #include "Interaction.h"
 #include "Od_funkcije.h"
-#include "ScreenScaffold.h"
 #include "PrintReport.h"
+#include "ScreenScaffold.h"
 #include "reports/datasetsource.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"

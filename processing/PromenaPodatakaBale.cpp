@@ -4,9 +4,9 @@
 #include "Confirmation.h"
 #include "Interaction.h"
 #include "OD_DM.h"
+#include "PrintReport.h"
 #include "ScannedCode.h"
 #include "ScreenScaffold.h"
-#include "PrintReport.h"
 #include "reports/datasetsource.h"
 #include "widgets/datagrid.h"
 

@@ -1,6 +1,7 @@
 #include "OD_DM.h"
 
-#include "DefineList.h"
+#include "dataset/listdefiner.h"
+
 
 TDM_OD *DM_OD = nullptr;
 
@@ -10,7 +11,7 @@ TDM_OD::TDM_OD(QObject *parent)
     : QObject(parent)
 {
     setObjectName("DM_OD");
-    const DefineList def(&SC_OD);
+    const dataset::ListDefiner def(&SC_OD);
     def(cdsSystemOD, "cdsSystemOD", "select * from SYSTEM_OD");
     def(cdsMagacin, "cdsMagacin", "select * from TBLMAGACIN");
     def(cdsLokacija, "cdsLokacija", "select * from TBLLOKACIJE");

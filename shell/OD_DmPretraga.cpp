@@ -1,7 +1,7 @@
 #include "OD_DmPretraga.h"
 
-#include "DefineList.h"
 #include "OD_DM.h"
+#include "dataset/listdefiner.h"
 
 TOD_DM_Pretraga *OD_DM_Pretraga = nullptr;
 
@@ -29,7 +29,7 @@ TOD_DM_Pretraga::TOD_DM_Pretraga(dbaccess::Connection *con, QObject *parent)
     setObjectName("OD_DM_Pretraga");
     if (!con && DM_OD)
         con = &DM_OD->SC_OD;
-    const DefineList def(con);
+    const dataset::ListDefiner def(con);
     const QString opis = text("opis");
     const QString upperOpis = "upper(" + opis + ")";
 

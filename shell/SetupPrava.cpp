@@ -1,11 +1,11 @@
 #include "SetupPrava.h"
 
-#include "DefineList.h"
 #include "Interaction.h"
 #include "OD_DM.h"
 #include "OD_glavna.h"
 #include "ScreenScaffold.h"
 
+#include "dataset/listdefiner.h"
 #include "widgets/datagrid.h"
 
 #include <QComboBox>
@@ -63,7 +63,7 @@ TfrmSetupPrava::TfrmSetupPrava(QWidget *owner)
     setWindowTitle("Podesavanja prava");
 
     dbaccess::Connection *con = DM_OD ? &DM_OD->SC_OD : nullptr;
-    const DefineList def(con);
+    const dataset::ListDefiner def(con);
     def(cdsLookupRole, "cdsLookupRole", "select * from TROLE where SOFTVER = :softver order by ID", "ID");
     def(cdsPrava, "cdsPrava",
         "select p.ID, p.ID_ROLE, p.ID_FORME, p.PRAVO_SELECT, p.PRAVO_INSERT, p.PRAVO_DELETE, p.PRAVO_UPDATE "
