@@ -7,9 +7,10 @@
 #include "OD_DmPretraga.h"
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
+#include "PrintReport.h"
 #include "ScreenScaffold.h"
+#include "dataset/listdefiner.h"
 #include "reports/datasetsource.h"
-#include "reports/report.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
 
@@ -65,16 +66,8 @@ TOD_DefinisanjeReceptureBlenda::~TOD_DefinisanjeReceptureBlenda() = default;
 
 void TOD_DefinisanjeReceptureBlenda::defineData()
 {
-    auto def = [this](DataSet &ds, const char *name, const QString &sql, const char *table = nullptr) {
-        ds.setObjectName(name);
-        ds.setConnection(m_con);
-        ds.setSql(sql);
-        if (table) {
-            ds.setKeyFields("ID");
-            ds.setTableName(table);
-        }
-    };
-    def(cdsBlend, "cdsBlend", "select * from OD_BLEND where ID=:idb", "OD_BLEND");
+    const dataset::ListDefiner def(m_con);
+    def(cdsBlend, "cdsBlend", "select * from OD_BLEND where ID=:idb", "ID", "OD_BLEND");
     cdsBlend.setParam("idb", -1);
     cdsBlend.setOnNewRecord([this](DataSet &ds) { cdsBlendNewRecord(ds); });
     cdsBlend.setOnFieldChange([this](Field &f) {
@@ -83,7 +76,7 @@ void TOD_DefinisanjeReceptureBlenda::defineData()
     });
 
     def(cdsBlendStavke, "cdsBlendStavke",
-        "select * from OD_BLEND_STAVKE where IDBLENDA=:idb order by RB, ID", "OD_BLEND_STAVKE");
+        "select * from OD_BLEND_STAVKE where IDBLENDA=:idb order by RB, ID", "ID", "OD_BLEND_STAVKE");
     cdsBlendStavke.setParam("idb", -1);
     cdsBlendStavke.setOnNewRecord([this](DataSet &ds) { cdsBlendStavkeNewRecord(ds); });
     cdsBlendStavke.setOnFieldChange([this](Field &f) {
@@ -114,7 +107,7 @@ void TOD_DefinisanjeReceptureBlenda::defineData()
             cxGridStavke->setNewItemRow(true, kNoviRed);
     });
 
-    def(cdsStolovi, "cdsStolovi", "select * from OD_OBRADA_STO where IDBLENDA = :idBlenda order by ID",
+    def(cdsStolovi, "cdsStolovi", "select * from OD_OBRADA_STO where IDBLENDA = :idBlenda order by ID", "ID",
         "OD_OBRADA_STO");
     cdsStolovi.setParam("idBlenda", -1);
     cdsStolovi.setOnNewRecord([this](DataSet &ds) { cdsStoloviNewRecord(ds); });
@@ -717,21 +710,11 @@ void TOD_DefinisanjeReceptureBlenda::stampaj(const QString &templateFile)
     reopen(cdsStampa, "idb", id);
     reopen(cdsStampa1, "idb", id);
     reopen(cdsStampaSto, "idBlenda", id);
-    const QString path = templatePath("StampaVesk", templateFile);
-    reports::Report report;
-    if (!report.load(path)) {
-        interaction().information("Ne postoji fajl!! " + path);
-        return;
-    }
-    report.bind("frxDBBlend", reports::DataSetSource::of(&cdsStampa));
-    report.bind("frxDBStavke", reports::DataSetSource::of(&cdsStampa1));
-    report.bind("frxDBStolovi", reports::DataSetSource::of(&cdsStampaSto));
-    QString err;
-    if (!report.prepare(&err)) {
-        interaction().error(err);
-        return;
-    }
-    report.showPreview(this);
+    printReport({templateFile, "StampaVesk",
+                 {{"frxDBBlend", reports::DataSetSource::of(&cdsStampa)},
+                  {"frxDBStavke", reports::DataSetSource::of(&cdsStampa1)},
+                  {"frxDBStolovi", reports::DataSetSource::of(&cdsStampaSto)}}},
+                this);
 }
 
 void registerBlendScreens()

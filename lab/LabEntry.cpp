@@ -7,6 +7,7 @@
 #include "OD_DmPretraga.h"
 #include "Od_funkcije.h"
 #include "ScreenScaffold.h"
+#include "dataset/listdefiner.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
 
@@ -65,13 +66,8 @@ TLabEntryScreen::~TLabEntryScreen()
 
 void TLabEntryScreen::defineData()
 {
-    auto def = [this](DataSet &ds, const char *name, const QString &sql) {
-        ds.setObjectName(name);
-        ds.setConnection(m_con);
-        ds.setSql(sql);
-        ds.setKeyFields("ID");
-    };
-    def(cdsProcessing, "cdsProcessing", lab::kRecordSql);
+    const dataset::ListDefiner def(m_con);
+    def(cdsProcessing, "cdsProcessing", lab::kRecordSql, "ID");
     cdsProcessing.setTableName("OD_PROCESSING");
     cdsProcessing.setParam("id", -1);
     cdsProcessing.setOnNewRecord([this](DataSet &ds) { cdsProcessingNewRecord(ds); });
@@ -105,12 +101,12 @@ void TLabEntryScreen::defineData()
             }
         });
 
-    def(cdsZaglavlje, "cdsZaglavlje", lab::kOverviewSql);
+    def(cdsZaglavlje, "cdsZaglavlje", lab::kOverviewSql, "ID");
     cdsZaglavlje.setFetchInSlices(DataSet::kGridFirstRows);
 
     const bool items = !m_opt.parameterType.isEmpty();
     if (items) {
-        def(cdsStavkeMerenja, "cdsStavkeMerenja", lab::kItemsSql);
+        def(cdsStavkeMerenja, "cdsStavkeMerenja", lab::kItemsSql, "ID");
         cdsStavkeMerenja.setTableName("OD_LAB_MERENJA");
         cdsStavkeMerenja.setParam("idp", -1);
         cdsStavkeMerenja.setOnNewRecord([this](DataSet &ds) {
@@ -120,7 +116,7 @@ void TLabEntryScreen::defineData()
             if (f.name() == "KOLICINA")
                 cdsStavkeMerenjaKolicinaChange(f);
         });
-        def(cdsStavke, "cdsStavke", lab::kItemsSql);
+        def(cdsStavke, "cdsStavke", lab::kItemsSql, "ID");
         cdsStavke.setParam("idp", -1);
         cdsZaglavlje.setAfterScroll([this](DataSet &) { cdsZaglavljeAfterScroll(); });
         m_itemsGuard.install(dspStavkeMerenja);

@@ -9,9 +9,10 @@
 #include "OD_DmPretraga.h"
 #include "Od_funkcije.h"
 #include "PeriodFilter.h"
+#include "PrintReport.h"
 #include "ScreenScaffold.h"
+#include "dataset/listdefiner.h"
 #include "reports/datasetsource.h"
-#include "reports/report.h"
 #include "widgets/chart.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
@@ -85,15 +86,8 @@ TfrmHearson::~TfrmHearson() = default;
 
 void TfrmHearson::defineData()
 {
-    auto def = [this](DataSet &ds, const char *name, const QString &sql, const char *table = nullptr) {
-        ds.setObjectName(name);
-        ds.setConnection(m_con);
-        ds.setSql(sql);
-        ds.setKeyFields("ID");
-        if (table)
-            ds.setTableName(table);
-    };
-    def(cdsHearson, "cdsHearson", "select * from OD_HEARSON where ID = :id", "OD_HEARSON");
+    const dataset::ListDefiner def(m_con);
+    def(cdsHearson, "cdsHearson", "select * from OD_HEARSON where ID = :id", "ID", "OD_HEARSON");
     cdsHearson.setParam("id", -1);
     cdsHearson.setOnNewRecord([this](DataSet &ds) { cdsHearsonNewRecord(ds); });
     cdsHearson.setOnFieldChange([this](Field &f) {
@@ -101,7 +95,7 @@ void TfrmHearson::defineData()
             cdsHearsonID_VRSTE_MERChange();
     });
 
-    def(cdsHearsonStavke, "cdsHearsonStavke", "select * from OD_HEARSON_STAVKE where IDZ = :idz",
+    def(cdsHearsonStavke, "cdsHearsonStavke", "select * from OD_HEARSON_STAVKE where IDZ = :idz", "ID",
         "OD_HEARSON_STAVKE");
     cdsHearsonStavke.setParam("idz", -1);
     cdsHearsonStavke.setAfterOpen(lineFormats);
@@ -116,25 +110,26 @@ void TfrmHearson::defineData()
 
     def(cdsZaglavlje, "cdsZaglavlje",
         "select h.*, v.NAZIV as METODA from OD_HEARSON h inner join OD_VRSTA_MERENJA v "
-        "on h.ID_VRSTE_MER = v.ID where h.DATUM between :od_datuma and :do_datuma order by h.DATUM, h.ID");
+        "on h.ID_VRSTE_MER = v.ID where h.DATUM between :od_datuma and :do_datuma order by h.DATUM, h.ID",
+        "ID");
     cdsZaglavlje.setFetchInSlices(DataSet::kGridFirstRows);
     cdsZaglavlje.setAfterScroll([this](DataSet &) { cdsZaglavljeAfterScroll(); });
 
     def(cdsStavke, "cdsStavke",
         "select s.*, sm.NAZIV as SMENA, b.OZNAKA_BLENDA from OD_HEARSON_STAVKE s "
         "left join OD_SMENE sm on sm.ID = s.IDSMENE left join OD_OZNAKA_BLENDA b on b.ID = s.IDBLENDA "
-        "where s.IDZ = :idz order by s.BROJ_TACNE");
+        "where s.IDZ = :idz order by s.BROJ_TACNE", "ID");
     cdsStavke.setParam("idz", -1);
     cdsStavke.setAfterOpen(lineFormats);
 
-    def(qSmene, "qSmene", "select * from OD_SMENE");
-    def(cdsVrstaMerenja, "cdsVrstaMerenja", "select * from OD_VRSTA_MERENJA");
+    def(qSmene, "qSmene", "select * from OD_SMENE", "ID");
+    def(cdsVrstaMerenja, "cdsVrstaMerenja", "select * from OD_VRSTA_MERENJA", "ID");
 
-    def(cdsStampaHearson, "cdsStampaHearson", "select * from OD_HEARSON where ID = :id");
+    def(cdsStampaHearson, "cdsStampaHearson", "select * from OD_HEARSON where ID = :id", "ID");
     cdsStampaHearson.setParam("id", -1);
     // In tray order, as the trays stand in the oven.
     def(cdsStampaHearsonStavke, "cdsStampaHearsonStavke",
-        "select * from OD_HEARSON_STAVKE where IDZ = :idz order by BROJ_TACNE, ID");
+        "select * from OD_HEARSON_STAVKE where IDZ = :idz order by BROJ_TACNE, ID", "ID");
     cdsStampaHearsonStavke.setParam("idz", -1);
 }
 
@@ -583,20 +578,10 @@ void TfrmHearson::stampaj(const Value &id)
         // As stored: changes not saved yet are not printed.
         reopen(cdsStampaHearson, "id", id);
         reopen(cdsStampaHearsonStavke, "idz", id);
-        const QString path = templatePath("StampaVesk", "OD_HearsonForm.fr3");
-        reports::Report report;
-        if (!report.load(path)) {
-            interaction().information("Ne postoji fajl!! " + path);
-            return;
-        }
-        report.bind("frxDBStampaHearson", reports::DataSetSource::of(&cdsStampaHearson));
-        report.bind("frxDBHearsonStavke", reports::DataSetSource::of(&cdsStampaHearsonStavke));
-        QString err;
-        if (!report.prepare(&err)) {
-            interaction().information("Greska!! " + err);
-            return;
-        }
-        report.showPreview(this);
+        printReport({"OD_HearsonForm.fr3", "StampaVesk",
+                     {{"frxDBStampaHearson", reports::DataSetSource::of(&cdsStampaHearson)},
+                      {"frxDBHearsonStavke", reports::DataSetSource::of(&cdsStampaHearsonStavke)}}},
+                    this);
     } catch (const std::exception &e) {
         interaction().information("Greska!! " + dbaccess::errorText(e));
     }

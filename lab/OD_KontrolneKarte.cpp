@@ -5,6 +5,7 @@
 #include "OD_DM.h"
 #include "Od_funkcije.h"
 #include "PeriodFilter.h"
+#include "PrintReport.h"
 #include "ScreenScaffold.h"
 #include "reports/datasetsource.h"
 #include "reports/report.h"
@@ -478,14 +479,6 @@ void TfmKontrolneKarte::btnStampaClick()
 {
     if (m_chart.empty())
         return;
-    reports::Report report;
-    const QString path = templatePath("StampaVesk", "KontrolnaKarta.fr3");
-    if (!report.load(path)) {
-        interaction().information("Ne postoji fajl!! " + path);
-        return;
-    }
-    if (auto *o = report.findObject("MemoNaslov"))
-        o->setText(m_title);
     QStringList lines;
     for (int r = 0; r < cdsStatistika.recordCount(); ++r) {
         const Value v = cdsStatistika.value(r, "VREDNOST");
@@ -501,19 +494,15 @@ void TfmKontrolneKarte::btnStampaClick()
     }
     if (!lblNapomena->text().isEmpty())
         lines << lblNapomena->text();
-    if (auto *o = report.findObject("MemoStatistika"))
-        o->setText(lines.join("\r\n"));
+    PrintJob job{"KontrolnaKarta.fr3", "StampaVesk", {{"frxDBTacke", reports::DataSetSource::of(&cdsTacke)}}};
+    job.texts = {{"MemoNaslov", m_title}, {"MemoStatistika", lines.join("\r\n")}};
     // The charts as the screen draws them, laid out a little larger than the picture so that their
     // texts stay readable on paper.
-    if (auto *o = report.findObject("PictureKarta"))
-        o->picture = cxKarta->toImage(QSize(int(o->width * 1.6), int(o->height * 1.6)));
-    if (auto *o = report.findObject("PictureRaspon"))
-        o->picture = cxKartaRaspon->toImage(QSize(int(o->width * 1.6), int(o->height * 1.6)));
-    report.bind("frxDBTacke", reports::DataSetSource::of(&cdsTacke));
-    QString err;
-    if (!report.prepare(&err)) {
-        interaction().error(err);
-        return;
-    }
-    report.showPreview(this);
+    job.setUp = [this](reports::Report &report) {
+        if (auto *o = report.findObject("PictureKarta"))
+            o->picture = cxKarta->toImage(QSize(int(o->width * 1.6), int(o->height * 1.6)));
+        if (auto *o = report.findObject("PictureRaspon"))
+            o->picture = cxKartaRaspon->toImage(QSize(int(o->width * 1.6), int(o->height * 1.6)));
+    };
+    printReport(job, this);
 }

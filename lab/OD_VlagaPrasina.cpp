@@ -2,9 +2,9 @@
 
 #include "Interaction.h"
 #include "Od_funkcije.h"
+#include "PrintReport.h"
 #include "ScreenScaffold.h"
 #include "reports/datasetsource.h"
-#include "reports/report.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
 
@@ -112,16 +112,8 @@ void TOD_EvidencijaVlagePrasine::overviewColumns(widgets::DataGrid *grid)
 
 void TOD_EvidencijaVlagePrasine::cxButton1Click()
 {
-    reports::Report report;
-    if (!report.load(templatePath("StampaVesk", "od_vlaga_prasine.fr3"))) {
-        interaction().information("Ne postoji fajl: od_vlaga_prasine.fr3");
-        return;
-    }
-    report.bind("frxDBZaglavlje", reports::DataSetSource::of(&cdsZaglavlje));
-    QString err;
-    if (!report.prepare(&err)) {
-        interaction().error(err);
-        return;
-    }
-    report.showPreview(this);
+    PrintJob job{"od_vlaga_prasine.fr3", "StampaVesk", {{"frxDBZaglavlje", reports::DataSetSource::of(&cdsZaglavlje)}}};
+    // This screen names the file alone.
+    job.missingText = "Ne postoji fajl: od_vlaga_prasine.fr3";
+    printReport(job, this);
 }

@@ -5,6 +5,7 @@
 #include "Interaction.h"
 #include "OD_DM.h"
 #include "OD_PraznjenjeSilosa.h"
+#include "PrintReport.h"
 #include "ScreenScaffold.h"
 #include "reports/datasetsource.h"
 #include "reports/report.h"
@@ -384,27 +385,17 @@ void TODObradaPressa2::printLabel(const Value &id, QSet<QString> *told)
             interaction().popup("Nema podataka za stampu etikete ", kNoticeColour);
             return;
         }
-        reports::Report report;
         // Without its template the label is not printed, and nothing is said.
-        if (!report.load(templatePath("StampaVesk", "EtiketaGP.fr3")))
-            return;
-        report.setShowPrintDialog(false);
-        report.setCopies(copiesFromText(edtKopija->text()));
-        if (reports::ReportObject *o = report.findObject("datum_etikete"))
-            o->setText(labelDateText(cdsStampa.field("DATUM_ETIKETE").value().toDateTime()));
+        PrintJob job{"EtiketaGP.fr3", "StampaVesk", {{"frxDBObradaStampa", reports::DataSetSource::of(&cdsStampa)}}};
+        job.whenMissing = PrintJob::WhenMissing::Silent;
+        job.printDialog = false;
+        job.copies = copiesFromText(edtKopija->text());
+        job.texts = {{"datum_etikete", labelDateText(cdsStampa.field("DATUM_ETIKETE").value().toDateTime())}};
         if (cdsStampa.field("STAMPA_BARKODA").asInt() != 1 || cdsStampa.field("STAMPA_BARKODA").isNull())
-            for (const char *name : {"BarCode1", "BarCode2"})
-                if (reports::ReportObject *o = report.findObject(name))
-                    o->setVisible(false);
-        report.bind("frxDBObradaStampa", reports::DataSetSource::of(&cdsStampa));
-        QString err;
-        if (!report.prepare(&err)) {
-            interaction().error(err);
-            return;
-        }
+            job.visible = {{"BarCode1", false}, {"BarCode2", false}};
         // What could not be drawn is said before the preview, from which the label is printed.
-        tellLabelWarnings(report, told);
-        report.showPreview(this);
+        job.prepared = [&](const reports::Report &report) { tellLabelWarnings(report, told); };
+        printReport(job, this);
     } catch (const std::exception &e) {
         greska(e);
     }
@@ -418,20 +409,14 @@ void TODObradaPressa2::printSticker(const Value &id, QSet<QString> *told)
             interaction().popup("Nema podataka za stampu interne etikete ", kNoticeColour);
             return;
         }
-        reports::Report report;
-        if (!report.load(templatePath("StampaVesk", "EtiketaIntNalepnice.fr3")))
-            return;
-        report.setShowPrintDialog(false);
-        report.bind("frxDBObradaStampa", reports::DataSetSource::of(&cdsStampa));
-        QString err;
-        if (!report.prepare(&err)) {
-            interaction().error(err);
-            return;
-        }
-        tellLabelWarnings(report, told);
         // Straight to the printer; a print that did not go out is said.
-        if (!report.print(&err, this) && !err.isEmpty())
-            interaction().error(err);
+        PrintJob job{"EtiketaIntNalepnice.fr3", "StampaVesk",
+                     {{"frxDBObradaStampa", reports::DataSetSource::of(&cdsStampa)}}};
+        job.whenMissing = PrintJob::WhenMissing::Silent;
+        job.output = PrintJob::Output::Printer;
+        job.printDialog = false;
+        job.prepared = [&](const reports::Report &report) { tellLabelWarnings(report, told); };
+        printReport(job, this);
     } catch (const std::exception &e) {
         greska(e);
     }

@@ -3,9 +3,9 @@
 #include "Interaction.h"
 #include "OD_DM.h"
 #include "Od_funkcije.h"
+#include "PrintReport.h"
 #include "ScreenScaffold.h"
 #include "reports/datasource.h"
-#include "reports/report.h"
 #include "widgets/datagrid.h"
 #include "widgets/format.h"
 
@@ -205,12 +205,6 @@ void TfmSledljivost::btStampaClick()
 {
     if (!m_result.found())
         return;
-    reports::Report report;
-    QString err;
-    if (!report.load(templatePath("StampaVesk", "Sledljivost.fr3"), &err)) {
-        interaction().error(err);
-        return;
-    }
     auto rows = std::make_shared<reports::JsonDataSource>();
     rows->setFields({"OPIS", "KOMADA", "TEZINA", "NAPOMENA"});
     const auto printed = trace::printedRows(m_result, kSledljivostPrintLevels, kSledljivostPrintRows);
@@ -222,17 +216,9 @@ void TfmSledljivost::btStampaClick()
             tezina = widgets::formatNumber(r.weight.toDouble(), kKg);
         rows->addRow({printedText(r), komada, tezina, r.note});
     }
-    report.bind("frxDBSledljivost", rows);
     QString number = m_result.number;
     number.replace('[', '(').replace(']', ')');
-    if (reports::ReportObject *o = report.findObject("MemoBroj"))
-        o->setText(QStringLiteral("Broj: %1").arg(number));
-    if (reports::ReportObject *o = report.findObject("MemoNaslov"))
-        o->setText(trace::reportTitle());
-    report.setShowPrintDialog(true);
-    if (!report.prepare(&err)) {
-        interaction().error(err);
-        return;
-    }
-    report.showPreview(this);
+    PrintJob job{"Sledljivost.fr3", "StampaVesk", {{"frxDBSledljivost", rows}}};
+    job.texts = {{"MemoBroj", QStringLiteral("Broj: %1").arg(number)}, {"MemoNaslov", trace::reportTitle()}};
+    printReport(job, this);
 }

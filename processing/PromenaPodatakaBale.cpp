@@ -4,10 +4,10 @@
 #include "Confirmation.h"
 #include "Interaction.h"
 #include "OD_DM.h"
+#include "PrintReport.h"
 #include "ScannedCode.h"
 #include "ScreenScaffold.h"
 #include "reports/datasetsource.h"
-#include "reports/report.h"
 #include "widgets/datagrid.h"
 
 #include <QGuiApplication>
@@ -203,23 +203,13 @@ void TfmPromenaPodataka::cxButton3Click()
         etiketa.close();
         etiketa.setParam("id", cdsReklas.field("IDBALAMG").value());
         etiketa.open();
-        reports::Report report;
         // Without its template the label is not printed, and nothing is said.
-        if (!report.load(templatePath("stampa", "BarCodeNalepnica.fr3")))
-            return;
-        if (!etiketa.isEmpty() && etiketa.field("PRIMESE").asInt() == 1) {
-            for (const char *mark : {"shPrimese1", "shPrimese2"})
-                if (reports::ReportObject *o = report.findObject(mark))
-                    o->setVisible(true);
-        }
-        report.bind("frxDBDataset1", reports::DataSetSource::of(&etiketa));
-        report.setShowPrintDialog(false);
-        QString err;
-        if (!report.prepare(&err)) {
-            interaction().error(err);
-            return;
-        }
-        report.showPreview(this);
+        PrintJob job{"BarCodeNalepnica.fr3", "stampa", {{"frxDBDataset1", reports::DataSetSource::of(&etiketa)}}};
+        job.printDialog = false;
+        job.whenMissing = PrintJob::WhenMissing::Silent;
+        if (!etiketa.isEmpty() && etiketa.field("PRIMESE").asInt() == 1)
+            job.visible = {{"shPrimese1", true}, {"shPrimese2", true}};
+        printReport(job, this);
     } catch (const std::exception &e) {
         interaction().information("Greska!! " + dbaccess::errorText(e));
     }

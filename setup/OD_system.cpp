@@ -1,9 +1,9 @@
 #include "OD_system.h"
 
-#include "Confirmation.h"
 #include "OD_DM.h"
 #include "Od_funkcije.h"
 #include "ScreenScaffold.h"
+#include "SetupButtons.h"
 #include "widgets/dbeditors.h"
 
 #include <QFormLayout>
@@ -11,10 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-const Confirmation kBrisanje{"Brisanje ", "Da li ste sigurni da zelite da nastavite?"};
-} // namespace
 
 TfmSystem::TfmSystem(QWidget *owner)
     : TfmOsnovna_prazna(owner)
@@ -57,11 +53,9 @@ TfmSystem::TfmSystem(QWidget *owner)
     }, ScreenScaffold::Spread);
 
     watchChanges({ds});
-    // A change typed into an editor puts the row into edit mode: the buttons follow as for "Izmeni".
-    connect(ds, &dataset::DataSet::stateChanged, this, [this](dataset::State s) {
-        if (s == dataset::State::Edit || s == dataset::State::Insert)
-            setStates({btSnimi, btPonisti}, {btDodaj, btIzmeni, btObrisi});
-    });
+    // The screen asks for no rights of its own.
+    m_strip = new SetupButtons(this, {btDodaj, btIzmeni, btObrisi, btSnimi, btPonisti, cxButton10, btIzlaz},
+                               *ds, dspSystemOD, nullptr);
 }
 
 TfmSystem::~TfmSystem()
@@ -78,45 +72,8 @@ TfmSystem::~TfmSystem()
     }
 }
 
-void TfmSystem::setStates(std::initializer_list<QPushButton *> on, std::initializer_list<QPushButton *> off)
-{
-    for (QPushButton *b : on)
-        b->setEnabled(true);
-    for (QPushButton *b : off)
-        b->setEnabled(false);
-}
-
 void TfmSystem::ButtonClick(QPushButton *b)
 {
-    dataset::DataSet &ds = DM_OD->cdsSystemOD;
-    if (b == btIzmeni) {
-        if (!ds.isActive() || ds.isEmpty())
-            return;
-        ds.edit();
-        setStates({btSnimi, btPonisti}, {btDodaj, btIzmeni, btObrisi});
-    } else if (b == btDodaj) {
-        if (!ds.isActive())
-            return;
-        ds.append();
-        setStates({btSnimi, btPonisti}, {btDodaj, btIzmeni, btObrisi});
-    } else if (b == btObrisi) {
-        if (!ds.isActive() || ds.isEmpty() || !kBrisanje.ask())
-            return;
-        ds.deleteRecord();
-        SnimiPodatke(dspSystemOD, ds);
-        setStates({btSnimi, btPonisti, btObrisi}, {btDodaj, btIzmeni});
-    } else if (b == btSnimi) {
-        SnimiPodatke(dspSystemOD, ds);
-        setStates({btDodaj, btIzmeni, btObrisi}, {btSnimi, btPonisti});
-    } else if (b == btPonisti) {
-        if (ds.isActive() && ds.isEditing())
-            ds.cancel();
-        setStates({btDodaj, btIzmeni, btObrisi}, {btSnimi, btPonisti});
-    } else if (b == cxButton10) {
-        // Re-read only a list that holds nothing unsaved.
-        if (ds.isActive() && !ds.hasChanges() && !ds.isEditing())
-            ds.refresh();
-    } else if (b == btIzlaz) {
-        close();
-    }
+    if (m_strip)
+        m_strip->click(b);
 }

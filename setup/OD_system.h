@@ -11,6 +11,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTimeEdit;
+class SetupButtons;
 
 class TfmSystem : public TfmOsnovna_prazna
 {
@@ -40,5 +41,5 @@ public:
     QPushButton *btIzlaz = nullptr;
 
 private:
-    void setStates(std::initializer_list<QPushButton *> on, std::initializer_list<QPushButton *> off);
+    SetupButtons *m_strip = nullptr; // a child of the screen
 };

@@ -1,5 +1,8 @@
 #include "OD_DM.h"
 
+#include "dataset/listdefiner.h"
+
+
 TDM_OD *DM_OD = nullptr;
 
 using dbaccess::Value;
@@ -8,11 +11,7 @@ TDM_OD::TDM_OD(QObject *parent)
     : QObject(parent)
 {
     setObjectName("DM_OD");
-    auto def = [this](dataset::DataSet &ds, const char *name, const QString &sql) {
-        ds.setObjectName(name);
-        ds.setConnection(&SC_OD);
-        ds.setSql(sql);
-    };
+    const dataset::ListDefiner def(&SC_OD);
     def(cdsSystemOD, "cdsSystemOD", "select * from SYSTEM_OD");
     def(cdsMagacin, "cdsMagacin", "select * from TBLMAGACIN");
     def(cdsLokacija, "cdsLokacija", "select * from TBLLOKACIJE");

@@ -1,6 +1,7 @@
 #include "OD_DmPretraga.h"
 
 #include "OD_DM.h"
+#include "dataset/listdefiner.h"
 
 TOD_DM_Pretraga *OD_DM_Pretraga = nullptr;
 
@@ -28,12 +29,7 @@ TOD_DM_Pretraga::TOD_DM_Pretraga(dbaccess::Connection *con, QObject *parent)
     setObjectName("OD_DM_Pretraga");
     if (!con && DM_OD)
         con = &DM_OD->SC_OD;
-    auto def = [con](dataset::DataSet &ds, const char *name, const QString &sql, const char *key) {
-        ds.setObjectName(name);
-        ds.setConnection(con);
-        ds.setSql(sql);
-        ds.setKeyFields(key);
-    };
+    const dataset::ListDefiner def(con);
     const QString opis = text("opis");
     const QString upperOpis = "upper(" + opis + ")";
 

@@ -5,6 +5,7 @@
 #include "Interaction.h"
 #include "OD_DM.h"
 #include "ScreenScaffold.h"
+#include "SetupButtons.h"
 #include "widgets/datagrid.h"
 
 #include <QApplication>
@@ -23,7 +24,6 @@ namespace {
 const QString kSearchHint = "PRONADJI PODATAK";
 
 const Confirmation kObrisatiZapis{"Brisanje", "Obrisati zapis?"};
-const Confirmation kBrisanje{"Brisanje ", "Da li ste sigurni da zelite da nastavite?"};
 
 // A value typed by the user, as a quoted filter literal.
 QString quoted(const QString &v)
@@ -132,14 +132,9 @@ TfmOsnovna__Setup::TfmOsnovna__Setup(QWidget *owner)
 
     watchChanges({&cds});
     // Typing into a cell or deleting a row in the grid moves the buttons like the strip does.
-    connect(&cds, &dataset::DataSet::stateChanged, this, [this](dataset::State s) {
-        if (s == dataset::State::Edit || s == dataset::State::Insert)
-            setStates({btSnimi, btPonisti}, {btDodaj, btIzmeni, btObrisi});
-    });
-    connect(&cds, &dataset::DataSet::rowRemoved, this, [this](int) {
-        if (cds.hasChanges())
-            setStates({btSnimi, btPonisti, btObrisi}, {btDodaj, btIzmeni});
-    });
+    m_strip = new SetupButtons(this, {btDodaj, btIzmeni, btObrisi, btSnimi, btPonisti, cxButton10, btIzlaz},
+                               cds, dsp, this);
+    m_strip->followGridDeletes();
 }
 
 TfmOsnovna__Setup::~TfmOsnovna__Setup()
@@ -161,49 +156,10 @@ void TfmOsnovna__Setup::FormCreate()
     }
 }
 
-void TfmOsnovna__Setup::setStates(std::initializer_list<QPushButton *> on,
-                                  std::initializer_list<QPushButton *> off)
-{
-    for (QPushButton *b : on)
-        b->setEnabled(true);
-    for (QPushButton *b : off)
-        b->setEnabled(false);
-}
-
 void TfmOsnovna__Setup::ButtonClick(QPushButton *b)
 {
-    if (b == btIzmeni) {
-        if (!PravoUpdate || !cds.isActive() || cds.isEmpty())
-            return;
-        cds.edit();
-        setStates({btSnimi, btPonisti}, {btDodaj, btIzmeni, btObrisi});
-    } else if (b == btDodaj) {
-        if (!PravoInsert || !cds.isActive())
-            return;
-        cds.append();
-        setStates({btSnimi, btPonisti}, {btDodaj, btIzmeni, btObrisi});
-    } else if (b == btObrisi) {
-        if (!PravoDelete || !cds.isActive() || cds.isEmpty())
-            return;
-        if (!kBrisanje.ask())
-            return;
-        cds.deleteRecord();
-        SnimiPodatke(dsp, cds);
-        setStates({btSnimi, btPonisti, btObrisi}, {btDodaj, btIzmeni});
-    } else if (b == btSnimi) {
-        SnimiPodatke(dsp, cds);
-        setStates({btDodaj, btIzmeni, btObrisi}, {btSnimi, btPonisti});
-    } else if (b == btPonisti) {
-        if (cds.isActive() && cds.isEditing())
-            cds.cancel();
-        setStates({btDodaj, btIzmeni, btObrisi}, {btSnimi, btPonisti});
-    } else if (b == cxButton10) {
-        // Re-read only a list that holds nothing unsaved.
-        if (cds.isActive() && !cds.hasChanges() && !cds.isEditing())
-            cds.refresh();
-    } else if (b == btIzlaz) {
-        close();
-    }
+    if (m_strip)
+        m_strip->click(b);
 }
 
 bool TfmOsnovna__Setup::tryFilter(const QString &expr)

@@ -14,6 +14,7 @@ class QFormLayout;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class SetupButtons;
 namespace widgets { class DataGrid; }
 
 class TfmOsnovna__Setup : public TfmOsnovna_prazna
@@ -63,9 +64,9 @@ protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;
 
 private:
-    void setStates(std::initializer_list<QPushButton *> on, std::initializer_list<QPushButton *> off);
     void showFilterState();
     bool tryFilter(const QString &expr);
 
     std::unique_ptr<SaveGuard> m_guard;
+    SetupButtons *m_strip = nullptr; // a child of the screen
 };

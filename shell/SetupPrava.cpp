@@ -5,6 +5,7 @@
 #include "OD_glavna.h"
 #include "ScreenScaffold.h"
 
+#include "dataset/listdefiner.h"
 #include "widgets/datagrid.h"
 
 #include <QComboBox>
@@ -62,12 +63,7 @@ TfrmSetupPrava::TfrmSetupPrava(QWidget *owner)
     setWindowTitle("Podesavanja prava");
 
     dbaccess::Connection *con = DM_OD ? &DM_OD->SC_OD : nullptr;
-    auto def = [con](DataSet &ds, const char *name, const QString &sql, const char *key) {
-        ds.setObjectName(name);
-        ds.setConnection(con);
-        ds.setSql(sql);
-        ds.setKeyFields(key);
-    };
+    const dataset::ListDefiner def(con);
     def(cdsLookupRole, "cdsLookupRole", "select * from TROLE where SOFTVER = :softver order by ID", "ID");
     def(cdsPrava, "cdsPrava",
         "select p.ID, p.ID_ROLE, p.ID_FORME, p.PRAVO_SELECT, p.PRAVO_INSERT, p.PRAVO_DELETE, p.PRAVO_UPDATE "

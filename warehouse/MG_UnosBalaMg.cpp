@@ -3,9 +3,9 @@
 #include "Interaction.h"
 #include "OD_DM.h"
 #include "OD_glavna.h"
+#include "PrintReport.h"
 #include "ScreenScaffold.h"
 #include "reports/datasetsource.h"
-#include "reports/report.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
 
@@ -282,18 +282,11 @@ void TfmUnosBalaMg::printLabel(const Value &id)
         etiketa.close();
         etiketa.setParam("id", id.isNull() ? Value(-1) : id);
         etiketa.open();
-        reports::Report report;
         // Without its template the label is not printed, and nothing is said.
-        if (!report.load(templatePath("StampaVesk", "EtiketaPicking.fr3")))
-            return;
-        report.bind("frxDBDataset1", reports::DataSetSource::of(&etiketa));
-        report.setShowPrintDialog(false);
-        QString err;
-        if (!report.prepare(&err)) {
-            interaction().error(err);
-            return;
-        }
-        report.showPreview(this);
+        PrintJob job{"EtiketaPicking.fr3", "StampaVesk", {{"frxDBDataset1", reports::DataSetSource::of(&etiketa)}}};
+        job.whenMissing = PrintJob::WhenMissing::Silent;
+        job.printDialog = false;
+        printReport(job, this);
     } catch (const std::exception &e) {
         interaction().information("Greska!! " + dbaccess::errorText(e));
     }

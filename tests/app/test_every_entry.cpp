@@ -9,6 +9,7 @@
 #include "OD_setup_grade.h"
 #include "SetupPrava.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 
 #include <QAction>
@@ -43,8 +44,7 @@ private:
 
 void TestEveryEntry::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
-    m_fx = std::make_unique<ProgramFixture>();
+    testsupport::startScreenTest(m_ui, m_fx);
     registerBlendScreens();
     registerProcessingScreens();
     registerSetupScreens();
@@ -55,9 +55,7 @@ void TestEveryEntry::init()
 
 void TestEveryEntry::cleanup()
 {
-    m_fx.reset();
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 void TestEveryEntry::opensAndCloses_data()

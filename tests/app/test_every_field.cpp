@@ -10,6 +10,7 @@
 #include "OD_glavna.h"
 #include "SetupPrava.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 
 #include <QAbstractItemView>
@@ -106,8 +107,7 @@ private:
 
 void TestEveryField::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
-    m_fx = std::make_unique<ProgramFixture>();
+    testsupport::startScreenTest(m_ui, m_fx);
     registerBlendScreens();
     registerProcessingScreens();
     registerSetupScreens();

@@ -12,6 +12,7 @@
 #include "pdfcheck.h"
 #include "pondix.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "xsession.h"
 
 #include <QAction>
@@ -73,10 +74,7 @@ void TestPickingSession::init()
 
 void TestPickingSession::cleanup()
 {
-    for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i) {
-        QApplication::activeModalWidget()->close();
-        QCoreApplication::processEvents();
-    }
+    testsupport::closeDialogs();
     setScaleReader({});
     m_fx.reset();
     m_dir.reset();

@@ -10,6 +10,7 @@
 #include "QEL_osnovna_setup.h"
 #include "VeskApplication.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
@@ -55,11 +56,8 @@ QMdiSubWindow *onlySubWindow()
 }
 
 // The widget that has the keyboard focus, for key events as a user types them.
-QWidget *focused()
-{
-    QWidget *w = QApplication::focusWidget();
-    return w ? w : fmGlavna;
-}
+// Where nothing has the focus, the main window takes the keys (the menu's keys).
+QWidget *focused() { return testsupport::focusedOr(fmGlavna); }
 
 } // namespace
 
@@ -87,17 +85,14 @@ private:
 
 void TestProgram::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
-    m_fx = std::make_unique<ProgramFixture>();
+    testsupport::startScreenTest(m_ui, m_fx);
     registerProcessingScreens();
     registerBlendScreens();
 }
 
 void TestProgram::cleanup()
 {
-    m_fx.reset();
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 void TestProgram::modalEntryClosesThroughItsRealLoop_data()

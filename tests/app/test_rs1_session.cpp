@@ -18,6 +18,7 @@
 #include "fmMessageRed.h"
 #include "pondix.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "xsession.h"
 
 #include <QFileInfo>
@@ -116,10 +117,7 @@ void TestRs1Session::init()
 void TestRs1Session::cleanup()
 {
     // A failed run may leave a dialog open: close them all so that the fixture can go.
-    for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i) {
-        QApplication::activeModalWidget()->close();
-        QCoreApplication::processEvents();
-    }
+    testsupport::closeDialogs();
     delete m_screen.data();
     setScaleReader({});
     m_fx.reset();

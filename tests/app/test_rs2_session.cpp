@@ -14,6 +14,7 @@
 #include "pdfcheck.h"
 #include "programfixture.h"
 #include "reports/report.h"
+#include "screentest.h"
 #include "xsession.h"
 
 #include <QDir>
@@ -83,10 +84,7 @@ void TestRs2Session::init()
 
 void TestRs2Session::cleanup()
 {
-    for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i) {
-        QApplication::activeModalWidget()->close();
-        QCoreApplication::processEvents();
-    }
+    testsupport::closeDialogs();
     m_printer.reset();
     m_fx.reset();
     m_dir.reset();

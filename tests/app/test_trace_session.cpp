@@ -7,6 +7,7 @@
 #include "OD_Sledljivost.h"
 #include "OD_glavna.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "xsession.h"
 
 #include <QAction>
@@ -63,10 +64,7 @@ void TestTraceSession::init()
 
 void TestTraceSession::cleanup()
 {
-    for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i) {
-        QApplication::activeModalWidget()->close();
-        QCoreApplication::processEvents();
-    }
+    testsupport::closeDialogs();
     m_fx.reset();
 }
 

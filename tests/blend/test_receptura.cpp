@@ -6,6 +6,7 @@
 #include "Od_funkcije.h"
 #include "programfixture.h"
 #include "reports/report.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
@@ -76,22 +77,9 @@ const char *kRecept90[] = {
 
 // Keys go where the user's keys go: one at a time to the focused widget (the first key of a grid cell
 // opens the cell's editor, which takes the rest).
-QWidget *focused()
-{
-    QWidget *w = QApplication::focusWidget();
-    if (!w)
-        qFatal("no widget has the focus");
-    return w;
-}
-void type(const QString &text)
-{
-    for (const QChar ch : text)
-        QTest::keyClicks(focused(), QString(ch));
-}
-void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    QTest::keyClick(focused(), key, mods);
-}
+using testsupport::focused;
+using testsupport::press;
+using testsupport::type;
 
 QStringList rows(dbaccess::Connection &con, const QString &sql)
 {
@@ -161,18 +149,15 @@ private:
 
 void TestReceptura::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
-    m_fx = std::make_unique<ProgramFixture>();
+    testsupport::startScreenTest(m_ui, m_fx);
     RadniDir = testsupport::sourceDir() + "/templates";
 }
 
 void TestReceptura::cleanup()
 {
     delete m_screen;
-    m_fx.reset();
     reports::Report::setPreviewHook({});
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 TOD_DefinisanjeReceptureBlenda *TestReceptura::screen(bool rights)

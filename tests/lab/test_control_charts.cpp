@@ -13,6 +13,7 @@
 #include "GridMenu.h"
 #include "programfixture.h"
 #include "reports/report.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/chart.h"
 #include "widgets/datagrid.h"
@@ -97,8 +98,7 @@ private:
 
 void TestControlCharts::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
-    m_fx = std::make_unique<ProgramFixture>();
+    testsupport::startScreenTest(m_ui, m_fx);
     registerLabScreens();
     RadniDir = testsupport::sourceDir() + "/templates";
 }
@@ -107,9 +107,7 @@ void TestControlCharts::cleanup()
 {
     delete m_screen;
     reports::Report::setPreviewHook({});
-    m_fx.reset();
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 TfmKontrolneKarte *TestControlCharts::screen()

@@ -12,6 +12,7 @@
 #include "PeriodFilter.h"
 #include "programfixture.h"
 #include "reports/report.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/chart.h"
 #include "widgets/datagrid.h"
@@ -53,22 +54,9 @@ const char *kTestovi[] = {
     "insert into OD_HEARSON_STAVKE (ID, IDZ, BROJ_TACNE, VLAGA_H) values (9011, 901, 1, 11)",
 };
 
-QWidget *focused()
-{
-    QWidget *w = QApplication::focusWidget();
-    if (!w)
-        qFatal("no widget has the focus");
-    return w;
-}
-void type(const QString &text)
-{
-    for (const QChar ch : text)
-        QTest::keyClicks(focused(), QString(ch));
-}
-void press(Qt::Key key)
-{
-    QTest::keyClick(focused(), key);
-}
+using testsupport::focused;
+using testsupport::press;
+using testsupport::type;
 
 QStringList rows(dbaccess::Connection &con, const QString &sql)
 {
@@ -143,18 +131,15 @@ private:
 
 void TestHearson::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
-    m_fx = std::make_unique<ProgramFixture>();
+    testsupport::startScreenTest(m_ui, m_fx);
     RadniDir = testsupport::sourceDir() + "/templates";
 }
 
 void TestHearson::cleanup()
 {
     delete m_screen;
-    m_fx.reset();
     reports::Report::setPreviewHook({});
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 TfrmHearson *TestHearson::screen(bool rights)

@@ -7,6 +7,7 @@
 #include "OD_glavna.h"
 #include "PeriodFilter.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 #include "widgets/format.h"
@@ -66,8 +67,7 @@ private:
 
 void TestHearsonReport::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
-    m_fx = std::make_unique<ProgramFixture>();
+    testsupport::startScreenTest(m_ui, m_fx);
     for (const char *sql : kSum)
         m_fx->db().exec(sql);
 }
@@ -75,9 +75,7 @@ void TestHearsonReport::init()
 void TestHearsonReport::cleanup()
 {
     delete m_screen;
-    m_fx.reset();
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 TfrmIzvHerason *TestHearsonReport::screen()

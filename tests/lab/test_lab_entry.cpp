@@ -14,6 +14,7 @@
 #include "PeriodFilter.h"
 #include "programfixture.h"
 #include "reports/report.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
@@ -35,29 +36,10 @@ using testsupport::TestDb;
 
 namespace {
 
-QWidget *focused()
-{
-    QWidget *w = QApplication::focusWidget();
-    if (!w)
-        qFatal("no widget has the focus");
-    return w;
-}
-void type(const QString &text)
-{
-    for (const QChar ch : text)
-        QTest::keyClicks(focused(), QString(ch));
-}
-void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    QTest::keyClick(focused(), key, mods);
-}
-// Replaces an editor's text and presses Enter, as the user does.
-void enter(const QString &text)
-{
-    press(Qt::Key_A, Qt::ControlModifier);
-    type(text);
-    press(Qt::Key_Return);
-}
+using testsupport::enter;
+using testsupport::focused;
+using testsupport::press;
+using testsupport::type;
 
 QString run(const QString &program, const QStringList &args)
 {
@@ -157,18 +139,15 @@ private:
 
 void TestLabEntry::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
-    m_fx = std::make_unique<ProgramFixture>();
+    testsupport::startScreenTest(m_ui, m_fx);
     RadniDir = testsupport::sourceDir() + "/templates";
 }
 
 void TestLabEntry::cleanup()
 {
     delete m_screen;
-    m_fx.reset();
     reports::Report::setPreviewHook({});
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 TLabEntryScreen *TestLabEntry::member(int kind)

@@ -17,6 +17,7 @@
 #include "OD_izv_rebro_u_listu.h"
 #include "PeriodFilter.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 #include "widgets/format.h"
@@ -194,19 +195,15 @@ private:
 
 void TestLabReports::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
-    m_fx = std::make_unique<ProgramFixture>();
+    testsupport::startScreenTest(m_ui, m_fx);
     registerLabScreens();
 }
 
 void TestLabReports::cleanup()
 {
     delete m_screen;
-    for (QMdiSubWindow *s : fmGlavna ? fmGlavna->mdiArea()->subWindowList() : QList<QMdiSubWindow *>())
-        delete s;
-    m_fx.reset();
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::closeScreens();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 void TestLabReports::rulesWithoutWidgets()

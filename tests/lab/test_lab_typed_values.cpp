@@ -4,6 +4,7 @@
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/dbeditors.h"
 
@@ -21,15 +22,12 @@ class TestLabTypedValues : public QObject
 private slots:
     void init()
     {
-        m_ui = std::make_unique<ScriptedInteraction>();
-        m_fx = std::make_unique<ProgramFixture>();
+        testsupport::startScreenTest(m_ui, m_fx);
     }
     void cleanup()
     {
         delete m_screen;
-        m_fx.reset();
-        QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-        m_ui.reset();
+        testsupport::finishScreenTest(m_ui, m_fx);
     }
     void refusedAndNothingWritten_data();
     void refusedAndNothingWritten();

@@ -5,6 +5,7 @@
 #include "OD_PretragaPodataka.h"
 #include "Od_funkcije.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 
@@ -101,9 +102,7 @@ void TestLookup::cleanup()
     m_form.reset();
     m_rec.reset();
     m_db = nullptr;
-    m_fx.reset();
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 static FieldLookup listLookup(DataSet *rec, QWidget *next)

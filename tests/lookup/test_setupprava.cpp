@@ -4,6 +4,7 @@
 #include "Od_funkcije.h"
 #include "SetupPrava.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 
@@ -57,13 +58,12 @@ private:
 
 void TestSetupPrava::open(const QString &setup)
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
     ProgramFixture::Options o;
     o.prepare = [setup](testsupport::TestDb &db) {
         if (!setup.isEmpty())
             db.exec(setup);
     };
-    m_fx = std::make_unique<ProgramFixture>(o);
+    testsupport::startScreenTest(m_ui, m_fx, o);
     m_db = &m_fx->db();
     m_f = new TfrmSetupPrava;
     m_f->show();
@@ -74,10 +74,7 @@ void TestSetupPrava::cleanup()
     delete m_f;
     m_f = nullptr;
     m_db = nullptr;
-    m_fx.reset();
-    if (m_ui)
-        QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 int TestSetupPrava::zeros()

@@ -6,6 +6,7 @@
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/dbeditors.h"
 
@@ -81,8 +82,7 @@ private:
 
 void TestBatch::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
-    m_fx = std::make_unique<ProgramFixture>();
+    testsupport::startScreenTest(m_ui, m_fx);
     m_db = &m_fx->db();
     for (const char *sql : kRecepti)
         m_db->exec(sql);
@@ -91,12 +91,10 @@ void TestBatch::init()
 void TestBatch::cleanup()
 {
     delete m_screen;
-    m_fx.reset();
     m_db = nullptr;
     setProcessingClock({});
     setBatchNumberTakenHook({});
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 TfmOtvaranjeBatcha *TestBatch::screen(bool rights)

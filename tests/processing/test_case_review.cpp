@@ -12,6 +12,7 @@
 #include "OD_glavna.h"
 #include "PeriodFilter.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 
@@ -85,7 +86,6 @@ private:
 
 TfrmPregledKutijaDuvana *TestCaseReview::open(const QString &rights, bool failingSave)
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
     ProgramFixture::Options o;
     o.prepare = [failingSave](testsupport::TestDb &db) {
         for (const QString &sql : kCases)
@@ -96,7 +96,7 @@ TfrmPregledKutijaDuvana *TestCaseReview::open(const QString &rights, bool failin
                     "begin exception E_KUTIJA; end");
         }
     };
-    m_fx = std::make_unique<ProgramFixture>(o);
+    testsupport::startScreenTest(m_ui, m_fx, o);
     setProcessingClock([] { return QDateTime(kToday, QTime(10, 15)); });
     if (!rights.isEmpty())
         m_fx->db().exec("update TROLE_PRAVA set " + rights + " where ID_ROLE = 1 and ID_FORME = " + kForm);
@@ -113,14 +113,9 @@ TfrmPregledKutijaDuvana *TestCaseReview::open(const QString &rights, bool failin
 
 void TestCaseReview::cleanup()
 {
-    if (fmGlavna)
-        for (QMdiSubWindow *s : fmGlavna->mdiArea()->subWindowList())
-            delete s;
-    m_fx.reset();
+    testsupport::closeScreens();
     setProcessingClock({});
-    if (m_ui)
-        QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 // Types the date into the editor as the user does, day, month and year in turn.

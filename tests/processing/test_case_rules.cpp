@@ -7,6 +7,7 @@
 #include "OD_DM.h"
 #include "Od_funkcije.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 
 #include <QTest>
@@ -97,13 +98,12 @@ private:
 
 void TestCaseRules::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
     ProgramFixture::Options o = ProgramFixture::dataModuleOnly();
     o.prepare = [](testsupport::TestDb &db) {
         db.exec("update OD_ETIKETE_GP set BERBA = 2026 where AKTIVAN = 1");
         db.exec("update MG_ZG set STATUS = 30 where ID = 1");
     };
-    m_fx = std::make_unique<ProgramFixture>(o);
+    testsupport::startScreenTest(m_ui, m_fx, o);
     setProcessingClock([] { return kNow; });
 }
 
@@ -111,9 +111,7 @@ void TestCaseRules::cleanup()
 {
     setCaseNumberTakenHook({});
     setProcessingClock({});
-    m_fx.reset();
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 void TestCaseRules::barcodes_data()

@@ -8,6 +8,7 @@
 #include "OD_izv_ulaza_u_obradu.h"
 #include "PeriodFilter.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 #include "widgets/format.h"
@@ -257,8 +258,7 @@ private:
 
 void TestInputOverview::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
-    m_fx = std::make_unique<ProgramFixture>();
+    testsupport::startScreenTest(m_ui, m_fx);
     for (const char *sql : kFixture)
         m_fx->db().exec(sql);
     for (const QString &sql : kBatches)
@@ -274,9 +274,7 @@ void TestInputOverview::init()
 void TestInputOverview::cleanup()
 {
     delete m_screen;
-    m_fx.reset();
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 TfmObradaPregledUlaza *TestInputOverview::screen()

@@ -15,6 +15,7 @@
 #include "pondix.h"
 #include "programfixture.h"
 #include "../scalelink/scaledriver.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 
@@ -163,7 +164,6 @@ private:
 
 void TestIntake::init()
 {
-    m_ui = std::make_unique<PopupShowingInteraction>();
     ProgramFixture::Options o;
     // The weights come from outside unless a test says otherwise.
     o.prepare = [](testsupport::TestDb &db) {
@@ -171,7 +171,7 @@ void TestIntake::init()
         for (const QString &sql : kFixtureBales)
             db.exec(sql);
     };
-    m_fx = std::make_unique<ProgramFixture>(o);
+    testsupport::startScreenTest<PopupShowingInteraction>(m_ui, m_fx, o);
     setScaleReader({});
     registerProcessingScreens();
 }
@@ -183,10 +183,8 @@ void TestIntake::cleanup()
         m_screen->close();
         delete m_screen;
     }
-    m_fx.reset();
     setProcessingClock({});
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 TODObradaVagaI *TestIntake::screen(bool rights)

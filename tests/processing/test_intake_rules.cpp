@@ -3,6 +3,7 @@
 #include "IntakeRules.h"
 #include "OD_DM.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 
 #include <QTest>
@@ -86,8 +87,7 @@ private:
 
 void TestIntakeRules::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
-    m_fx = std::make_unique<ProgramFixture>(ProgramFixture::dataModuleOnly());
+    testsupport::startScreenTest(m_ui, m_fx, ProgramFixture::dataModuleOnly());
     for (const char *sql : kFixture)
         exec(sql);
     exec(bale(90001, 1, 100, 3));     // L11, origin 1, group A1
@@ -102,9 +102,7 @@ void TestIntakeRules::init()
 void TestIntakeRules::cleanup()
 {
     m_rules.reset();
-    m_fx.reset();
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 void TestIntakeRules::orderOfTheFirstChecks_data()

@@ -8,6 +8,7 @@
 #include "OutputOverviewRules.h"
 #include "PeriodFilter.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 #include "widgets/pivotgrid.h"
@@ -166,8 +167,7 @@ private:
 
 void TestOutputOverview::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
-    m_fx = std::make_unique<ProgramFixture>();
+    testsupport::startScreenTest(m_ui, m_fx);
     for (const QString &sql : fixture())
         m_fx->db().exec(sql);
 }
@@ -175,9 +175,7 @@ void TestOutputOverview::init()
 void TestOutputOverview::cleanup()
 {
     delete m_sub;
-    m_fx.reset();
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 // Opened as the user opens it: the menu's entry "Izlaz iz obrade".

@@ -14,6 +14,7 @@
 #include "pdfcheck.h"
 #include "programfixture.h"
 #include "reports/report.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
@@ -123,7 +124,6 @@ private:
 
 void TestPress::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
     ProgramFixture::Options o;
     // The demo labels' test prints the label set-up as the demo database holds it.
     const bool demoCodes = QByteArray(QTest::currentTestFunction()).startsWith("demoLabels");
@@ -135,7 +135,7 @@ void TestPress::init()
         }
         db.exec("update MG_ZG set STATUS = 30 where ID = 1");
     };
-    m_fx = std::make_unique<ProgramFixture>(o);
+    testsupport::startScreenTest(m_ui, m_fx, o);
     setProcessingClock([] { return kNow; });
     RadniDir = testsupport::sourceDir() + "/templates";
     registerProcessingScreens();
@@ -147,10 +147,8 @@ void TestPress::init()
 void TestPress::cleanup()
 {
     reports::Report::setPreviewHook({});
-    m_fx.reset();
     setProcessingClock({});
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 void TestPress::run(const std::function<void(TODObradaPressa2 *)> &steps)

@@ -13,6 +13,7 @@
 #include "pdfcheck.h"
 #include "programfixture.h"
 #include "reports/report.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 
@@ -96,8 +97,7 @@ private:
 
 void TestReclassification::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
-    m_fx = std::make_unique<ProgramFixture>();
+    testsupport::startScreenTest(m_ui, m_fx);
     for (const char *sql : kBale)
         m_fx->db().exec(sql);
     setProcessingClock([] { return kNow; });
@@ -106,13 +106,10 @@ void TestReclassification::init()
 
 void TestReclassification::cleanup()
 {
-    for (QMdiSubWindow *s : fmGlavna ? fmGlavna->mdiArea()->subWindowList() : QList<QMdiSubWindow *>())
-        delete s;
-    m_fx.reset();
+    testsupport::closeScreens();
     setProcessingClock({});
     reports::Report::setPreviewHook({});
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 void TestReclassification::run(const std::function<void(TfmPromenaPodataka *)> &steps)

@@ -9,6 +9,7 @@
 #include "OD_PraznjenjeSilosa.h"
 #include "OD_glavna.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 
@@ -71,7 +72,6 @@ private:
 
 void TestSilo::start(bool failingSave)
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
     ProgramFixture::Options o;
     o.prepare = [failingSave](testsupport::TestDb &db) {
         for (const char *sql : kRows)
@@ -82,15 +82,12 @@ void TestSilo::start(bool failingSave)
                     "begin exception E_ZAKLJUCANO; end");
         }
     };
-    m_fx = std::make_unique<ProgramFixture>(o);
+    testsupport::startScreenTest(m_ui, m_fx, o);
 }
 
 void TestSilo::cleanup()
 {
-    m_fx.reset();
-    if (m_ui)
-        QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 int TestSilo::run(const std::function<void(TfmPraznjenjeSilosa *)> &steps)

@@ -12,6 +12,7 @@
 #include "pondix.h"
 #include "programfixture.h"
 #include "../scalelink/scaledriver.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "fmMessageRed.h"
 #include "widgets/datagrid.h"
@@ -116,7 +117,6 @@ private:
 
 void TestTpIntake::init()
 {
-    m_ui = std::make_unique<ShowingInteraction>();
     ProgramFixture::Options o;
     o.prepare = [](testsupport::TestDb &db) {
         db.exec("update SYSTEM_OD set EXT_MR_TEZINE = 0");
@@ -128,7 +128,7 @@ void TestTpIntake::init()
         db.exec("create trigger TR_OD_OBRADA_TP_KVAR for OD_OBRADA_TP before insert as "
                 "begin if (exists(select 1 from TP_KVAR)) then exception E_TP_KVAR; end");
     };
-    m_fx = std::make_unique<ProgramFixture>(o);
+    testsupport::startScreenTest<ShowingInteraction>(m_ui, m_fx, o);
     setScaleReader({}); // no scale unless a test installs one: reading fails
     setProcessingClock([] { return kNow; });
     registerProcessingScreens();
@@ -136,13 +136,10 @@ void TestTpIntake::init()
 
 void TestTpIntake::cleanup()
 {
-    for (QMdiSubWindow *s : fmGlavna ? fmGlavna->mdiArea()->subWindowList() : QList<QMdiSubWindow *>())
-        delete s;
+    testsupport::closeScreens();
     setScaleReader({});
-    m_fx.reset();
     setProcessingClock({});
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 TfmPrijemBalaUObradu_TP *TestTpIntake::open()

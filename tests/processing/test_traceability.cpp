@@ -14,6 +14,7 @@
 #include "TraceRules.h"
 #include "pdfcheck.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/format.h"
 
@@ -228,8 +229,7 @@ void TestTraceability::pack(int batchId, int cases)
 
 void TestTraceability::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
-    m_fx = std::make_unique<ProgramFixture>();
+    testsupport::startScreenTest(m_ui, m_fx);
     setProcessingClock([] { return kNow; });
     RadniDir = testsupport::sourceDir() + "/templates";
     m_cases.clear();
@@ -289,13 +289,10 @@ void TestTraceability::init()
 
 void TestTraceability::cleanup()
 {
-    for (QMdiSubWindow *s : fmGlavna ? fmGlavna->mdiArea()->subWindowList() : QList<QMdiSubWindow *>())
-        delete s;
-    m_fx.reset();
+    testsupport::closeScreens();
     setProcessingClock({});
     reports::Report::setPreviewHook({});
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 void TestTraceability::caseTracesBackToItsBatchBales()

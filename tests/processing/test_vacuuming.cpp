@@ -11,6 +11,7 @@
 #include "PeriodFilter.h"
 #include "Od_funkcije.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 
@@ -147,8 +148,7 @@ private:
 
 void TestVacuuming::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
-    m_fx = std::make_unique<ProgramFixture>();
+    testsupport::startScreenTest(m_ui, m_fx);
     for (const char *sql : kBale)
         m_fx->db().exec(sql);
     setProcessingClock([] { return kNow; });
@@ -156,12 +156,9 @@ void TestVacuuming::init()
 
 void TestVacuuming::cleanup()
 {
-    for (QMdiSubWindow *s : fmGlavna ? fmGlavna->mdiArea()->subWindowList() : QList<QMdiSubWindow *>())
-        delete s;
-    m_fx.reset();
+    testsupport::closeScreens();
     setProcessingClock({});
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 void TestVacuuming::run(const std::function<void(TfmVakumiranje *)> &steps, bool rights)

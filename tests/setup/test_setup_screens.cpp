@@ -9,6 +9,7 @@
 #include "QEL_osnovna_setup.h"
 #include "SetupRules.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 
@@ -32,11 +33,8 @@ using testsupport::ProgramFixture;
 
 namespace {
 
-QWidget *focused()
-{
-    QWidget *w = QApplication::focusWidget();
-    return w ? w : fmGlavna;
-}
+// Where nothing has the focus, the main window takes the keys (the menu's keys).
+QWidget *focused() { return testsupport::focusedOr(fmGlavna); }
 
 bool isModal(const QString &handler)
 {
@@ -77,7 +75,6 @@ private:
 
 void TestSetupScreens::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
     ProgramFixture::Options o;
     o.prepare = [](testsupport::TestDb &db) {
         // Cases of grade 1 (two) and grade 2 (one), as the press made them.
@@ -86,15 +83,13 @@ void TestSetupScreens::init()
             db.exec(QString("insert into OD_OBRADA_GP (ID, BARKOD, IDOZBLENDA, GRADE, MOPI, SAP_BATCH, DELETED) "
                             "values (%1, 'STARI', 'STARIMOPI', 'STARISAP', 0)").arg(c));
     };
-    m_fx = std::make_unique<ProgramFixture>(o);
+    testsupport::startScreenTest(m_ui, m_fx, o);
     registerSetupScreens();
 }
 
 void TestSetupScreens::cleanup()
 {
-    m_fx.reset();
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 void TestSetupScreens::onScreen(const QString &handler, const std::function<void(TfmOsnovna__Setup *)> &work)

@@ -9,6 +9,7 @@
 #include "OD_system.h"
 #include "Od_funkcije.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 
@@ -45,10 +46,9 @@ private:
 
 void TestSystemScreen::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
     ProgramFixture::Options o;
     o.prepare = [](testsupport::TestDb &db) { db.exec("update SYSTEM_OD set EXT_MR_TEZINE = 1"); };
-    m_fx = std::make_unique<ProgramFixture>(o);
+    testsupport::startScreenTest(m_ui, m_fx, o);
     m_scaleReads = 0;
     setScaleReader([this] {
         ++m_scaleReads;
@@ -65,10 +65,8 @@ void TestSystemScreen::cleanup()
         m_rs1->close();
         delete m_rs1;
     }
-    m_fx.reset();
     setScaleReader({});
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 TODObradaVagaI *TestSystemScreen::openRs1()

@@ -5,6 +5,7 @@
 #include "QEL_osnovna_setup.h"
 #include "fmMessageRed.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "testsupport.h"
 #include "exporting/exporting.h"
@@ -74,7 +75,6 @@ private:
 
 void TestBaseScreens::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
     auto o = testsupport::ProgramFixture::dataModuleOnly();
     o.mainWindow = true;
     o.prepare = [](TestDb &db) {
@@ -85,7 +85,7 @@ void TestBaseScreens::init()
         db.exec("insert into SETUP_T values (3, 'O''Brien', 30, 3.5)");
         db.exec("insert into SETUP_T values (4, 'ZZZ', 10, 4.5)");
     };
-    m_fx = std::make_unique<testsupport::ProgramFixture>(o);
+    testsupport::startScreenTest(m_ui, m_fx, o);
     m_db = &m_fx->db();
 }
 

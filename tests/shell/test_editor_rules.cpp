@@ -9,6 +9,7 @@
 #include "Od_funkcije.h"
 #include "ScreenScaffold.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
@@ -151,14 +152,13 @@ private:
 
 void TestEditorRules::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
     ProgramFixture::Options o;
     o.prepare = [](testsupport::TestDb &db) {
         for (const char *sql : kRows)
             db.exec(sql);
         db.exec("update OD_M_UZORKA set VREME = '2026-03-12 06:30:00', SIFRA_RADNIKA = 305 where ID = 'A07'");
     };
-    m_fx = std::make_unique<ProgramFixture>(o);
+    testsupport::startScreenTest(m_ui, m_fx, o);
 }
 
 void TestEditorRules::cleanup()
@@ -168,9 +168,7 @@ void TestEditorRules::cleanup()
         m_screen->cds.cancelUpdates();
         delete m_screen;
     }
-    m_fx.reset();
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 ProbeScreen *TestEditorRules::open()

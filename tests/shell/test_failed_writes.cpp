@@ -9,6 +9,7 @@
 #include "Od_funkcije.h"
 #include "SetupPrava.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "testsupport.h"
 
@@ -68,7 +69,6 @@ private:
 
 void TestFailedWrites::start(const QString &fault)
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
     auto o = testsupport::ProgramFixture::dataModuleOnly();
     o.mainWindow = true;
     // Before the program attaches: a connection takes the database's triggers when it attaches.
@@ -76,18 +76,15 @@ void TestFailedWrites::start(const QString &fault)
         db.exec("create exception E_PROBA 'proba'");
         db.exec(fault);
     };
-    m_fx = std::make_unique<testsupport::ProgramFixture>(o);
+    testsupport::startScreenTest(m_ui, m_fx, o);
     m_db = &m_fx->db();
 }
 
 void TestFailedWrites::cleanup()
 {
     delete m_screen;
-    m_fx.reset();
     m_db = nullptr;
-    if (m_ui)
-        QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 QString TestFailedWrites::contents(const QString &screen)

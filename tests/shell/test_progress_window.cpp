@@ -4,6 +4,7 @@
 #include "Interaction.h"
 #include "QEL_osnovna_setup.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "testsupport.h"
 #include "exporting/exporting.h"
@@ -129,7 +130,6 @@ private:
 
 void TestProgressWindow::init()
 {
-    m_ui = std::make_unique<RealProgressWindow>();
     auto o = testsupport::ProgramFixture::dataModuleOnly();
     o.mainWindow = true;
     o.prepare = [](TestDb &db) {
@@ -139,7 +139,7 @@ void TestProgressWindow::init()
                                "end end")
                     .arg(kRows));
     };
-    m_fx = std::make_unique<testsupport::ProgramFixture>(o);
+    testsupport::startScreenTest<RealProgressWindow>(m_ui, m_fx, o);
 }
 
 void TestProgressWindow::cleanup()

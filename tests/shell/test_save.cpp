@@ -2,6 +2,7 @@
 #include "OD_DM.h"
 #include "Od_funkcije.h"
 #include "programfixture.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "testsupport.h"
 
@@ -77,8 +78,7 @@ void TestSave::init()
         db.exec("insert into T values (2, 'dva', 2)");
         db.exec("insert into S values (10, 1, 'stavka')");
     };
-    m_ui = std::make_unique<ScriptedInteraction>();
-    m_fx = std::make_unique<testsupport::ProgramFixture>(o);
+    testsupport::startScreenTest(m_ui, m_fx, o);
     m_db = &m_fx->db();
 }
 

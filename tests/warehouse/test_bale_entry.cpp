@@ -12,6 +12,7 @@
 #include "pdfcheck.h"
 #include "programfixture.h"
 #include "reports/report.h"
+#include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
@@ -73,8 +74,7 @@ private:
 
 void TestBaleEntry::init()
 {
-    m_ui = std::make_unique<ScriptedInteraction>();
-    m_fx = std::make_unique<ProgramFixture>();
+    testsupport::startScreenTest(m_ui, m_fx);
     // The demo's bales of sub-grades 100 and 101 go: each test sets the sequence it needs.
     m_fx->db().exec("delete from TBALA_MG where PODSORTAID in (100, 101)");
     m_today = kToday;
@@ -84,13 +84,11 @@ void TestBaleEntry::init()
 
 void TestBaleEntry::cleanup()
 {
-    m_fx.reset();
     setBaleClock({});
     setBaleNumberTakenHook({});
     reports::Report::setPreviewHook({});
     widgets::setErrorHandler([](const QString &t) { interaction().error(t); });
-    QVERIFY2(m_ui->problems().isEmpty(), qPrintable(m_ui->problems().join("; ")));
-    m_ui.reset();
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 void TestBaleEntry::run(const std::function<void(TfmUnosBalaMg *)> &steps)

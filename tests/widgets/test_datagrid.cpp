@@ -1,5 +1,6 @@
 // The grid and the bound editors over a real DataSet on an embedded database.
 
+#include "screenkeys.h"
 #include "testsupport.h"
 
 #include "widgets/datagrid.h"
@@ -26,6 +27,11 @@ using dbaccess::Value;
 using widgets::DataGrid;
 using widgets::DataSetModel;
 using widgets::SummaryKind;
+// Keys go where the user's keys go: to the focused widget (the grid or its cell editor), one at a
+// time (the first key of a cell opens its editor, which takes the rest).
+using testsupport::focused;
+using testsupport::press;
+using testsupport::type;
 
 class TestDataGrid : public QObject
 {
@@ -72,21 +78,6 @@ private:
     }
     std::unique_ptr<DataGrid> makeGrid();
     std::unique_ptr<DataGrid> makeEntryGrid();
-    // Keys go where the user's keys go: to the focused widget (the grid or its cell editor).
-    static QWidget *focused()
-    {
-        QWidget *w = QApplication::focusWidget();
-        if (!w)
-            qFatal("no widget has the focus");
-        return w;
-    }
-    // One key at a time: the first key of a cell opens its editor, which takes the rest.
-    static void type(const QString &text)
-    {
-        for (const QChar ch : text)
-            QTest::keyClicks(focused(), QString(ch));
-    }
-    static void press(Qt::Key key) { QTest::keyClick(focused(), key); }
 
     std::unique_ptr<testsupport::TestDb> m_db;
     std::unique_ptr<dataset::DataSet> m_ds;
