@@ -733,9 +733,3 @@ void TOD_DefinisanjeReceptureBlenda::stampaj(const QString &templateFile)
     }
     report.showPreview(this);
 }
-
-void registerBlendScreens()
-{
-    registerScreen("TOD_DefinisanjeReceptureBlenda",
-        [](TfmGlavna *owner) { return createForm<TOD_DefinisanjeReceptureBlenda>(owner); });
-}

@@ -11,6 +11,7 @@
 #include "SetupPrava.h"
 #include "programfixture.h"
 #include "scriptedinteraction.h"
+#include "VeskScreens.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -92,6 +93,7 @@ class TestEveryField : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void fieldsAreTypedOver_data();
@@ -108,12 +110,6 @@ void TestEveryField::init()
 {
     m_ui = std::make_unique<ScriptedInteraction>();
     m_fx = std::make_unique<ProgramFixture>();
-    registerBlendScreens();
-    registerProcessingScreens();
-    registerSetupScreens();
-    registerLabScreens();
-    registerWarehouseScreens();
-    registerScreen("TfrmSetupPrava", [](TfmGlavna *owner) -> QWidget * { return new TfrmSetupPrava(owner); });
 }
 
 void TestEveryField::cleanup()

@@ -13,6 +13,7 @@
 #include "pondix.h"
 #include "programfixture.h"
 #include "xsession.h"
+#include "VeskScreens.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -43,6 +44,7 @@ class TestPickingSession : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void thirtyBalesAtTheWarehouse();
@@ -64,8 +66,6 @@ void TestPickingSession::init()
     };
     m_fx = std::make_unique<ProgramFixture>(o);
     RadniDir = testsupport::sourceDir() + "/templates";
-    registerProcessingScreens();
-    registerWarehouseScreens();
     setScaleReader([] { return MerenjeTezine(1, DM_OD ? &DM_OD->SC_OD : nullptr); });
     m_dir = std::make_unique<QTemporaryDir>();
     m_driver.clearFailures();

@@ -15,6 +15,7 @@
 #include "programfixture.h"
 #include "reports/report.h"
 #include "xsession.h"
+#include "VeskScreens.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -47,6 +48,7 @@ class TestRs2Session : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void twentyCasesFromTheKeyboard();
@@ -76,7 +78,6 @@ void TestRs2Session::init()
     };
     m_fx = std::make_unique<ProgramFixture>(o);
     RadniDir = testsupport::sourceDir() + "/templates";
-    registerProcessingScreens();
     m_dir = std::make_unique<QTemporaryDir>();
     m_printer = std::make_unique<LabelPrinter>(m_dir->path());
 }

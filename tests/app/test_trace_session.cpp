@@ -8,6 +8,7 @@
 #include "OD_glavna.h"
 #include "programfixture.h"
 #include "xsession.h"
+#include "VeskScreens.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -40,6 +41,7 @@ class TestTraceSession : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void scansOneAfterAnother();
@@ -57,7 +59,6 @@ private:
 void TestTraceSession::init()
 {
     m_fx = std::make_unique<ProgramFixture>();
-    registerProcessingScreens();
     m_driver.clearFailures();
 }
 

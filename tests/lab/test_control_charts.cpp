@@ -16,6 +16,7 @@
 #include "scriptedinteraction.h"
 #include "widgets/chart.h"
 #include "widgets/datagrid.h"
+#include "VeskScreens.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -73,6 +74,7 @@ class TestControlCharts : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void ovenMoisturePerShift();
@@ -99,7 +101,6 @@ void TestControlCharts::init()
 {
     m_ui = std::make_unique<ScriptedInteraction>();
     m_fx = std::make_unique<ProgramFixture>();
-    registerLabScreens();
     RadniDir = testsupport::sourceDir() + "/templates";
 }
 

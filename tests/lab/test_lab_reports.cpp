@@ -21,6 +21,7 @@
 #include "widgets/datagrid.h"
 #include "widgets/format.h"
 #include "widgets/pivotgrid.h"
+#include "VeskScreens.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,6 +141,7 @@ class TestLabReports : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void rulesWithoutWidgets();
@@ -196,7 +198,6 @@ void TestLabReports::init()
 {
     m_ui = std::make_unique<ScriptedInteraction>();
     m_fx = std::make_unique<ProgramFixture>();
-    registerLabScreens();
 }
 
 void TestLabReports::cleanup()

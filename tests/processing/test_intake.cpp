@@ -17,6 +17,7 @@
 #include "../scalelink/scaledriver.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
+#include "VeskScreens.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -111,6 +112,7 @@ class TestIntake : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void firstDoubleClickWarnsAndOpens();
@@ -173,7 +175,6 @@ void TestIntake::init()
     };
     m_fx = std::make_unique<ProgramFixture>(o);
     setScaleReader({});
-    registerProcessingScreens();
 }
 
 void TestIntake::cleanup()

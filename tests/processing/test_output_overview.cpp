@@ -11,6 +11,7 @@
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 #include "widgets/pivotgrid.h"
+#include "VeskScreens.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -136,6 +137,7 @@ class TestOutputOverview : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void opensWithTheMonthAndItsTabs();
@@ -183,7 +185,6 @@ void TestOutputOverview::cleanup()
 // Opened as the user opens it: the menu's entry "Izlaz iz obrade".
 TfmObradaPregledIzlaza *TestOutputOverview::screen()
 {
-    registerProcessingScreens();
     fmGlavna->action("dxBarLargeButton3Click")->trigger();
     const QList<QMdiSubWindow *> subs = fmGlavna->mdiArea()->subWindowList();
     if (subs.size() != 1)

@@ -15,6 +15,7 @@
 #include "reports/report.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
+#include "VeskScreens.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,6 +64,7 @@ class TestReclassification : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void save_data();
@@ -419,7 +421,6 @@ void TestReclassification::listOfLiveBalesAndExport()
         QTest::mouseClick(f->cxSnimi, Qt::LeftButton);
     });
     QCOMPARE(count("select count(*) from TBALA_REKLAS"), 4);
-    registerProcessingScreens();
     fmGlavna->action("dxBarButton4Click")->trigger();
     const QList<QMdiSubWindow *> subs = fmGlavna->mdiArea()->subWindowList();
     QCOMPARE(subs.size(), 1);

@@ -16,6 +16,7 @@
 #include "programfixture.h"
 #include "scriptedinteraction.h"
 #include "widgets/format.h"
+#include "VeskScreens.h"
 
 #include <QAction>
 #include <QFile>
@@ -114,7 +115,7 @@ class TestTraceability : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { registerProcessingScreens(); }
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void caseTracesBackToItsBatchBales();

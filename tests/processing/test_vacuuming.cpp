@@ -13,6 +13,7 @@
 #include "programfixture.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
+#include "VeskScreens.h"
 
 #include <QAction>
 #include <QApplication>
@@ -116,6 +117,7 @@ class TestVacuuming : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void scan_data();
@@ -397,7 +399,6 @@ void TestVacuuming::listOfPeriodAndExport()
 {
     for (const char *sql : kVakumirane)
         m_fx->db().exec(sql);
-    registerProcessingScreens();
     fmGlavna->action("dxBarButton5Click")->trigger();
     QCOMPARE(m_ui->texts(), QStringList());
     QList<QMdiSubWindow *> subs = fmGlavna->mdiArea()->subWindowList();

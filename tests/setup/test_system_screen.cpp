@@ -11,6 +11,7 @@
 #include "programfixture.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
+#include "VeskScreens.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,6 +29,7 @@ class TestSystemScreen : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void clearingExternalWeighing_data();
@@ -54,8 +56,6 @@ void TestSystemScreen::init()
         ++m_scaleReads;
         return 77.5;
     });
-    registerProcessingScreens();
-    registerSetupScreens();
 }
 
 void TestSystemScreen::cleanup()
