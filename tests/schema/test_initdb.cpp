@@ -178,7 +178,8 @@ void TstInitdb::createDemoAndCheck()
                               "and p.PRAVO_SELECT = 1) from TROLE_NAZIV_FORME f order by ID");
     rows.open();
     int id = 0;
-    for (const RightsRow &r : initdb::requiredRightsRows()) {
+    const std::vector<RightsRow> required = initdb::requiredRightsRows();
+    for (const RightsRow &r : required) {
         QVERIFY2(rows.next(), qPrintable(r.program));
         QCOMPARE(rows.value(0).toInt(), ++id);
         QCOMPARE(rows.value(1).toString(), QString("VESK"));
@@ -189,8 +190,7 @@ void TstInitdb::createDemoAndCheck()
     QVERIFY(!rows.next());
     // The newest screens among them.
     for (const char *program : {"fmSledljivost", "fmKontrolneKarte", "fmSetupPodsorte", "fmSetupInternihKlase"})
-        QVERIFY2(std::any_of(initdb::requiredRightsRows().begin(), initdb::requiredRightsRows().end(),
-                             [&](const RightsRow &r) { return r.program == program; }),
+        QVERIFY2(std::any_of(required.begin(), required.end(), [&](const RightsRow &r) { return r.program == program; }),
                  program);
 
     // Without the demo data the schema alone is complete too.
