@@ -1,17 +1,17 @@
 // Vesk: the desktop client of the plant database.
 #include "Interaction.h"
+#include "OD_DM.h"
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
 #include "VeskApplication.h"
+#include "VeskScreens.h"
+#include "pondix.h"
 #include "reports/report.h"
 
 #include <QDir>
 
 #include <cstdio>
 #include <cstdlib>
-
-// Each screen library registers its screens with the main menu.
-void registerVeskScreens();
 
 static bool haveDisplay()
 {
@@ -41,7 +41,9 @@ int main(int argc, char **argv)
     // No display name: the platform would append it to every window's caption.
     QApplication::setApplicationName("Vesk");
     app.watchTerminationSignals();
-    registerVeskScreens();
+    // Weights come from the scale library, which the program links at load time.
+    setScaleReader([] { return MerenjeTezine(1, DM_OD ? &DM_OD->SC_OD : nullptr); });
+    installVeskScreens();
     // What the report engine must tell the user while printing (a missing printer) is a message box
     reports::Report::setWarningHandler([](const QString &text) { interaction().warning(text); });
     const int rc = runVesk();

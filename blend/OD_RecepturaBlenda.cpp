@@ -716,9 +716,3 @@ void TOD_DefinisanjeReceptureBlenda::stampaj(const QString &templateFile)
                   {"frxDBStolovi", reports::DataSetSource::of(&cdsStampaSto)}}},
                 this);
 }
-
-void registerBlendScreens()
-{
-    registerScreen("TOD_DefinisanjeReceptureBlenda",
-        [](TfmGlavna *owner) { return createForm<TOD_DefinisanjeReceptureBlenda>(owner); });
-}

@@ -131,6 +131,3 @@ private:
     bool m_checkingTotal = false;
     bool m_newLine = false; // inside the new line's defaults
 };
-
-// Registers the screens of this library with the main window's menu.
-void registerBlendScreens();

@@ -1,5 +1,6 @@
 # The layers of the program, in order: a layer uses only the layers before it, never one of its own
-# rank or after it. Screen libraries share a rank, so no screen library uses another one.
+# rank or after it. Screen libraries share a rank, so no screen library uses another one; the catalog
+# (every screen library's declarations gathered into the program's screen list) sits above them.
 #
 # vesk_layer(TARGET RANK USES targets...) declares a layer's library:
 # - its include root is a directory of the build tree holding only that layer's folder, so an
@@ -11,7 +12,7 @@
 # vesk_check_layers() runs last and checks every layer's actual link libraries the same way, so a
 # link added by hand against the order fails as well.
 
-set(VESK_RANKS dbaccess dataset widgets reports exporting shell screens program)
+set(VESK_RANKS dbaccess dataset widgets reports exporting shell screens catalog program)
 set_property(GLOBAL PROPERTY VESK_LAYER_TARGETS "")
 
 function(vesk_rank_index rank out)

@@ -1,4 +1,6 @@
 #pragma once
-// The laboratory's screens, registered with the main window's menu under their class names.
+// The laboratory's screens, each declared once.
 
-void registerLabScreens();
+#include "ScreenCatalog.h"
+
+std::vector<ScreenDeclaration> labScreens();

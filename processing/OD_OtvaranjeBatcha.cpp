@@ -4,16 +4,6 @@
 #include "Interaction.h"
 #include "OD_DM.h"
 #include "OD_DmPretraga.h"
-#include "OD_ObradaDuvanaPressa2.h"
-#include "OD_ObradaDuvanaVaga1.h"
-#include "OD_PregledBalaLaboratorija.h"
-#include "OD_Obrada_TP.h"
-#include "OD_PromenaStatusaBatcha.h"
-#include "OD_Sledljivost.h"
-#include "OD_reklasirane_bale.h"
-#include "OD_vakumirane_bale.h"
-#include "OD_izv_izlaza_iz_obrade.h"
-#include "OD_izv_ulaza_u_obradu.h"
 #include "OD_glavna.h"
 #include "ScreenScaffold.h"
 #include "widgets/datagrid.h"
@@ -317,28 +307,4 @@ void TfmOtvaranjeBatcha::Obrisi1Click()
         return;
     }
     cxButton2Click();
-}
-
-void registerProcessingScreens()
-{
-    registerScreen(
-        "TfmOtvaranjeBatcha", [](TfmGlavna *owner) { return createForm<TfmOtvaranjeBatcha>(owner); });
-    registerScreen("TODObradaVagaI", [](TfmGlavna *owner) { return createForm<TODObradaVagaI>(owner); });
-    registerScreen(
-        "TODObradaPressa2", [](TfmGlavna *owner) { return createForm<TODObradaPressa2>(owner); });
-    registerScreen("TfmPromenaStatusaBatcha",
-        [](TfmGlavna *owner) { return createForm<TfmPromenaStatusaBatcha>(owner); });
-    registerScreen(
-        "TfrmVakumiraneBale", [](TfmGlavna *owner) { return createForm<TfrmVakumiraneBale>(owner); });
-    registerScreen(
-        "TfrmReklasiraneBale", [](TfmGlavna *owner) { return createForm<TfrmReklasiraneBale>(owner); });
-    registerScreen("TfrmPregledKutijaDuvana",
-        [](TfmGlavna *owner) { return createForm<TfrmPregledKutijaDuvana>(owner); });
-    registerScreen("TfmPrijemBalaUObradu_TP",
-        [](TfmGlavna *owner) { return createForm<TfmPrijemBalaUObradu_TP>(owner); });
-    registerScreen("TfmObradaPregledIzlaza",
-        [](TfmGlavna *owner) { return createForm<TfmObradaPregledIzlaza>(owner); });
-    registerScreen("TfmObradaPregledUlaza",
-        [](TfmGlavna *owner) { return createForm<TfmObradaPregledUlaza>(owner); });
-    registerScreen("TfmSledljivost", [](TfmGlavna *owner) { return createForm<TfmSledljivost>(owner); });
 }

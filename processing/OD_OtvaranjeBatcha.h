@@ -86,6 +86,3 @@ private:
     dbaccess::Connection *m_con = nullptr;
     int m_autoNumber = 0; // the number the numbering gave the batch being edited (0: none)
 };
-
-// Registers the processing screens of this library with the main window's menu.
-void registerProcessingScreens();

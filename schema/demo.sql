@@ -94,43 +94,10 @@ insert into TBLRADNICI (SIFRA_RADNIKA, RADNIK, KORISNICKO_IME, LOZINKA, PRAVA, G
 insert into TBLRADNICI (SIFRA_RADNIKA, RADNIK, KORISNICKO_IME, LOZINKA, PRAVA, GRUPA, ID_DEF_MG, ID_DEF_KAT, IDZANIMANJE, USERNAME, ULOGOVAN)
   values (2, 'Petrovic Jelena', null, null, 0, 2, 10, 0, 2, null, 0);
 
--- Rights: role ADMIN of VESK with every right on every screen.
+-- Rights: role ADMIN of VESK with every right on every screen. The screens' rows of
+-- TROLE_NAZIV_FORME are there already: vesk-initdb writes them from the screens' declarations.
 insert into TROLE (ID, SOFTVER, NAZIV) values (next value for GEN_TROLE_ID, 'VESK', 'ADMIN');
 insert into TROLE_RADNIK (ID, SIFRA_RADNIKA, ID_ROLE, SOFTVER) values (next value for GEN_TROLE_RADNIK_ID, 1, 1, 'VESK');
-
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (1, 'VESK', 'Parametri merenja', 'fmSetupParametri');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (2, 'VESK', 'Mesta uzorkovanja', 'OD_SetupMestaUzorkovanja');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (3, 'VESK', 'Grade - gotov proizvod', 'OD_SetupGrade');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (4, 'VESK', 'Etikete', 'fmSetupEtikete');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (5, 'VESK', 'Oznake blenda', 'fmSetupBlend');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (6, 'VESK', 'Vaga RS1', 'ODObradaVagaI');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (7, 'VESK', 'Presa RS2', 'ODObradaPressa2');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (8, 'VESK', 'Otvaranje batch-a', 'fmOtvaranjeBatcha');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (9, 'VESK', 'Promena statusa batch-a', 'fmPromenaStatusaBatcha');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (10, 'VESK', 'Receptura blenda', 'OD_DefinisanjeReceptureBlenda');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (11, 'VESK', 'Prijem bala TP', 'fmPrijemBalaUObradu_TP');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (12, 'VESK', 'Evidencija vlage', 'OD_dnevno_pracenje_vlage');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (13, 'VESK', 'Nikotin i secer', 'OD_NikotinSecer');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (14, 'VESK', 'Ostatak rebra u listu', 'OD_Rebro_u_stripsu');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (15, 'VESK', 'Hearson', 'frmHearson');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (16, 'VESK', 'Strane primese', 'OD_EvidencijaPrimesa');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (17, 'VESK', 'Vlaga prasine', 'OD_EvidencijaVlagePrasine');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (18, 'VESK', 'Degradacija lista', 'OD_Degradacija');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (19, 'VESK', 'Pregled kutija duvana', 'frmPregledKutijaDuvana');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (20, 'VESK', 'Izvestaj degradacija lista', 'OD_IzvDegradacijaLista');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (21, 'VESK', 'Izvestaj ostatak rebra', 'OD_IzvRebroUListu');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (22, 'VESK', 'Izvestaj nikotin i secer', 'Od_IzvNikotinSecer');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (23, 'VESK', 'Izvestaj Hearson', 'frmIzvHerason');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (24, 'VESK', 'Pregled ulaza u obradu', 'fmObradaPregledUlaza');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (25, 'VESK', 'Pregled izlaza iz obrade', 'fmObradaPregledIzlaza');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (26, 'VESK', 'Reklasirane bale', 'frmReklasiraneBale');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (27, 'VESK', 'Vakumirane bale', 'frmVakumiraneBale');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (28, 'VESK', 'Prava korisnika', 'frmSetupPrava');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (29, 'VESK', 'Osnovna forma', 'fmOsnovnaPrazna');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (30, 'VESK', 'Podsorte', 'fmSetupPodsorte');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (31, 'VESK', 'Interne klase', 'fmSetupInternihKlase');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (35, 'VESK', 'Kontrolne karte', 'fmKontrolneKarte');
-insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) values (32, 'VESK', 'Sledljivost', 'fmSledljivost');
 
 insert into TROLE_PRAVA (ID, ID_ROLE, ID_FORME, PRAVO_SELECT, PRAVO_INSERT, PRAVO_DELETE, PRAVO_UPDATE)
   select next value for GEN_TROLE_PRAVA_ID, 1, ID, 1, 1, 1, 1 from TROLE_NAZIV_FORME where SOFTVER = 'VESK' order by ID;

@@ -4,13 +4,6 @@
 #include "Interaction.h"
 #include "OD_DM.h"
 #include "OD_glavna.h"
-#include "OD_setup_blend.h"
-#include "OD_setup_etiketa.h"
-#include "OD_setup_mesta_uzorkovanja.h"
-#include "OD_setup_parametri.h"
-#include "OD_system.h"
-#include "Od_setup_int_klase.h"
-#include "Od_setup_podsorte.h"
 #include "SetupForm.h"
 #include "SetupRules.h"
 
@@ -90,19 +83,4 @@ void TOD_SetupGrade::AzurirajPodatkeUObradiClick()
         // The guard has rolled the transaction back.
         interaction().error("Greska: " + dbaccess::errorText(e));
     }
-}
-
-void registerSetupScreens()
-{
-    registerScreen("TOD_SetupGrade", [](TfmGlavna *owner) { return createForm<TOD_SetupGrade>(owner); });
-    registerScreen(
-        "TfmSetupParametri", [](TfmGlavna *owner) { return createForm<TfmSetupParametri>(owner); });
-    registerScreen("TOD_SetupMestaUzorkovanja",
-        [](TfmGlavna *owner) { return createForm<TOD_SetupMestaUzorkovanja>(owner); });
-    registerScreen("TfmSetupEtikete", [](TfmGlavna *owner) { return createForm<TfmSetupEtikete>(owner); });
-    registerScreen("TfmSetupBlend", [](TfmGlavna *owner) { return createForm<TfmSetupBlend>(owner); });
-    registerScreen("TfmSetupPodsorte", [](TfmGlavna *owner) { return createForm<TfmSetupPodsorte>(owner); });
-    registerScreen(
-        "TfmSetupInternihKlase", [](TfmGlavna *owner) { return createForm<TfmSetupInternihKlase>(owner); });
-    registerScreen("TfmSystem", [](TfmGlavna *owner) { return createForm<TfmSystem>(owner); });
 }

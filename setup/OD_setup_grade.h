@@ -17,6 +17,3 @@ public:
     void AzurirajPodatkeUObradiClick();
     QAction *AzurirajPodatkeUObradi1 = nullptr;
 };
-
-// Registers the set-up screens under their class names for the menu.
-void registerSetupScreens();

@@ -28,20 +28,6 @@ TOD_Osnovna_pretrage *OD_Osnovna_pretrage = nullptr;
 
 namespace {
 
-QHash<QString, ScreenFactory> &registry()
-{
-    static QHash<QString, ScreenFactory> r;
-    return r;
-}
-
-const QString kDef = "Definisanje podataka";
-const QString kObrada = "     Obrada     ";
-const QString kLab = "     Laboratorija     ";
-const QString kIzv = "     Izvestaji     ";
-const QString kOstalo = "     Ostalo     ";
-const QString kLabIzv = "Laboratorijski izvestaj";
-const QString kObrade = "Obrade";
-
 const QString kNoRight = "Nemate prava da vidite podatke!";
 
 int rightValue(dataset::DataSet &ds, const char *field)
@@ -53,52 +39,6 @@ int rightValue(dataset::DataSet &ds, const char *field)
 }
 
 } // namespace
-
-void registerScreen(const QString &screenClass, ScreenFactory factory) { registry().insert(screenClass, factory); }
-bool isScreenRegistered(const QString &screenClass) { return registry().contains(screenClass); }
-
-const std::vector<MenuEntry> &TfmGlavna::menuEntries()
-{
-    using M = OpenMode;
-    static const std::vector<MenuEntry> entries = {
-        {kDef, "", "Parametri merenja", "SetupParametriClick", "fmSetupParametri", "TfmSetupParametri", M::MdiChild, "", false},
-        {kDef, "", "Mesta uzorkovanja", "MestaUzorkovanjaClick", "OD_SetupMestaUzorkovanja", "TOD_SetupMestaUzorkovanja", M::MdiChild, "", false},
-        {kDef, "", "Grade - gotov proizvod", "KlaseDuvanaClick", "OD_SetupGrade", "TOD_SetupGrade", M::MdiChild, "", true},
-        {kDef, "", "Podsorte", "PodsorteClick", "fmSetupPodsorte", "TfmSetupPodsorte", M::MdiChild, "", false},
-        {kDef, "", "Interne klase", "InterneKlaseClick", "fmSetupInternihKlase", "TfmSetupInternihKlase", M::MdiChild, "", false},
-        {kDef, "", "Setup etikete bale", "DefinisanjeEtiketeClick", "fmSetupEtikete", "TfmSetupEtikete", M::Modal, "", false},
-        {kDef, "", "Kreiranje oznake blenda", "dxBlendClick", "fmSetupBlend", "TfmSetupBlend", M::Modal, "", false},
-        {kDef, "", "Podesavanja", "dxBarLargeButton8Click", "", "TfmSystem", M::Modal, "", true},
-        {kObrada, "", "Obrada - vaga RS1", "UlazUProizvodnjuClick", "ODObradaVagaI", "TODObradaVagaI", M::MdiMaximized, "F4", false},
-        {kObrada, "", "Obrada - presa RS2", "ObradaPressa2Click", "ODObradaPressa2", "TODObradaPressa2", M::Modal, "F5", false},
-        {kObrada, "", "Picking", "dxBarLargeButton6Click", "", "TfmUnosBalaMg", M::Modal, "", false},
-        {kObrada, "", "Otvaranje batch-a", "OtvaranjeBatchaClick", "fmOtvaranjeBatcha", "TfmOtvaranjeBatcha", M::MdiChild, "", true},
-        {kObrada, "", "Promena statusa batch-a", "dxBarLargeButton4Click", "fmPromenaStatusaBatcha", "TfmPromenaStatusaBatcha", M::Modal, "", false},
-        {kObrada, "", "Receptura blenda", "RecepturaBlendaClick", "OD_DefinisanjeReceptureBlenda", "TOD_DefinisanjeReceptureBlenda", M::MdiChild, "", true},
-        {kObrada, "", "Obrada duvana TP", "Obrada_TPClick", "fmPrijemBalaUObradu_TP", "TfmPrijemBalaUObradu_TP", M::MdiMaximized, "", true},
-        {kLab, "", "Evidencija vlage", "PracenjeVlageClick", "OD_dnevno_pracenje_vlage", "TOD_dnevno_pracenje_vlage", M::MdiChild, "", false},
-        {kLab, "", "Nikotin i secer", "NikotinSecerClick", "OD_NikotinSecer", "TOD_NikotinSecer", M::MdiChild, "", false},
-        {kLab, "", "Ostatak rebra u listu", "RebroUStripsuClick", "OD_Rebro_u_stripsu", "TOD_Rebro_u_stripsu", M::MdiChild, "", false},
-        {kLab, "", "Hearson - Mettler merenje vlage", "dxBarButton2Click", "frmHearson", "TfrmHearson", M::MdiMaximized, "", true},
-        {kLab, "", "Strane primese", "StranePrimeseClick", "OD_EvidencijaPrimesa", "TOD_EvidencijaPrimesa", M::MdiChild, "", false},
-        {kLab, "", "Vlaga prasine", "VlagaPrasinaClick", "OD_EvidencijaVlagePrasine", "TOD_EvidencijaVlagePrasine", M::MdiChild, "", false},
-        {kLab, "", "Degradacija lista", "DegradacijaClick", "OD_Degradacija", "TOD_Degradacija", M::MdiChild, "", false},
-        {kLab, "", "Deblokiranje kutija", "dxBarLargeButton5Click", "frmPregledKutijaDuvana", "TfrmPregledKutijaDuvana", M::MdiMaximized, "", true},
-        {kIzv, kLabIzv, "Degradacija lista", "DegradacijaListaClick", "OD_IzvDegradacijaLista", "TOD_IzvDegradacijaLista", M::MdiMaximized, "", false},
-        {kIzv, kLabIzv, "Ostatak rebra u listu", "OstatakRebraClick", "OD_IzvRebroUListu", "TOD_IzvRebroUListu", M::MdiMaximized, "", false},
-        {kIzv, kLabIzv, "Nikotin i secer u listu", "NikotinSecerListaClick", "Od_IzvNikotinSecer", "TOd_IzvNikotinSecer", M::MdiMaximized, "", false},
-        {kIzv, kLabIzv, "Hearson-Mettler", "dxBarButton3Click", "frmIzvHerason", "TfrmIzvHerason", M::MdiMaximized, "", false},
-        {kIzv, kLabIzv, "Pregled primesa za period", "IzvPrimeseClick", "", "TfrmIzvPrimese", M::MdiMaximized, "", false},
-        {kIzv, kLabIzv, "Kontrolne karte", "KontrolneKarteClick", "fmKontrolneKarte", "TfmKontrolneKarte", M::MdiMaximized, "", false},
-        {kIzv, kObrade, "Ulaz u obradu", "dxBarLargeButton2Click", "fmObradaPregledUlaza", "TfmObradaPregledUlaza", M::MdiMaximized, "", false},
-        {kIzv, kObrade, "Izlaz iz obrade", "dxBarLargeButton3Click", "fmObradaPregledIzlaza", "TfmObradaPregledIzlaza", M::MdiMaximized, "", false},
-        {kIzv, kObrade, "Reklasirane bale", "dxBarButton4Click", "frmReklasiraneBale", "TfrmReklasiraneBale", M::MdiMaximized, "", true},
-        {kIzv, kObrade, "Vakumirane bale", "dxBarButton5Click", "frmVakumiraneBale", "TfrmVakumiraneBale", M::MdiMaximized, "", false},
-        {kIzv, "", "Sledljivost", "SledljivostClick", "fmSledljivost", "TfmSledljivost", M::MdiMaximized, "", true},
-        {kOstalo, "", "Izmena prava", "bbIzmenaPravaClick", "frmSetupPrava", "TfrmSetupPrava", M::MdiMaximized, "", false},
-    };
-    return entries;
-}
 
 TfmGlavna::TfmGlavna(QWidget *parent)
     : QMainWindow(parent)
@@ -126,13 +66,15 @@ void TfmGlavna::buildMenu()
     QMenuBar *bar = menuBar();
     QHash<QString, QMenu *> menus;
     QHash<QString, QMenu *> subMenus;
-    for (const QString &top : {kDef, kObrada, kLab, kIzv, kOstalo}) {
+    for (const QString &top : menus::topLevel()) {
         QMenu *m = bar->addMenu(top);
         m->setObjectName(top.trimmed());
         menus.insert(top, m);
     }
     for (const MenuEntry &e : menuEntries()) {
         QMenu *target = menus.value(e.menu);
+        if (!target)
+            continue;
         if (!e.subMenu.isEmpty()) {
             const QString key = e.menu + "/" + e.subMenu;
             if (!subMenus.contains(key)) {
@@ -182,10 +124,10 @@ void TfmGlavna::UcitajPrava(const QString &programName) { loadRoleRights(program
 
 QWidget *TfmGlavna::createScreen(const MenuEntry &entry)
 {
-    const auto it = registry().constFind(entry.screenClass);
-    if (it == registry().constEnd())
+    const ScreenDeclaration *screen = findScreen(entry.screenClass);
+    if (!screen || !screen->factory)
         return nullptr; // the screen is not part of this build yet
-    return it.value()(this);
+    return screen->factory(this);
 }
 
 void TfmGlavna::runEntry(const MenuEntry &entry)
@@ -206,7 +148,7 @@ void TfmGlavna::runEntry(const MenuEntry &entry)
             return;
         }
     }
-    if (!isScreenRegistered(entry.screenClass)) {
+    if (!isScreenInstalled(entry.screenClass)) {
         interaction().information(kScreenNotBuilt);
         return;
     }

@@ -1,10 +1,13 @@
 #pragma once
-// The main window: MDI parent with the menu that opens every screen after its right is tested.
+// The main window: MDI parent with the menu that opens every screen after its right is tested. The
+// menu is built from the installed screens' declarations (ScreenCatalog.h) when the window is made.
 
 #include <QHash>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QString>
+
+#include "ScreenCatalog.h"
 
 #include <functional>
 #include <vector>
@@ -14,27 +17,6 @@ class QMenu;
 class QAction;
 class TfmGlavna;
 
-enum class OpenMode { MdiChild, MdiMaximized, Modal };
-
-// One entry of the main menu.
-struct MenuEntry
-{
-    QString menu;        // top-level caption
-    QString subMenu;     // caption of a sub-menu, empty for none
-    QString caption;
-    QString handler;     // name of the click handler, e.g. "SetupParametriClick"
-    QString programName; // right tested before opening; empty for none
-    QString screenClass;
-    OpenMode mode = OpenMode::MdiChild;
-    QString shortcut;    // e.g. "F4"
-    bool separatorBefore = false;
-};
-
-// Screens are created by factories that the screen libraries register under their class names.
-using ScreenFactory = std::function<QWidget *(TfmGlavna *owner)>;
-void registerScreen(const QString &screenClass, ScreenFactory factory);
-bool isScreenRegistered(const QString &screenClass);
-
 class TfmGlavna : public QMainWindow
 {
     Q_OBJECT
@@ -43,7 +25,8 @@ public:
     explicit TfmGlavna(QWidget *parent = nullptr);
     ~TfmGlavna() override;
 
-    static const std::vector<MenuEntry> &menuEntries();
+    // The entries of the menu, in its order: the installed screens that have a place in it.
+    static const std::vector<MenuEntry> &menuEntries() { return installedMenuEntries(); }
 
     // Loads the current role's rights for one program name into DM_OD->cdsProveraSelect.
     void UcitajPrava(const QString &programName);

@@ -306,8 +306,3 @@ void TfmUnosBalaMg::cxButton4Click()
         interaction().information("Greska!! " + dbaccess::errorText(e));
     }
 }
-
-void registerWarehouseScreens()
-{
-    registerScreen("TfmUnosBalaMg", [](TfmGlavna *owner) { return createForm<TfmUnosBalaMg>(owner); });
-}

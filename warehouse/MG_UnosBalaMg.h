@@ -80,5 +80,3 @@ private:
     std::unique_ptr<BaleEntry> m_rules;
     bool m_lastSaved = false; // the last "Snimi" wrote the bale
 };
-
-void registerWarehouseScreens();

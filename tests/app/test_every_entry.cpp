@@ -11,13 +11,19 @@
 #include "programfixture.h"
 #include "screentest.h"
 #include "scriptedinteraction.h"
+#include "VeskScreens.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
+#include <QSet>
 #include <QTest>
+
+#include <functional>
 
 using testsupport::ProgramFixture;
 
@@ -28,14 +34,16 @@ class TestEveryEntry : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void opensAndCloses_data();
     void opensAndCloses();
+    void menuIsTheDeclarations();
 
 private:
     // Opens the entry, checks that its screen is there, and closes it through its own window.
-    void openAndClose(const QString &handler, OpenMode mode);
+    void openAndClose(const QString &handler, OpenMode mode, const QString &screenClass);
     QStringList unwanted() const;
 
     std::unique_ptr<ScriptedInteraction> m_ui;
@@ -45,12 +53,6 @@ private:
 void TestEveryEntry::init()
 {
     testsupport::startScreenTest(m_ui, m_fx);
-    registerBlendScreens();
-    registerProcessingScreens();
-    registerSetupScreens();
-    registerLabScreens();
-    registerWarehouseScreens();
-    registerScreen("TfrmSetupPrava", [](TfmGlavna *owner) -> QWidget * { return new TfrmSetupPrava(owner); });
 }
 
 void TestEveryEntry::cleanup()
@@ -62,8 +64,9 @@ void TestEveryEntry::opensAndCloses_data()
 {
     QTest::addColumn<QString>("handler");
     QTest::addColumn<OpenMode>("mode");
+    QTest::addColumn<QString>("screenClass");
     for (const MenuEntry &e : TfmGlavna::menuEntries())
-        QTest::newRow(qPrintable(e.caption + " (" + e.handler + ")")) << e.handler << e.mode;
+        QTest::newRow(qPrintable(e.caption + " (" + e.handler + ")")) << e.handler << e.mode << e.screenClass;
 }
 
 // Errors, pop-ups and the "not built" notice; a screen's own questions on closing are answered.
@@ -76,7 +79,7 @@ QStringList TestEveryEntry::unwanted() const
     return out;
 }
 
-void TestEveryEntry::openAndClose(const QString &handler, OpenMode mode)
+void TestEveryEntry::openAndClose(const QString &handler, OpenMode mode, const QString &screenClass)
 {
     QAction *action = fmGlavna->action(handler);
     QVERIFY2(action, qPrintable("no menu action " + handler));
@@ -86,8 +89,10 @@ void TestEveryEntry::openAndClose(const QString &handler, OpenMode mode)
     if (mode == OpenMode::Modal) {
         QPointer<QDialog> seen;
         bool shown = false;
+        QString seenClass;
         m_ui->onModal([&](QDialog *d) {
             seen = d;
+            seenClass = d->metaObject()->className();
             shown = d->isVisible();
             d->close();
             if (d->isVisible())
@@ -97,6 +102,7 @@ void TestEveryEntry::openAndClose(const QString &handler, OpenMode mode)
         action->trigger();
         QVERIFY2(seen || shown, "the modal screen never ran");
         QVERIFY(shown);
+        QCOMPARE(seenClass, screenClass);
         QTRY_VERIFY(!seen); // freed after its exec()
     } else {
         const int before = fmGlavna->mdiArea()->subWindowList().size();
@@ -106,6 +112,7 @@ void TestEveryEntry::openAndClose(const QString &handler, OpenMode mode)
         QPointer<QMdiSubWindow> sub = subs.last();
         QPointer<QWidget> screen = sub->widget();
         QVERIFY(screen);
+        QCOMPARE(QString(screen->metaObject()->className()), screenClass);
         QVERIFY(sub->isVisible());
         sub->close();
         QTRY_VERIFY(!screen);
@@ -119,10 +126,39 @@ void TestEveryEntry::opensAndCloses()
 {
     QFETCH(QString, handler);
     QFETCH(OpenMode, mode);
-    openAndClose(handler, mode);
+    QFETCH(QString, screenClass);
+    openAndClose(handler, mode, screenClass);
     if (QTest::currentTestFailed())
         return;
-    openAndClose(handler, mode);
+    openAndClose(handler, mode, screenClass);
+}
+
+// The program's declarations are whole and each says its class, handler, rights name and menu place
+// once; the menu holds an action for each declared entry and nothing else.
+void TestEveryEntry::menuIsTheDeclarations()
+{
+    const std::vector<ScreenDeclaration> all = veskScreens();
+    QCOMPARE(declarationProblems(all), QStringList());
+    QSet<QString> declared;
+    for (const ScreenDeclaration &d : all)
+        if (d.inMenu())
+            declared.insert(d.handler.chopped(5));
+    QCOMPARE(int(declared.size()), int(TfmGlavna::menuEntries().size()));
+    QSet<QString> inMenu;
+    std::function<void(QMenu *)> walk = [&](QMenu *m) {
+        for (QAction *a : m->actions())
+            if (a->menu())
+                walk(a->menu());
+            else if (!a->isSeparator())
+                inMenu.insert(a->objectName());
+    };
+    for (QAction *top : fmGlavna->menuBar()->actions())
+        walk(top->menu());
+    QCOMPARE(inMenu, declared);
+    // A declaration's mistakes are named.
+    std::vector<ScreenDeclaration> twice = all;
+    twice.push_back(all.front());
+    QVERIFY(!declarationProblems(twice).isEmpty());
 }
 
 QTEST_MAIN(TestEveryEntry)

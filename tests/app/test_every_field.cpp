@@ -12,6 +12,7 @@
 #include "programfixture.h"
 #include "screentest.h"
 #include "scriptedinteraction.h"
+#include "VeskScreens.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -93,6 +94,7 @@ class TestEveryField : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void fieldsAreTypedOver_data();
@@ -108,12 +110,6 @@ private:
 void TestEveryField::init()
 {
     testsupport::startScreenTest(m_ui, m_fx);
-    registerBlendScreens();
-    registerProcessingScreens();
-    registerSetupScreens();
-    registerLabScreens();
-    registerWarehouseScreens();
-    registerScreen("TfrmSetupPrava", [](TfmGlavna *owner) -> QWidget * { return new TfrmSetupPrava(owner); });
 }
 
 void TestEveryField::cleanup()

@@ -24,6 +24,7 @@
 #include "fmMessageRed.h"
 #include "testsupport.h"
 #include "xsession.h"
+#include "VeskScreens.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -73,6 +74,7 @@ class TestKioskSession : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void keyboardGoesToTheMainWindowAfterLogin();
@@ -119,13 +121,6 @@ void TestKioskSession::init()
     m_db->exec("update SYSTEM_OD set EXT_MR_TEZINE = 1, KONT_BL_PROIZ = 0");
     m_password = m_db->scalar("select LOZINKA from TBLRADNICI where SIFRA_RADNIKA = 1").toString();
     m_blendLabels = m_db->scalar("select count(*) from OD_OZNAKA_BLENDA").toInt();
-    registerBlendScreens();
-    registerProcessingScreens();
-    registerSetupScreens();
-    registerLabScreens();
-    registerWarehouseScreens();
-    registerScreen("TfrmSetupPrava",
-                   [](TfmGlavna *owner) -> QWidget * { return new TfrmSetupPrava(owner); });
     if (!Korisnik)
         Korisnik = new TKorisnik;
 }

@@ -14,6 +14,7 @@
 #include "programfixture.h"
 #include "screentest.h"
 #include "xsession.h"
+#include "VeskScreens.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -44,6 +45,7 @@ class TestPickingSession : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void thirtyBalesAtTheWarehouse();
@@ -65,8 +67,6 @@ void TestPickingSession::init()
     };
     m_fx = std::make_unique<ProgramFixture>(o);
     RadniDir = testsupport::sourceDir() + "/templates";
-    registerProcessingScreens();
-    registerWarehouseScreens();
     setScaleReader([] { return MerenjeTezine(1, DM_OD ? &DM_OD->SC_OD : nullptr); });
     m_dir = std::make_unique<QTemporaryDir>();
     m_driver.clearFailures();

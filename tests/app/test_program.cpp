@@ -14,6 +14,7 @@
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
+#include "VeskScreens.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -66,6 +67,7 @@ class TestProgram : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void modalEntryClosesThroughItsRealLoop_data();
@@ -86,8 +88,6 @@ private:
 void TestProgram::init()
 {
     testsupport::startScreenTest(m_ui, m_fx);
-    registerProcessingScreens();
-    registerBlendScreens();
 }
 
 void TestProgram::cleanup()
@@ -227,13 +227,13 @@ void TestProgram::mainWindowCloseAsksForEachScreen()
 
 void TestProgram::screenKeysWinMenuKeysElsewhere()
 {
-    registerScreen("TfmSetupParametri", [](TfmGlavna *owner) -> QWidget * {
+    const ScreenFactory real = replaceScreenFactory("TfmSetupParametri", [](TfmGlavna *owner) -> QWidget * {
         auto *s = createForm<ShiftsSetup>(owner);
         s->PravoInsert = s->PravoUpdate = s->PravoDelete = true;
         return s;
     });
     fmGlavna->action("SetupParametriClick")->trigger();
-    registerScreen("TfmSetupParametri", nullptr);
+    replaceScreenFactory("TfmSetupParametri", real);
     QMdiSubWindow *sub = onlySubWindow();
     QVERIFY(sub);
     auto *s = dynamic_cast<ShiftsSetup *>(sub->widget());
@@ -307,14 +307,13 @@ void TestProgram::enterPressesTheFocusedButton()
 
 void TestProgram::unbuiltEntrySaysSo()
 {
-    // An entry whose screen is not registered (this program registers only the processing and blend
-    // screens): the first such entry of the menu, so the case holds as more screens get built.
-    const MenuEntry *unbuilt = nullptr;
-    for (const MenuEntry &e : TfmGlavna::menuEntries())
-        if (!unbuilt && !isScreenRegistered(e.screenClass))
-            unbuilt = &e;
-    QVERIFY(unbuilt);
-    fmGlavna->action(unbuilt->handler)->trigger();
+    // An entry whose screen has no factory in this build: the menu's first entry, its factory taken
+    // away for the test.
+    const MenuEntry unbuilt = TfmGlavna::menuEntries().front();
+    const ScreenFactory real = replaceScreenFactory(unbuilt.screenClass, {});
+    QVERIFY(!isScreenInstalled(unbuilt.screenClass));
+    fmGlavna->action(unbuilt.handler)->trigger();
+    replaceScreenFactory(unbuilt.screenClass, real);
     QCOMPARE(m_ui->texts("information"), QStringList{kScreenNotBuilt});
     QVERIFY(fmGlavna->mdiArea()->subWindowList().isEmpty());
 }

@@ -20,6 +20,7 @@
 #include "programfixture.h"
 #include "screentest.h"
 #include "xsession.h"
+#include "VeskScreens.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -77,6 +78,7 @@ class TestRs1Session : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void shiftOfScansThroughTheXServer();
@@ -110,7 +112,6 @@ void TestRs1Session::init()
         db.exec("update SYSTEM_OD set EXT_MR_TEZINE = 1, KONT_BL_PROIZ = 0");
     };
     m_fx = std::make_unique<ProgramFixture>(o);
-    registerProcessingScreens();
     setScaleReader([] { return MerenjeTezine(1, DM_OD ? &DM_OD->SC_OD : nullptr); });
 }
 

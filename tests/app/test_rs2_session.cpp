@@ -16,6 +16,7 @@
 #include "reports/report.h"
 #include "screentest.h"
 #include "xsession.h"
+#include "VeskScreens.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -48,6 +49,7 @@ class TestRs2Session : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void twentyCasesFromTheKeyboard();
@@ -77,7 +79,6 @@ void TestRs2Session::init()
     };
     m_fx = std::make_unique<ProgramFixture>(o);
     RadniDir = testsupport::sourceDir() + "/templates";
-    registerProcessingScreens();
     m_dir = std::make_unique<QTemporaryDir>();
     m_printer = std::make_unique<LabelPrinter>(m_dir->path());
 }

@@ -9,6 +9,7 @@
 #include "programfixture.h"
 #include "screentest.h"
 #include "xsession.h"
+#include "VeskScreens.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -41,6 +42,7 @@ class TestTraceSession : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void scansOneAfterAnother();
@@ -58,7 +60,6 @@ private:
 void TestTraceSession::init()
 {
     m_fx = std::make_unique<ProgramFixture>();
-    registerProcessingScreens();
     m_driver.clearFailures();
 }
 

@@ -10,6 +10,7 @@
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
+#include "VeskScreens.h"
 
 #include <QAction>
 #include <QApplication>
@@ -110,6 +111,7 @@ class TestReceptura : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void percentage_data();
@@ -814,7 +816,6 @@ void TestReceptura::keysPressTheButtons()
         return r.exportPdf(pdf);
     });
     // As the menu opens it: inside the main window, whose own F4 is another screen's.
-    registerBlendScreens();
     for (const MenuEntry &e : TfmGlavna::menuEntries())
         if (e.screenClass == "TOD_DefinisanjeReceptureBlenda")
             fmGlavna->runEntry(e);
@@ -957,8 +958,7 @@ void TestReceptura::openedFromTheMenu()
         "LOZINKA", db().scalar("select LOZINKA from TBLRADNICI where SIFRA_RADNIKA = 1"));
     DM_OD->cdsRadnik.open();
     fmGlavna->show();
-    registerBlendScreens();
-    QVERIFY(isScreenRegistered("TOD_DefinisanjeReceptureBlenda"));
+    QVERIFY(isScreenInstalled("TOD_DefinisanjeReceptureBlenda"));
     const MenuEntry *entry = nullptr;
     for (const MenuEntry &e : TfmGlavna::menuEntries())
         if (e.screenClass == "TOD_DefinisanjeReceptureBlenda")

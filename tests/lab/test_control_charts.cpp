@@ -17,6 +17,7 @@
 #include "scriptedinteraction.h"
 #include "widgets/chart.h"
 #include "widgets/datagrid.h"
+#include "VeskScreens.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -74,6 +75,7 @@ class TestControlCharts : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void ovenMoisturePerShift();
@@ -99,7 +101,6 @@ private:
 void TestControlCharts::init()
 {
     testsupport::startScreenTest(m_ui, m_fx);
-    registerLabScreens();
     RadniDir = testsupport::sourceDir() + "/templates";
 }
 

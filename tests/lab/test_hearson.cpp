@@ -17,6 +17,7 @@
 #include "widgets/chart.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
+#include "VeskScreens.h"
 
 #include <QAction>
 #include <QApplication>
@@ -100,6 +101,7 @@ class TestHearson : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void newTestDefaultsAndSave();
@@ -595,9 +597,8 @@ void TestHearson::openedFromTheMenu()
         "LOZINKA", m_fx->db().scalar("select LOZINKA from TBLRADNICI where SIFRA_RADNIKA = 1"));
     DM_OD->cdsRadnik.open();
     fmGlavna->show();
-    registerLabScreens();
     for (const QString cls : {"TfrmHearson", "TfrmIzvHerason"}) {
-        QVERIFY(isScreenRegistered(cls));
+        QVERIFY(isScreenInstalled(cls));
         const MenuEntry *entry = nullptr;
         for (const MenuEntry &e : TfmGlavna::menuEntries())
             if (e.screenClass == cls)

@@ -18,6 +18,7 @@
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
+#include "VeskScreens.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,6 +85,7 @@ class TestLabEntry : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void dustFirstRecordAndCarriedValues();
@@ -938,7 +940,6 @@ void TestLabEntry::openedFromTheMenu()
     QFETCH(QString, caption);
     db().exec("update TROLE_PRAVA set PRAVO_DELETE = 0 where ID_FORME = (select ID from TROLE_NAZIV_FORME "
               "where NAZIV_FORME_PROGRAM = '" + programName + "')");
-    registerLabScreens();
     const MenuEntry *entry = nullptr;
     for (const MenuEntry &e : TfmGlavna::menuEntries())
         if (e.screenClass == screenClass)

@@ -22,6 +22,7 @@
 #include "widgets/datagrid.h"
 #include "widgets/format.h"
 #include "widgets/pivotgrid.h"
+#include "VeskScreens.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,6 +142,7 @@ class TestLabReports : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void rulesWithoutWidgets();
@@ -196,7 +198,6 @@ private:
 void TestLabReports::init()
 {
     testsupport::startScreenTest(m_ui, m_fx);
-    registerLabScreens();
 }
 
 void TestLabReports::cleanup()

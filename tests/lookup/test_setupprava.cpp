@@ -1,4 +1,5 @@
-// The rights editor on the demo database: role 1 "ADMIN" of worker 1 with all rights on 33 screens.
+// The rights editor on the demo database: role 1 "ADMIN" of worker 1 with all rights on every screen
+// that has a rights row, as the screens' declarations give them.
 #include "OD_DM.h"
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
@@ -7,6 +8,7 @@
 #include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
+#include "VeskScreens.h"
 
 #include <QComboBox>
 #include <QMdiArea>
@@ -24,6 +26,8 @@ using testsupport::ProgramFixture;
 
 namespace {
 const QString kSetupPrava = "(select ID from TROLE_NAZIV_FORME where NAZIV_FORME_PROGRAM = 'frmSetupPrava')";
+// The screens with a rights row: the demo database has one row per declared rights name.
+int screens() { return int(veskRightsRows().size()); }
 }
 
 class TestSetupPrava : public QObject
@@ -31,6 +35,7 @@ class TestSetupPrava : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void cleanup();
     void creation();
     void pregledWithoutRoleLoadsOnlyScreenNames();
@@ -144,7 +149,7 @@ void TestSetupPrava::pregledWithoutRoleLoadsOnlyScreenNames()
     open();
     m_f->btnPregled->click();
     QCOMPARE(m_f->cdsPrava.recordCount(), 0);
-    QCOMPARE(m_f->cdsLookupNazivForme.recordCount(), 33);
+    QCOMPARE(m_f->cdsLookupNazivForme.recordCount(), screens());
     QVERIFY(m_f->gtvTabela->isEmptyTextShown());
     QVERIFY(!m_f->btnSnimiPrava->isEnabled());
 }
@@ -156,7 +161,7 @@ void TestSetupPrava::pregledLoadsTheChosenRole()
     // Choosing alone loads nothing.
     QCOMPARE(m_f->cdsPrava.recordCount(), 0);
     m_f->btnPregled->click();
-    QCOMPARE(m_f->cdsPrava.recordCount(), 33);
+    QCOMPARE(m_f->cdsPrava.recordCount(), screens());
     const int col = m_f->gtvTabela->model()->columnOf("ID_FORME");
     QVERIFY(!m_f->gtvTabela->model()->displayText(0, col).isEmpty());
     QVERIFY(!m_f->btnSnimiPrava->isEnabled());
@@ -167,17 +172,19 @@ void TestSetupPrava::grantAndRevoke_data()
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("focused"); // field of the focused column
-    QTest::addColumn<int>("zerosAfter");  // of the 33 x 4 flags
+    QTest::addColumn<int>("zerosAfter");  // of the screens x 4 flags
     QTest::newRow("revoke the row") << "" << "btnOduzmiPravaRedu" << "PRAVO_SELECT" << 4;
-    QTest::newRow("revoke a column") << "" << "btnOduzmiPravaKoloni" << "PRAVO_INSERT" << 33;
-    QTest::newRow("revoke everything") << "" << "btnOduzmiPravaSvemu" << "ID" << 132;
+    QTest::newRow("revoke a column") << "" << "btnOduzmiPravaKoloni" << "PRAVO_INSERT" << screens();
+    QTest::newRow("revoke everything") << "" << "btnOduzmiPravaSvemu" << "ID" << 4 * screens();
     QTest::newRow("column with the screen focused")
         << "" << "btnOduzmiPravaKoloni" << "ID_FORME" << 0;
     QTest::newRow("column with the key focused") << "" << "btnOduzmiPravaKoloni" << "ID" << 0;
     // The editor's own row keeps its rights, or saving would be refused.
     const QString some = "update TROLE_PRAVA set PRAVO_DELETE = 0, PRAVO_UPDATE = 0 where ID_FORME <> " + kSetupPrava;
-    QTest::newRow("grant the row") << some << "btnDodajPravaRedu" << "ID" << 62;
-    QTest::newRow("grant a column") << some << "btnDodajPravaKoloni" << "PRAVO_DELETE" << 32;
+    // `some` leaves two flags 0 on every row but the editor's: a row granted clears its two, a column
+    // granted one on each of those rows.
+    QTest::newRow("grant the row") << some << "btnDodajPravaRedu" << "ID" << 2 * (screens() - 1) - 2;
+    QTest::newRow("grant a column") << some << "btnDodajPravaKoloni" << "PRAVO_DELETE" << screens() - 1;
     QTest::newRow("grant everything") << some << "btnDodajPravaSvemu" << "PRAVO_SELECT" << 0;
 }
 
@@ -217,7 +224,7 @@ void TestSetupPrava::grantAndRevoke()
         QCOMPARE(zeros(), zerosAfter);
         QVERIFY(!m_f->btnSnimiPrava->isEnabled());
         QVERIFY(!m_f->cdsPrava.hasChanges());
-        QCOMPARE(m_f->cdsPrava.recordCount(), 33);
+        QCOMPARE(m_f->cdsPrava.recordCount(), screens());
     }
 }
 
@@ -229,14 +236,14 @@ void TestSetupPrava::deleteWithoutRightIsRefusedAndShownAgain()
     m_f->btnPregled->click();
     m_f->btnObrisi->click();
     m_f->btnObrisi->click();
-    QCOMPARE(m_f->cdsPrava.recordCount(), 31);
+    QCOMPARE(m_f->cdsPrava.recordCount(), screens() - 2);
     QVERIFY(m_f->btnSnimiPrava->isEnabled());
     m_f->btnSnimiPrava->click();
     QCOMPARE(m_ui->texts(), (QStringList{"Nemate pravo da brisete postojece podatke!",
                                          "Nemate pravo da brisete postojece podatke!"}));
-    QCOMPARE(m_db->scalar("select count(*) from TROLE_PRAVA where ID_ROLE = 1").toInt(), 33);
+    QCOMPARE(m_db->scalar("select count(*) from TROLE_PRAVA where ID_ROLE = 1").toInt(), screens());
     // The re-read list shows them again.
-    QCOMPARE(m_f->cdsPrava.recordCount(), 33);
+    QCOMPARE(m_f->cdsPrava.recordCount(), screens());
     QVERIFY(!m_f->cdsPrava.hasChanges());
     QVERIFY(!m_f->btnSnimiPrava->isEnabled());
     QVERIFY(!DM_OD->SC_OD.inTransaction());
@@ -260,7 +267,7 @@ void TestSetupPrava::rightsRowWithoutScreenCannotBePosted()
     QVERIFY2(m_ui->texts("error").first().contains("ID_FORME"), qPrintable(m_ui->texts("error").first()));
     QCOMPARE(p.state(), dataset::State::Insert);
     QVERIFY(m_f->btnSnimiPrava->isEnabled());
-    QCOMPARE(m_db->scalar("select count(*) from TROLE_PRAVA").toInt(), 33);
+    QCOMPARE(m_db->scalar("select count(*) from TROLE_PRAVA").toInt(), screens());
     QVERIFY(!DM_OD->SC_OD.inTransaction());
     // With its screen the row goes through.
     p.field("ID_FORME").setValue(5);
@@ -268,7 +275,7 @@ void TestSetupPrava::rightsRowWithoutScreenCannotBePosted()
     m_f->btnSnimiPrava->click();
     QVERIFY(m_ui->calls().empty());
     QCOMPARE(m_db->scalar("select ID_FORME from TROLE_PRAVA where ID = " + QString::number(next + 1)).toInt(), 5);
-    QCOMPARE(p.recordCount(), 34);
+    QCOMPARE(p.recordCount(), screens() + 1);
 }
 
 void TestSetupPrava::rolesHaveNoGuard()
@@ -370,13 +377,15 @@ void TestSetupPrava::dropDownsFindByCaptionOrName_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("inList");
     QTest::addColumn<int>("expected");
-    QTest::newRow("screen by the start of its caption") << false << "otv" << false << 8;
-    QTest::newRow("screen by two words of its caption") << false << "Promena s" << false << 9;
-    QTest::newRow("screen by its ID") << false << "15" << false << 15;
-    QTest::newRow("screen in the open list") << false << "rekl" << true << 26;
-    QTest::newRow("worker by the start of the name") << true << "petr" << false << 2;
-    QTest::newRow("worker by code") << true << "2" << false << 2;
-    QTest::newRow("worker in the open list") << true << "Adm" << true << 1;
+    QTest::addColumn<QString>("program"); // a screen found by its caption: the ID of its rights row
+    QTest::newRow("screen by the start of its caption") << false << "otv" << false << 0 << "fmOtvaranjeBatcha";
+    QTest::newRow("screen by two words of its caption") << false << "Promena s" << false << 0
+                                                        << "fmPromenaStatusaBatcha";
+    QTest::newRow("screen by its ID") << false << "15" << false << 15 << "";
+    QTest::newRow("screen in the open list") << false << "rekl" << true << 0 << "frmReklasiraneBale";
+    QTest::newRow("worker by the start of the name") << true << "petr" << false << 2 << "";
+    QTest::newRow("worker by code") << true << "2" << false << 2 << "";
+    QTest::newRow("worker in the open list") << true << "Adm" << true << 1 << "";
 }
 
 void TestSetupPrava::dropDownsFindByCaptionOrName()
@@ -385,7 +394,11 @@ void TestSetupPrava::dropDownsFindByCaptionOrName()
     QFETCH(QString, typed);
     QFETCH(bool, inList);
     QFETCH(int, expected);
+    QFETCH(QString, program);
     open();
+    if (!program.isEmpty())
+        expected = m_db->scalar("select ID from TROLE_NAZIV_FORME where NAZIV_FORME_PROGRAM = '" + program + "'").toInt();
+    QVERIFY(expected > 0);
     QVERIFY(QTest::qWaitForWindowExposed(m_f));
     if (!worker) {
         chooseRole(m_f, "ADMIN");
@@ -437,9 +450,7 @@ void TestSetupPrava::closeWithUnsavedChangesAsks()
     m_ui = std::make_unique<ScriptedInteraction>();
     m_fx = std::make_unique<ProgramFixture>();
     m_db = &m_fx->db();
-    registerScreen("TfrmSetupPrava", [](TfmGlavna *o) -> QWidget * { return new TfrmSetupPrava(o); });
     fmGlavna->action("bbIzmenaPravaClick")->trigger();
-    registerScreen("TfrmSetupPrava", nullptr);
     const auto subs = fmGlavna->mdiArea()->subWindowList();
     QCOMPARE(subs.size(), 1);
     QPointer<QMdiSubWindow> sub = subs.first();

@@ -9,6 +9,7 @@
 #include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/dbeditors.h"
+#include "VeskScreens.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -44,6 +45,12 @@ class TestBatch : public QObject
     Q_OBJECT
 
 private slots:
+    // The program's menu, without the RS1 screen: its F4 says the screen is not part of this build.
+    void initTestCase()
+    {
+        installVeskScreens();
+        replaceScreenFactory("TODObradaVagaI", {});
+    }
     void init();
     void cleanup();
     void newBatchAndRecipeCopy();

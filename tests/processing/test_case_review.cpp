@@ -15,6 +15,7 @@
 #include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
+#include "VeskScreens.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,6 +56,7 @@ class TestCaseReview : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void cleanup();
     void periodList_data();
     void periodList();
@@ -100,7 +102,6 @@ TfrmPregledKutijaDuvana *TestCaseReview::open(const QString &rights, bool failin
     setProcessingClock([] { return QDateTime(kToday, QTime(10, 15)); });
     if (!rights.isEmpty())
         m_fx->db().exec("update TROLE_PRAVA set " + rights + " where ID_ROLE = 1 and ID_FORME = " + kForm);
-    registerProcessingScreens();
     fmGlavna->action("dxBarLargeButton5Click")->trigger();
     const QList<QMdiSubWindow *> subs = fmGlavna->mdiArea()->subWindowList();
     if (subs.size() != 1)

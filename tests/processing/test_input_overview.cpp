@@ -13,6 +13,7 @@
 #include "widgets/datagrid.h"
 #include "widgets/format.h"
 #include "widgets/pivotgrid.h"
+#include "VeskScreens.h"
 
 #include <QAction>
 #include <QApplication>
@@ -224,6 +225,7 @@ class TestInputOverview : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
 
@@ -596,7 +598,6 @@ void TestInputOverview::kopirajPerTab()
 
 void TestInputOverview::openedFromTheMenu()
 {
-    registerProcessingScreens();
     // "Ulaz u obradu": a maximised child of the main window with the role's rights.
     fmGlavna->action("dxBarLargeButton2Click")->trigger();
     const QList<QMdiSubWindow *> windows = fmGlavna->mdiArea()->subWindowList();

@@ -18,6 +18,7 @@
 #include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
+#include "VeskScreens.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -112,6 +113,7 @@ class TestIntake : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void firstDoubleClickWarnsAndOpens();
@@ -173,7 +175,6 @@ void TestIntake::init()
     };
     testsupport::startScreenTest<PopupShowingInteraction>(m_ui, m_fx, o);
     setScaleReader({});
-    registerProcessingScreens();
 }
 
 void TestIntake::cleanup()

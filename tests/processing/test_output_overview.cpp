@@ -12,6 +12,7 @@
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 #include "widgets/pivotgrid.h"
+#include "VeskScreens.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -137,6 +138,7 @@ class TestOutputOverview : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void opensWithTheMonthAndItsTabs();
@@ -181,7 +183,6 @@ void TestOutputOverview::cleanup()
 // Opened as the user opens it: the menu's entry "Izlaz iz obrade".
 TfmObradaPregledIzlaza *TestOutputOverview::screen()
 {
-    registerProcessingScreens();
     fmGlavna->action("dxBarLargeButton3Click")->trigger();
     const QList<QMdiSubWindow *> subs = fmGlavna->mdiArea()->subWindowList();
     if (subs.size() != 1)

@@ -18,6 +18,7 @@
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
+#include "VeskScreens.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,6 +67,7 @@ class TestPress : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void caseFromTheKeyboard_data();
@@ -138,7 +140,6 @@ void TestPress::init()
     testsupport::startScreenTest(m_ui, m_fx, o);
     setProcessingClock([] { return kNow; });
     RadniDir = testsupport::sourceDir() + "/templates";
-    registerProcessingScreens();
     m_previews = 0;
     m_copies.clear();
     m_dialog = false;

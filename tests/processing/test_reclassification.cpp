@@ -16,6 +16,7 @@
 #include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
+#include "VeskScreens.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,6 +65,7 @@ class TestReclassification : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void save_data();
@@ -416,7 +418,6 @@ void TestReclassification::listOfLiveBalesAndExport()
         QTest::mouseClick(f->cxSnimi, Qt::LeftButton);
     });
     QCOMPARE(count("select count(*) from TBALA_REKLAS"), 4);
-    registerProcessingScreens();
     fmGlavna->action("dxBarButton4Click")->trigger();
     const QList<QMdiSubWindow *> subs = fmGlavna->mdiArea()->subWindowList();
     QCOMPARE(subs.size(), 1);

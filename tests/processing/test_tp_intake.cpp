@@ -16,6 +16,7 @@
 #include "scriptedinteraction.h"
 #include "fmMessageRed.h"
 #include "widgets/datagrid.h"
+#include "VeskScreens.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -84,6 +85,7 @@ class TestTpIntake : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void scannedBaleIsWeighedAndWritten();
@@ -131,7 +133,6 @@ void TestTpIntake::init()
     testsupport::startScreenTest<ShowingInteraction>(m_ui, m_fx, o);
     setScaleReader({}); // no scale unless a test installs one: reading fails
     setProcessingClock([] { return kNow; });
-    registerProcessingScreens();
 }
 
 void TestTpIntake::cleanup()

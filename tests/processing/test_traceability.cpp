@@ -17,6 +17,7 @@
 #include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/format.h"
+#include "VeskScreens.h"
 
 #include <QAction>
 #include <QFile>
@@ -115,7 +116,7 @@ class TestTraceability : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { registerProcessingScreens(); }
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void caseTracesBackToItsBatchBales();

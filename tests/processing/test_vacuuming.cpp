@@ -14,6 +14,7 @@
 #include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
+#include "VeskScreens.h"
 
 #include <QAction>
 #include <QApplication>
@@ -117,6 +118,7 @@ class TestVacuuming : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void scan_data();
@@ -394,7 +396,6 @@ void TestVacuuming::listOfPeriodAndExport()
 {
     for (const char *sql : kVakumirane)
         m_fx->db().exec(sql);
-    registerProcessingScreens();
     fmGlavna->action("dxBarButton5Click")->trigger();
     QCOMPARE(m_ui->texts(), QStringList());
     QList<QMdiSubWindow *> subs = fmGlavna->mdiArea()->subWindowList();

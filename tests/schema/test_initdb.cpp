@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
@@ -170,6 +171,27 @@ void TstInitdb::createDemoAndCheck()
     q.open();
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), pwd);
+    // The screens' rights rows, numbered from 1 in the order of the declarations, each granted to
+    // the demo's role.
+    dbaccess::Query rows(con, "select ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM, "
+                              "(select count(*) from TROLE_PRAVA p where p.ID_FORME = f.ID and p.ID_ROLE = 1 "
+                              "and p.PRAVO_SELECT = 1) from TROLE_NAZIV_FORME f order by ID");
+    rows.open();
+    int id = 0;
+    const std::vector<RightsRow> required = initdb::requiredRightsRows();
+    for (const RightsRow &r : required) {
+        QVERIFY2(rows.next(), qPrintable(r.program));
+        QCOMPARE(rows.value(0).toInt(), ++id);
+        QCOMPARE(rows.value(1).toString(), QString("VESK"));
+        QCOMPARE(rows.value(2).toString(), r.caption);
+        QCOMPARE(rows.value(3).toString(), r.program);
+        QCOMPARE(rows.value(4).toInt(), 1);
+    }
+    QVERIFY(!rows.next());
+    // The newest screens among them.
+    for (const char *program : {"fmSledljivost", "fmKontrolneKarte", "fmSetupPodsorte", "fmSetupInternihKlase"})
+        QVERIFY2(std::any_of(required.begin(), required.end(), [&](const RightsRow &r) { return r.program == program; }),
+                 program);
 
     // Without the demo data the schema alone is complete too.
     const QString path2 = m_dir.filePath("demo2.fdb");
@@ -177,6 +199,19 @@ void TstInitdb::createDemoAndCheck()
     initdb::createDatabase(path2, false, &pwd2);
     QVERIFY(pwd2.isEmpty()); // no demo, no administrator
     QCOMPARE(initdb::checkDatabase(path2), QStringList());
+    {
+        // The rights rows are there, granted to nobody yet.
+        dbaccess::ConnectionConfig cfg2 = cfg;
+        cfg2.database = path2;
+        dbaccess::Connection con2;
+        con2.connect(cfg2);
+        dbaccess::Query n(con2, "select (select count(*) from TROLE_NAZIV_FORME where SOFTVER = 'VESK'), "
+                                "(select count(*) from TROLE_PRAVA) from RDB$DATABASE");
+        n.open();
+        QVERIFY(n.next());
+        QCOMPARE(n.value(0).toInt(), int(initdb::requiredRightsRows().size()));
+        QCOMPARE(n.value(1).toInt(), 0);
+    }
     QVERIFY(!QFileInfo::exists(path2 + ".admin"));
 }
 

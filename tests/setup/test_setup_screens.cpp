@@ -12,6 +12,7 @@
 #include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
+#include "VeskScreens.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,6 +49,7 @@ class TestSetupScreens : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void members_data();
@@ -84,7 +86,6 @@ void TestSetupScreens::init()
                             "values (%1, 'STARI', 'STARIMOPI', 'STARISAP', 0)").arg(c));
     };
     testsupport::startScreenTest(m_ui, m_fx, o);
-    registerSetupScreens();
 }
 
 void TestSetupScreens::cleanup()
@@ -219,7 +220,8 @@ void TestSetupScreens::newEntriesGuardedByTheirNames()
     const int grades = int(entries.indexOf("Grade - gotov proizvod"));
     QVERIFY(grades >= 0);
     QCOMPARE(entries.mid(grades, 3), (QStringList{"Grade - gotov proizvod", "Podsorte", "Interne klase"}));
-    m_fx->db().exec("delete from TROLE_PRAVA where ID_FORME = 30");
+    m_fx->db().exec("delete from TROLE_PRAVA where ID_FORME = (select ID from TROLE_NAZIV_FORME "
+                    "where NAZIV_FORME_PROGRAM = 'fmSetupPodsorte')");
     fmGlavna->action("PodsorteClick")->trigger();
     QCOMPARE(m_ui->texts("information"), QStringList{"Nemate prava da vidite podatke!"});
     QVERIFY(fmGlavna->mdiArea()->subWindowList().isEmpty());

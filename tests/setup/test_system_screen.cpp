@@ -12,6 +12,7 @@
 #include "screentest.h"
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
+#include "VeskScreens.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +30,7 @@ class TestSystemScreen : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void clearingExternalWeighing_data();
@@ -54,8 +56,6 @@ void TestSystemScreen::init()
         ++m_scaleReads;
         return 77.5;
     });
-    registerProcessingScreens();
-    registerSetupScreens();
 }
 
 void TestSystemScreen::cleanup()

@@ -4,6 +4,7 @@
 #include "Od_funkcije.h"
 #include "scriptedinteraction.h"
 #include "testsupport.h"
+#include "VeskScreens.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <functional>
+
 using testsupport::TestDb;
 
 class TestShellStart : public QObject
@@ -24,11 +27,13 @@ class TestShellStart : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installVeskScreens(); }
     void init();
     void cleanup();
     void dataModuleLists();
     void internalClassesFollowFirstTypeForProcessing();
     void menuCaptionsOrderAndShortcuts();
+    void menuAsTheProgramHasIt();
     void menuRights_data();
     void menuRights();
     void unreachableDatabase();
@@ -157,6 +162,88 @@ void TestShellStart::menuCaptionsOrderAndShortcuts()
     QCOMPARE(handlers.size(), int(TfmGlavna::menuEntries().size()));
 }
 
+// The whole menu as the program has always built it: every menu's and action's object name, text,
+// tool and status tip, key and its reach, and where the separators stand.
+void TestShellStart::menuAsTheProgramHasIt()
+{
+    fmGlavna = new TfmGlavna;
+    QStringList lines;
+    std::function<void(QMenu *, const QString &)> walk = [&](QMenu *m, const QString &indent) {
+        lines << indent + "menu " + m->objectName() + " \"" + m->title() + "\"";
+        for (QAction *a : m->actions()) {
+            if (a->isSeparator())
+                lines << indent + "  -";
+            else if (a->menu())
+                walk(a->menu(), indent + "  ");
+            else {
+                QString line = indent + "  " + a->objectName() + " \"" + a->text() + "\"";
+                if (a->toolTip() != a->text() || a->statusTip() != a->text())
+                    line += " tip \"" + a->toolTip() + "\" status \"" + a->statusTip() + "\"";
+                if (!a->shortcut().isEmpty())
+                    line += " key " + a->shortcut().toString()
+                        + (a->shortcutContext() == Qt::ApplicationShortcut ? " (application)" : " (window)");
+                lines << line;
+            }
+        }
+    };
+    for (QAction *top : fmGlavna->menuBar()->actions())
+        walk(top->menu(), "");
+    const QStringList expected{
+        "menu Definisanje podataka \"Definisanje podataka\"",
+        "  SetupParametri \"Parametri merenja\"",
+        "  MestaUzorkovanja \"Mesta uzorkovanja\"",
+        "  -",
+        "  KlaseDuvana \"Grade - gotov proizvod\"",
+        "  Podsorte \"Podsorte\"",
+        "  InterneKlase \"Interne klase\"",
+        "  DefinisanjeEtikete \"Setup etikete bale\"",
+        "  dxBlend \"Kreiranje oznake blenda\"",
+        "  -",
+        "  dxBarLargeButton8 \"Podesavanja\"",
+        "menu Obrada \"     Obrada     \"",
+        "  UlazUProizvodnju \"Obrada - vaga RS1\" key F4 (application)",
+        "  ObradaPressa2 \"Obrada - presa RS2\" key F5 (application)",
+        "  dxBarLargeButton6 \"Picking\"",
+        "  -",
+        "  OtvaranjeBatcha \"Otvaranje batch-a\"",
+        "  dxBarLargeButton4 \"Promena statusa batch-a\"",
+        "  -",
+        "  RecepturaBlenda \"Receptura blenda\"",
+        "  -",
+        "  Obrada_TP \"Obrada duvana TP\"",
+        "menu Laboratorija \"     Laboratorija     \"",
+        "  PracenjeVlage \"Evidencija vlage\"",
+        "  NikotinSecer \"Nikotin i secer\"",
+        "  RebroUStripsu \"Ostatak rebra u listu\"",
+        "  -",
+        "  dxBarButton2 \"Hearson - Mettler merenje vlage\"",
+        "  StranePrimese \"Strane primese\"",
+        "  VlagaPrasina \"Vlaga prasine\"",
+        "  Degradacija \"Degradacija lista\"",
+        "  -",
+        "  dxBarLargeButton5 \"Deblokiranje kutija\"",
+        "menu Izvestaji \"     Izvestaji     \"",
+        "  menu Laboratorijski izvestaj \"Laboratorijski izvestaj\"",
+        "    DegradacijaLista \"Degradacija lista\"",
+        "    OstatakRebra \"Ostatak rebra u listu\"",
+        "    NikotinSecerLista \"Nikotin i secer u listu\"",
+        "    dxBarButton3 \"Hearson-Mettler\"",
+        "    IzvPrimese \"Pregled primesa za period\"",
+        "    KontrolneKarte \"Kontrolne karte\"",
+        "  menu Obrade \"Obrade\"",
+        "    dxBarLargeButton2 \"Ulaz u obradu\"",
+        "    dxBarLargeButton3 \"Izlaz iz obrade\"",
+        "    -",
+        "    dxBarButton4 \"Reklasirane bale\"",
+        "    dxBarButton5 \"Vakumirane bale\"",
+        "  -",
+        "  Sledljivost \"Sledljivost\"",
+        "menu Ostalo \"     Ostalo     \"",
+        "  bbIzmenaPrava \"Izmena prava\"",
+    };
+    QCOMPARE(lines, expected);
+}
+
 void TestShellStart::menuRights_data()
 {
     QTest::addColumn<QString>("setup"); // SQL run on the demo database first, may be empty
@@ -200,7 +287,7 @@ void TestShellStart::menuRights()
             entry = &e;
     QVERIFY(entry);
     int created = 0;
-    registerScreen(entry->screenClass, [&created](TfmGlavna *owner) -> QWidget * {
+    const ScreenFactory real = replaceScreenFactory(entry->screenClass, [&created](TfmGlavna *owner) -> QWidget * {
         ++created;
         auto *d = new QDialog(owner);
         d->setObjectName("probe");
@@ -220,7 +307,7 @@ void TestShellStart::menuRights()
         if (entry->mode == OpenMode::MdiMaximized)
             QVERIFY(fmGlavna->mdiArea()->subWindowList().last()->isMaximized());
     }
-    registerScreen(entry->screenClass, nullptr);
+    replaceScreenFactory(entry->screenClass, real);
 }
 
 void TestShellStart::unreachableDatabase()

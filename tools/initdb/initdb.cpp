@@ -1,5 +1,6 @@
 #include "initdb.h"
 
+#include "VeskScreens.h"
 #include "dbaccess/dbaccess.h"
 
 #include <QDir>
@@ -108,6 +109,7 @@ struct SchemaObjects
     QStringList procedures;
     QStringList sequences;
     QList<QPair<QString, QString>> indexes; // name, table
+    QStringList indexStatements;            // beside indexes: the create index statement
 };
 
 // The type part of a column definition: what stands before "not null", "default", constraints, ...
@@ -199,8 +201,10 @@ SchemaObjects readSchema()
             if (p.hasMatch())
                 out.procedures << p.captured(1).toUpper();
             const auto ix = createIndex.match(st);
-            if (ix.hasMatch())
+            if (ix.hasMatch()) {
                 out.indexes.append({ix.captured(1).toUpper(), ix.captured(2).toUpper()});
+                out.indexStatements << st;
+            }
             const auto g = createSequence.match(st);
             if (g.hasMatch())
                 out.sequences << g.captured(1).toUpper();
@@ -283,6 +287,20 @@ QStringList requiredObjects()
     return req;
 }
 
+std::vector<IndexDef> requiredIndexes()
+{
+    const SchemaObjects s = readSchema();
+    std::vector<IndexDef> out;
+    for (int i = 0; i < s.indexes.size(); ++i)
+        out.push_back({s.indexes[i].first, s.indexes[i].second, s.indexStatements[i]});
+    return out;
+}
+
+std::vector<RightsRow> requiredRightsRows()
+{
+    return veskRightsRows();
+}
+
 QString generatePassword(int length)
 {
     // No look-alike characters (0/O, 1/l/I), so the password can be read off a screen.
@@ -327,6 +345,48 @@ void writeSecretFile(const QString &fileName, const QString &text)
         throw DbError(QStringLiteral("Cannot write %1").arg(fileName));
 }
 
+// The rights names of the VESK rows the database has.
+QSet<QString> presentRightsRows(dbaccess::Connection &con)
+{
+    QSet<QString> out;
+    dbaccess::Query q(con, QStringLiteral(
+        "select NAZIV_FORME_PROGRAM from TROLE_NAZIV_FORME where SOFTVER = :softver"));
+    q.setParam(QStringLiteral("softver"), kVeskSoftver);
+    q.open();
+    while (q.next())
+        out.insert(q.value(0).toString().trimmed());
+    return out;
+}
+
+// Adds the rights rows the screens need and the database lacks, each with the next free ID (the
+// table is shared with other software); returns a line per row added.
+QStringList addMissingRightsRows(dbaccess::Connection &con)
+{
+    const QSet<QString> present = presentRightsRows(con);
+    QStringList added;
+    int id = 0;
+    {
+        dbaccess::Query q(con, QStringLiteral("select coalesce(max(ID), 0) from TROLE_NAZIV_FORME"));
+        q.open();
+        id = q.next() ? q.value(0).toInt() : 0;
+    }
+    for (const RightsRow &row : requiredRightsRows()) {
+        if (present.contains(row.program))
+            continue;
+        ++id;
+        dbaccess::Query q(con, QStringLiteral(
+            "insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) "
+            "values (:id, :softver, :meni, :program)"));
+        q.setParam(QStringLiteral("id"), id);
+        q.setParam(QStringLiteral("softver"), kVeskSoftver);
+        q.setParam(QStringLiteral("meni"), row.caption);
+        q.setParam(QStringLiteral("program"), row.program);
+        q.exec();
+        added << QStringLiteral("added rights row %1 (screen \"%2\", ID %3)").arg(row.program, row.caption).arg(id);
+    }
+    return added;
+}
+
 bool isLocalPath(const QString &path)
 {
     // host:path and host/port:path go to a server; a plain path is a local file.
@@ -344,22 +404,33 @@ void createDatabase(const QString &path, bool demo, QString *adminPassword, cons
     if (local && QFileInfo::exists(path))
         throw DbError(QStringLiteral("The database file already exists: %1").arg(path));
 
-    // Read every script before creating anything, so a broken build fails cleanly.
+    // Read every script before creating anything, so a broken build fails cleanly. The screens'
+    // rights rows go in after the schema, before the demo data (which grants its role every one).
     QStringList statements;
+    QStringList demoStatements;
     for (const QString &file : schemaFiles(demo))
-        statements << splitStatements(schemaText(file));
+        (file == QLatin1String("demo.sql") ? demoStatements : statements) << splitStatements(schemaText(file));
 
     dbaccess::Connection con;
     con.createDatabase(configFor(path, login));
     try {
-        for (const QString &st : statements) {
-            try {
-                con.execute(st);
-            } catch (const DbError &e) {
-                throw DbError(QStringLiteral("%1\nin statement:\n%2").arg(e.text(), st.left(400)),
-                              e.sqlState(), e.sqlCode());
+        auto run = [&con](const QStringList &list) {
+            for (const QString &st : list) {
+                try {
+                    con.execute(st);
+                } catch (const DbError &e) {
+                    throw DbError(QStringLiteral("%1\nin statement:\n%2").arg(e.text(), st.left(400)),
+                                  e.sqlState(), e.sqlCode());
+                }
             }
+        };
+        run(statements);
+        {
+            dbaccess::Transaction t(con);
+            addMissingRightsRows(con);
+            t.commit();
         }
+        run(demoStatements);
         if (demo) {
             const QString pwd = generatePassword(12);
             dbaccess::Query q(con, QStringLiteral(
@@ -575,6 +646,19 @@ QStringList checkDatabase(const QString &path, const Login &login)
         while (q.next())
             present.insert(QStringLiteral("procedure ") + q.value(0).toString().toUpper());
     }
+    // Each screen whose rights row is missing: it cannot be opened or granted.
+    QStringList rightsRows;
+    if (present.contains(QStringLiteral("column TROLE_NAZIV_FORME.NAZIV_FORME_PROGRAM"))
+        && present.contains(QStringLiteral("column TROLE_NAZIV_FORME.SOFTVER"))) {
+        try {
+            const QSet<QString> have = presentRightsRows(con);
+            for (const RightsRow &row : requiredRightsRows())
+                if (!have.contains(row.program))
+                    rightsRows << QStringLiteral("rights row %1 (screen \"%2\")").arg(row.program, row.caption);
+        } catch (const DbError &) {
+            // Not readable with this login: the rights check below names that.
+        }
+    }
     const QStringList rights = missingRights(con, schema, present);
     con.disconnect();
 
@@ -615,7 +699,62 @@ QStringList checkDatabase(const QString &path, const Login &login)
         }
         problems << r;
     }
-    return problems + rights;
+    return problems + rightsRows + rights;
+}
+
+QStringList upgradeDatabase(const QString &path, const Login &login)
+{
+    if (isLocalPath(path) && !QFileInfo::exists(path))
+        throw DbError(QStringLiteral("The database file does not exist: %1").arg(path));
+    const SchemaObjects schema = readSchema();
+    dbaccess::Connection con;
+    con.connect(configFor(path, login));
+    QSet<QString> tables;
+    QSet<QString> indexes;
+    {
+        dbaccess::Query q(con, QStringLiteral(
+            "select trim(RDB$RELATION_NAME) from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
+        q.open();
+        while (q.next())
+            tables.insert(q.value(0).toString().toUpper());
+    }
+    {
+        dbaccess::Query q(con, QStringLiteral(
+            "select trim(RDB$INDEX_NAME) from RDB$INDICES where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
+        q.open();
+        while (q.next())
+            indexes.insert(q.value(0).toString().toUpper());
+    }
+    QStringList missing;
+    for (const QString &t : schema.tables)
+        if (!tables.contains(t))
+            missing << t;
+    if (!missing.isEmpty()) {
+        con.disconnect();
+        throw DbError(QStringLiteral("Cannot upgrade %1: it lacks the table(s) %2 that Vesk needs (nothing was "
+                                     "changed; vesk-initdb --check names everything it lacks)")
+                          .arg(path, missing.join(QStringLiteral(", "))));
+    }
+    QStringList done;
+    {
+        // All or nothing: a statement that fails leaves the database as it was.
+        dbaccess::Transaction transaction(con);
+        for (const IndexDef &ix : requiredIndexes()) {
+            if (indexes.contains(ix.name))
+                continue;
+            try {
+                con.execute(ix.statement);
+            } catch (const DbError &e) {
+                throw DbError(QStringLiteral("%1\nin statement:\n%2").arg(e.text(), ix.statement), e.sqlState(),
+                              e.sqlCode());
+            }
+            done << QStringLiteral("added index %1 on %2").arg(ix.name, ix.table);
+        }
+        done << addMissingRightsRows(con);
+        transaction.commit();
+    }
+    con.disconnect();
+    return done;
 }
 
 QStringList requiredSequences()

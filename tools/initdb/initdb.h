@@ -1,6 +1,8 @@
 #pragma once
 // Creating a plant database from the schema files, and checking an existing one against them.
 
+#include "ScreenCatalog.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +22,20 @@ QStringList splitStatements(const QString &script);
 // What the system needs, read from the schema scripts: "table T", "column T.C", "index I" (each after
 // its table's columns), "procedure P".
 QStringList requiredObjects();
+
+// The indexes Vesk needs: the create index statements of the schema scripts. A new database gets them
+// from the scripts, --check names the missing ones and upgradeDatabase() runs the same statements.
+struct IndexDef
+{
+    QString name;
+    QString table;
+    QString statement;
+};
+std::vector<IndexDef> requiredIndexes();
+
+// The rights rows (TROLE_NAZIV_FORME, SOFTVER 'VESK') of every declared screen: a new database gets
+// them after the schema, --check names the missing ones, upgradeDatabase() adds them.
+std::vector<RightsRow> requiredRightsRows();
 
 // One column: its type in the words of a create table statement ("varchar(150)", "numeric(15,2)",
 // "double precision") and whether it holds nulls. Primary key columns count as not null.
@@ -62,7 +78,8 @@ void createDatabase(const QString &path, bool demo, QString *adminPassword = nul
     const Login &login = {});
 
 // Lines naming each table, column, index or procedure the database lacks ("column OD_LIST.NAZIV",
-// "index IX_MG_ZG_BATCH_NO"; a missing table's indexes are not named), and each
+// "index IX_MG_ZG_BATCH_NO"; a missing table's indexes are not named), each screen whose rights row
+// is missing ("rights row fmSledljivost (screen \"Sledljivost\")"), and each
 // column it defines otherwise than the schema, with both definitions ("column MG_ZG.OPIS differs:
 // varchar(250) in the database, varchar(150) in the schema"); empty when all is as needed. Only
 // reads. Then, for the objects that are there, each right the login lacks for a workstation's work
@@ -70,6 +87,13 @@ void createDatabase(const QString &path, bool demo, QString *adminPassword = nul
 // "no right: usage on sequence GEN_MG_ZG_ID"), found by preparing (never running) the statements
 // that need them. Throws dbaccess::DbError when it cannot attach.
 QStringList checkDatabase(const QString &path, const Login &login = {});
+
+// Brings an older plant database up to what Vesk needs without touching anything else, in one
+// transaction: the missing indexes of requiredIndexes() and the missing rights rows of
+// requiredRightsRows() (each with the next free ID). Returns a line per object added, empty when
+// nothing was needed. Refuses, changing nothing, when a table Vesk needs is missing (naming it).
+// Throws dbaccess::DbError.
+QStringList upgradeDatabase(const QString &path, const Login &login = {});
 
 // The sequences (generators) of the schema scripts.
 QStringList requiredSequences();

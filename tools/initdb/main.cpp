@@ -1,5 +1,5 @@
-// vesk-initdb: create a plant database from the schema, check an existing one, or grant a
-// workstation account what it needs.
+// vesk-initdb: create a plant database from the schema, check an existing one, bring an older one up
+// to what Vesk needs, or grant a workstation account what it needs.
 
 #include "initdb.h"
 
@@ -16,6 +16,8 @@ static const char *usage =
     "Usage: vesk-initdb [--demo] [LOGIN] PATH      create a new database (with the demo data)\n"
     "       vesk-initdb --check [LOGIN] PATH       list what an existing database lacks or defines\n"
     "                                              otherwise\n"
+    "       vesk-initdb --upgrade [LOGIN] PATH     add the indexes and the screens' rights rows an\n"
+    "                                              older database lacks (the administrator's login)\n"
     "       vesk-initdb --grant USER_OR_ROLE [LOGIN] PATH\n"
     "                                              grant a workstation account the rights Vesk needs\n"
     "LOGIN: --connection NAME     the user, password, role, ConnectTimeout, ServerCharSet and WireCrypt\n"
@@ -56,6 +58,7 @@ int main(int argc, char *argv[])
 
     bool demo = false;
     bool check = false;
+    bool upgrade = false;
     QString grantee;
     bool grant = false;
     QString path;
@@ -81,6 +84,8 @@ int main(int argc, char *argv[])
             demo = true;
         } else if (a == "--check") {
             check = true;
+        } else if (a == "--upgrade") {
+            upgrade = true;
         } else if (a == "--grant") {
             grant = true;
             if (!value(&grantee) || grantee.isEmpty())
@@ -111,8 +116,8 @@ int main(int argc, char *argv[])
             return bad(err, "only one database path may be given");
         }
     }
-    if (int(demo) + int(check) + int(grant) > 1)
-        return bad(err, "--demo, --check and --grant cannot be combined");
+    if (int(demo) + int(check) + int(grant) + int(upgrade) > 1)
+        return bad(err, "--demo, --check, --upgrade and --grant cannot be combined");
 
     // The login: Firebird's own environment, then the named connection, then the options.
     initdb::Login login;
@@ -177,6 +182,14 @@ int main(int argc, char *argv[])
             out << "OK: " << path << " has every table, column, index and procedure Vesk needs, and "
                 << (login.user.isEmpty() ? QStringLiteral("SYSDBA") : login.user)
                 << " may read and write them\n";
+            return 0;
+        }
+        if (upgrade) {
+            const QStringList done = initdb::upgradeDatabase(path, login);
+            for (const QString &line : done)
+                out << line << "\n";
+            if (done.isEmpty())
+                out << "Nothing to upgrade: " << path << " has every index and rights row Vesk needs\n";
             return 0;
         }
         if (grant) {
