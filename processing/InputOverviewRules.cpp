@@ -140,7 +140,7 @@ void defineList(DataSet &ds, dbaccess::Connection *con, List list)
 
 void reopen(DataSet &ds, const QDate &od, const QDate &doDatuma)
 {
-    ::reopen(ds, {{"od_datuma", od}, {"do_datuma", doDatuma}, {"mg", SifraMagacinaObrade},
+    dataset::reopen(ds, {{"od_datuma", od}, {"do_datuma", doDatuma}, {"mg", SifraMagacinaObrade},
                   {"doc", SifraDokumentaBatcha}});
 }
 
