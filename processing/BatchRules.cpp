@@ -323,36 +323,20 @@ bool isUpdateConflict(const SaveResult &r)
     return r.sqlCode == -913 || r.sqlState == "40001" || r.reason.contains("update conflicts");
 }
 
-bool retryNumberedSave(const SaveResult &r, bool renumbered, int attempt)
-{
-    const bool lockLost = r.stage == SaveResult::Stage::Hook || r.stage == SaveResult::Stage::Commit;
-    return renumbered && lockLost && isRetryableConflict(r) && attempt + 1 < kMaxNumberAttempts;
-}
-
 int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, DataSet &batch, int &autoNumber,
                int *savedNumber)
 {
-    bool renumber = false;
-    const SaveHook takeNumber = [&](dbaccess::Connection &c) {
+    const NumberedSave s = saveNumbered(con, {{provider, batch}}, [&](dbaccess::Connection &c, bool &renumber) {
         renumber = needsNewNumber(batch, autoNumber);
         if (renumber)
             autoNumber = takeBatchNumber(c, batch);
         else
             refuseTakenNumbers(c, batch); // a typed number, or one kept on an edit
-    };
-    // The whole save, its new tries included, ends within the lock wait and a little more.
-    ConflictRetry retry(con);
-    for (int attempt = 0;; ++attempt) {
-        const SaveResult r = saveLists(con, {{provider, batch}}, takeNumber);
-        if (r.deferred)
-            return 0;
-        if (r.saved)
-            break;
-        // The other saver has committed: take the number after its one.
-        if (retryNumberedSave(r, renumber, attempt) && retry.again())
-            continue;
-        const bool limit = renumber && isRetryableConflict(r) && attempt + 1 >= kMaxNumberAttempts;
-        interaction().error(limit ? numberingBusyText() : saveFailureMessage(r));
+    });
+    if (s.result.deferred)
+        return 0;
+    if (!s.result.saved) {
+        interaction().error(s.busy() ? numberingBusyText() : saveFailureMessage(s.result));
         return 1;
     }
     if (savedNumber)

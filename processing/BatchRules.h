@@ -6,6 +6,7 @@
 // Everything here takes the connection and the lists; nothing builds a widget.
 
 #include "Od_funkcije.h"
+#include "savecore/numbered.h"
 #include "dataset/dataset.h"
 #include "dataset/provider.h"
 
@@ -116,13 +117,6 @@ void setBatchNumberTakenHook(std::function<void(int number)> hook);
 
 // Another saver of the same designation changed the locked row first.
 bool isUpdateConflict(const SaveResult &r);
-// The retry rule: a save that re-took its number and lost the lock to another saver (an update
-// conflict at the lock or at the commit, after the other saver committed) runs again, up to
-// kMaxNumberAttempts times in all and within the bound of ConflictRetry. A lock wait that ran out
-// while another user still holds the row is not tried again.
-inline constexpr int kMaxNumberAttempts = 21;
-bool retryNumberedSave(const SaveResult &r, bool renumbered, int attempt);
-
 // Saves the batch list, re-taking the number of a batch whose number came from the numbering
 // (autoNumber, 0 for none) inside the save's transaction, under the designation's lock; autoNumber
 // follows the number taken. 0 = saved, 1 = not saved (the message is shown, the changes stay

@@ -3,9 +3,6 @@
 #include "Interaction.h"
 #include "OD_DM.h"
 
-#include <QRandomGenerator>
-#include <QThread>
-
 #include <algorithm>
 #include <cmath>
 
@@ -421,21 +418,13 @@ void CaseRules::stampCase(dbaccess::Connection &con, DataSet &c, const ScreenRig
 int CaseRules::saveCase(dataset::Provider &provider, DataSet &c, const ScreenRights &rights,
                         int sifraRadnika)
 {
-    bool renumbered = false;
-    const SaveHook stamps = [&](dbaccess::Connection &con) {
+    const NumberedSave s = saveNumbered(m_con, {{provider, c}}, [&](dbaccess::Connection &con, bool &renumbered) {
         stampCase(con, c, rights, sifraRadnika, renumbered);
-    };
-    ConflictRetry retry(m_con); // the whole save, new tries included, within the lock wait and a little
-    for (int attempt = 0;; ++attempt) {
-        const SaveResult r = saveLists(m_con, {{provider, c}}, stamps);
-        if (r.saved || r.deferred)
-            return 0;
-        // The other saver has committed: take the numbers after its ones.
-        if (retryNumberedSave(r, renumbered, attempt) && retry.again())
-            continue;
-        interaction().error(saveFailureMessage(r));
-        return 1;
-    }
+    });
+    if (s.result.saved || s.result.deferred)
+        return 0;
+    interaction().error(saveFailureMessage(s.result));
+    return 1;
 }
 
 void setCaseNumberTakenHook(std::function<void(int, int)> hook)
@@ -557,18 +546,19 @@ void CaseReceipt::open(const QDate &day, const QDateTime &now, int sifraRadnika)
             reopen(m_header, "id", found);
             reopen(m_lines, "IDZ", found);
         } else {
-            const SaveHook take = [&](dbaccess::Connection &con) { takeDayReceipt(con, day, now, sifraRadnika); };
-            for (int attempt = 0;; ++attempt) {
-                const SaveResult r = saveLists(m_con, {{m_headerProvider, m_header}}, take);
-                if (r.saved || r.deferred)
-                    break;
-                dropUnsaved();
-                if (retryNumberedSave(r, true, attempt))
-                    continue; // another station made the day's header: this try opens it
+            // Another station made the day's header meanwhile: the next try, at once, opens it.
+            NumberedSaveOptions options;
+            options.afterFailedTry = [this] { dropUnsaved(); };
+            options.pause = NumberedSaveOptions::Pause::None;
+            const NumberedSave s = saveNumbered(m_con, {{m_headerProvider, m_header}},
+                [&](dbaccess::Connection &con, bool &locked) {
+                    locked = true;
+                    takeDayReceipt(con, day, now, sifraRadnika);
+                },
+                options);
+            if (!s.result.saved && !s.result.deferred)
                 interaction().information("Greska prilikom SNIMANJA zaglavlja prijemnice!!\n\n"
-                                          + saveFailureMessage(r));
-                break;
-            }
+                                          + saveFailureMessage(s.result));
         }
         reopen(m_item, "id", -1);
     } catch (const std::exception &e) {
@@ -683,32 +673,27 @@ QString CaseReceipt::prepareBooking(dbaccess::Connection &con, DataSet &c, const
 bool CaseReceipt::saveAndBook(CaseRules &rules, dataset::Provider &caseProvider, DataSet &c,
                               const ScreenRights &rights, const QDateTime &now, int sifraRadnika)
 {
-    bool renumbered = false;
-    bool locked = false;
     QString notice;
-    const SaveHook booking = [&](dbaccess::Connection &con) {
-        locked = false;
-        rules.stampCase(con, c, rights, sifraRadnika, renumbered);
-        locked = !isOpen(); // the day's receipt is taken under its lock
-        notice = prepareBooking(con, c, now, sifraRadnika);
-        if (g_booking)
-            g_booking(hasRow(c) ? c.field("INT_BARKOD").asString() : QString());
-    };
-    for (int attempt = 0;; ++attempt) {
-        const SaveResult r = saveLists(m_con, {{caseProvider, c}, {m_headerProvider, m_header},
-                                               {m_itemProvider, m_item}, {m_linesProvider, m_lines}},
-                                       booking);
-        if (r.deferred)
-            return true;
-        if (r.saved)
-            break;
-        dropUnsaved();
-        if (retryNumberedSave(r, renumbered || locked, attempt)) {
-            // The other saver has committed: take what it left, after a short pause that differs
-            // from saver to saver.
-            QThread::msleep(1 + QRandomGenerator::global()->bounded(2 + 4 * attempt));
-            continue;
-        }
+    // A try that took numbers or the day's receipt under a lock and lost it to another saver (who
+    // has committed) runs again and takes what the other left, after a short pause that differs
+    // from saver to saver.
+    NumberedSaveOptions options;
+    options.afterFailedTry = [this] { dropUnsaved(); };
+    options.pause = NumberedSaveOptions::Pause::Always;
+    const NumberedSave s = saveNumbered(m_con,
+        {{caseProvider, c}, {m_headerProvider, m_header}, {m_itemProvider, m_item}, {m_linesProvider, m_lines}},
+        [&](dbaccess::Connection &con, bool &locked) {
+            rules.stampCase(con, c, rights, sifraRadnika, locked);
+            locked = locked || !isOpen(); // the day's receipt is taken under its lock
+            notice = prepareBooking(con, c, now, sifraRadnika);
+            if (g_booking)
+                g_booking(hasRow(c) ? c.field("INT_BARKOD").asString() : QString());
+        },
+        options);
+    const SaveResult &r = s.result;
+    if (r.deferred)
+        return true;
+    if (!r.saved) {
         QString text = saveFailureMessage(r);
         if (r.stage == SaveResult::Stage::Apply && r.list == ItemList)
             text = "Greska prilikom SNIMANJA karakteristika bale!!\n" + text;
