@@ -1,7 +1,7 @@
 #include "InputOverviewRules.h"
 
-#include "OD_DM.h"
-#include "Od_funkcije.h"
+#include "ProcessingCodes.h"
+#include "dataset/reopen.h"
 
 using dataset::DataSet;
 using dbaccess::Decimal;

@@ -1,7 +1,7 @@
 #include "BaleEntryRules.h"
 
-#include "Interaction.h"
-#include "ScannedCode.h"
+#include "dataset/reopen.h"
+#include "savecore/scannedcode.h"
 #include "savecore/numbered.h"
 
 #include <cmath>
@@ -299,7 +299,7 @@ void BaleEntry::retakeNumber(dbaccess::Connection &con, DataSet &bale)
         g_numberTaken(m_autoNumber);
 }
 
-int BaleEntry::saveBale(dataset::Provider &provider, DataSet &bale)
+RuleResult BaleEntry::saveBale(dataset::Provider &provider, DataSet &bale)
 {
     const NumberedSave s = saveNumbered(m_con, {{provider, bale}}, [&](dbaccess::Connection &con, bool &renumbered) {
         if (!bale.isActive() || bale.currentRow() < 0 || bale.updateStatus() != dataset::UpdateKind::Insert)
@@ -314,12 +314,10 @@ int BaleEntry::saveBale(dataset::Provider &provider, DataSet &bale)
     });
     const SaveResult &r = s.result;
     if (r.saved || r.deferred)
-        return 0;
+        return {};
     if (r.stage == SaveResult::Stage::Apply && r.refused)
-        interaction().error(baleSaveRefusedText(r, bale.objectName()));
-    else
-        interaction().error(saveFailureMessage(r));
-    return 1;
+        return RuleResult::failed(Notice::error(baleSaveRefusedText(r, bale.objectName())));
+    return RuleResult::failed(Notice::error(saveFailureMessage(r)));
 }
 
 QString baleSaveRefusedText(const SaveResult &r, const QString &dataSetName)

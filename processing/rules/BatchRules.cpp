@@ -1,7 +1,6 @@
 #include "BatchRules.h"
 
-#include "Interaction.h"
-#include "OD_DM.h"
+#include "dataset/reopen.h"
 
 using dataset::DataSet;
 using dbaccess::Value;
@@ -35,11 +34,6 @@ QDateTime workingDay(const QDateTime &now, const QTime &dayStart)
     if (!dayStart.isValid())
         return now;
     return now.addMSecs(-qint64(dayStart.msecsSinceStartOfDay()));
-}
-
-QDateTime processingDay(const QDateTime &now)
-{
-    return DM_OD ? workingDay(now, workingDayStart(DM_OD->cdsSystemOD)) : now;
 }
 
 std::optional<ActivationStamps> activationStamps(const Value &status, const QDateTime &now,
@@ -323,8 +317,8 @@ bool isUpdateConflict(const SaveResult &r)
     return r.sqlCode == -913 || r.sqlState == "40001" || r.reason.contains("update conflicts");
 }
 
-int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, DataSet &batch, int &autoNumber,
-               int *savedNumber)
+RuleResult saveBatch(dbaccess::Connection &con, dataset::Provider &provider, DataSet &batch, int &autoNumber,
+                  int *savedNumber)
 {
     const NumberedSave s = saveNumbered(con, {{provider, batch}}, [&](dbaccess::Connection &c, bool &renumber) {
         renumber = needsNewNumber(batch, autoNumber);
@@ -334,14 +328,12 @@ int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, DataSet &
             refuseTakenNumbers(c, batch); // a typed number, or one kept on an edit
     });
     if (s.result.deferred)
-        return 0;
-    if (!s.result.saved) {
-        interaction().error(s.busy() ? numberingBusyText() : saveFailureMessage(s.result));
-        return 1;
-    }
+        return {};
+    if (!s.result.saved)
+        return RuleResult::failed(Notice::error(s.busy() ? numberingBusyText() : saveFailureMessage(s.result)));
     if (savedNumber)
         *savedNumber = batch.isActive() && batch.currentRow() >= 0 ? batch.field("BROJ_BATCHA").asInt() : 0;
-    return 0;
+    return {};
 }
 
 QString numberTakenMessage(int shown, int saved)
