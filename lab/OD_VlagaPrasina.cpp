@@ -1,7 +1,7 @@
 #include "OD_VlagaPrasina.h"
 
 #include "Interaction.h"
-#include "Od_funkcije.h"
+#include "Session.h"
 #include "ScreenScaffold.h"
 #include "reports/datasetsource.h"
 #include "reports/report.h"

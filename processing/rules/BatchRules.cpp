@@ -318,7 +318,7 @@ bool isUpdateConflict(const SaveResult &r)
 }
 
 RuleResult saveBatch(dbaccess::Connection &con, dataset::Provider &provider, DataSet &batch, int &autoNumber,
-                  int *savedNumber)
+                     int *savedNumber)
 {
     const NumberedSave s = saveNumbered(con, {{provider, batch}}, [&](dbaccess::Connection &c, bool &renumber) {
         renumber = needsNewNumber(batch, autoNumber);

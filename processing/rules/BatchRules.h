@@ -122,7 +122,7 @@ bool isUpdateConflict(const SaveResult &r);
 // follows the number taken. Not done: the error to show (the changes stay pending). savedNumber gets
 // the number written.
 RuleResult saveBatch(dbaccess::Connection &con, dataset::Provider &provider, dataset::DataSet &batch,
-                  int &autoNumber, int *savedNumber = nullptr);
+                     int &autoNumber, int *savedNumber = nullptr);
 // Inside the save's transaction, before the rows: every new batch of the list, and every changed one
 // whose number or designation changed, that has a number (typed, or kept when the designation
 // changed) which another batch of its designation already has is refused with our message (a

@@ -320,9 +320,8 @@ void CaseRules::gradeRule(DataSet &c)
     set(c, "CASE_NO", caseNo);
     m_autoCaseNo = caseNo;
     const PackedBatch b = findPackedBatch(m_con, gradeStatus());
-    if (!b.found || b.brojBatcha.toInt() == 0)
-        if (m_tell)
-            m_tell(Notice::popup(kNoPackedBatchText, kNoticeColour));
+    if ((!b.found || b.brojBatcha.toInt() == 0) && m_tell)
+        m_tell(Notice::popup(kNoPackedBatchText, kNoticeColour));
     setBatch(c, b);
     set(c, "IDOZBLENDA", intOfText(listValue(m_gradeList, "DOZNAKA")));
     set(c, "NETO", listValue(m_gradeList, "NETO_AMB"));
@@ -418,7 +417,7 @@ void CaseRules::stampCase(dbaccess::Connection &con, DataSet &c, const ScreenRig
 }
 
 RuleResult CaseRules::saveCase(dataset::Provider &provider, DataSet &c, const ScreenRights &rights,
-                        int sifraRadnika)
+                               int sifraRadnika)
 {
     const NumberedSave s = saveNumbered(m_con, {{provider, c}}, [&](dbaccess::Connection &con, bool &renumbered) {
         stampCase(con, c, rights, sifraRadnika, renumbered);
@@ -568,8 +567,8 @@ RuleResult CaseReceipt::open(const QDate &day, const QDateTime &now, int sifraRa
                 },
                 options);
             if (!s.result.saved && !s.result.deferred)
-                out = RuleResult::failed(Notice::information("Greska prilikom SNIMANJA zaglavlja prijemnice!!\n\n"
-                                                          + saveFailureMessage(s.result)));
+                out = RuleResult::failed(Notice::information(
+                    "Greska prilikom SNIMANJA zaglavlja prijemnice!!\n\n" + saveFailureMessage(s.result)));
         }
         reopen(m_item, "id", -1);
     } catch (const std::exception &e) {
@@ -684,7 +683,7 @@ QString CaseReceipt::prepareBooking(dbaccess::Connection &con, DataSet &c, const
 }
 
 RuleResult CaseReceipt::saveAndBook(CaseRules &rules, dataset::Provider &caseProvider, DataSet &c,
-                              const ScreenRights &rights, const QDateTime &now, int sifraRadnika)
+                                    const ScreenRights &rights, const QDateTime &now, int sifraRadnika)
 {
     QString notice;
     // A try that took numbers or the day's receipt under a lock and lost it to another saver (who

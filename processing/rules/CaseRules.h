@@ -104,7 +104,7 @@ public:
     // gets DATUM = the saving time (with the add right); a changed case gets DATE_CHANGE and
     // RADNIKA_CHANGE (with the edit right). Not done: the error to show.
     RuleResult saveCase(dataset::Provider &provider, dataset::DataSet &c, const ScreenRights &rights,
-                 int sifraRadnika);
+                        int sifraRadnika);
     // Forgets the numbers of the numbering (a case loaded for correction keeps its own).
     void forgetNumbers() { m_autoBarkod = m_autoCaseNo = 0; }
     // The case's part of a save, inside its transaction before any row: the numbers re-taken under
@@ -161,7 +161,7 @@ public:
     // changes and the next try books it. A case that is not live or is on a receipt already is said
     // after the save (a beep and the information). Done when the case was saved.
     RuleResult saveAndBook(CaseRules &rules, dataset::Provider &caseProvider, dataset::DataSet &c,
-                     const ScreenRights &rights, const QDateTime &now, int sifraRadnika);
+                           const ScreenRights &rights, const QDateTime &now, int sifraRadnika);
 
 private:
     // Inside a transaction: takes the day's receipt lock, then the day's header, appending one to the
