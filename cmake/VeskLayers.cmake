@@ -12,7 +12,7 @@
 # vesk_check_layers() runs last and checks every layer's actual link libraries the same way, so a
 # link added by hand against the order fails as well.
 
-set(VESK_RANKS dbaccess dataset widgets reports exporting shell screens catalog program)
+set(VESK_RANKS dbaccess dataset savecore rules widgets reports exporting shell screens catalog program)
 set_property(GLOBAL PROPERTY VESK_LAYER_TARGETS "")
 
 function(vesk_rank_index rank out)

@@ -3,7 +3,7 @@
 #include "GridMenu.h"
 #include "Interaction.h"
 #include "OD_DM.h"
-#include "Od_funkcije.h"
+#include "Session.h"
 #include "PeriodFilter.h"
 #include "PrintReport.h"
 #include "ScreenScaffold.h"

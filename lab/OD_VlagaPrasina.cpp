@@ -1,8 +1,8 @@
 #include "OD_VlagaPrasina.h"
 
 #include "Interaction.h"
-#include "Od_funkcije.h"
 #include "PrintReport.h"
+#include "Session.h"
 #include "ScreenScaffold.h"
 #include "reports/datasetsource.h"
 #include "widgets/datagrid.h"

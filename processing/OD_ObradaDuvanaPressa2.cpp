@@ -44,9 +44,9 @@ bool hasRow(const DataSet &ds)
 TODObradaPressa2::TODObradaPressa2(QWidget *owner)
     : TfmOsnovna_prazna(owner),
       m_con(&DM_OD->SC_OD),
-      m_rules(DM_OD->SC_OD, cdsList, cdsEtikete),
+      m_rules(DM_OD->SC_OD, cdsList, cdsEtikete, &DM_OD->cdsSystemOD, tellUser),
       m_receipt(DM_OD->SC_OD, cdsPrijemnica, dspPrijemnica, cdsPrijemnicaStavke, dspPrijemnicaStavke,
-                cdsBala, dspBala)
+                cdsBala, dspBala, tellUser)
 {
     setObjectName("ODObradaPressa2");
     setWindowTitle("Obrada duvana  - RS2");
@@ -311,7 +311,7 @@ void TODObradaPressa2::btNoviDocClick()
         cdsObrada.append(); // the new-record handler fills the case
         cdsObrada.post();
         const QDateTime datum = cdsObrada.field("DATUM").value().toDateTime();
-        m_receipt.open(datum.isValid() ? datum.date() : processingNow().date(), processingNow(), radnik());
+        tellAll(m_receipt.open(datum.isValid() ? datum.date() : processingNow().date(), processingNow(), radnik()));
         btSnimi->setEnabled(true);
         m_korekcija = false;
         cxStampaGP->setEnabled(true);
@@ -332,7 +332,7 @@ bool TODObradaPressa2::btSnimiClick()
         widgets::writeEditor(typing);
     if (!cdsObrada.isActive())
         return false;
-    const bool saved = m_rules.saveCase(dspObrada, cdsObrada, *this, radnik()) == 0;
+    const bool saved = tellAll(m_rules.saveCase(dspObrada, cdsObrada, *this, radnik())) == 0;
     btSnimi->setEnabled(!saved);
     return saved;
 }
@@ -349,7 +349,8 @@ bool TODObradaPressa2::saveAndBook()
     }
     // The case, its item row and its receipt line go in one transaction; a failure is said once
     // and the case stays on the screen for the next try.
-    const bool saved = m_receipt.saveAndBook(m_rules, dspObrada, cdsObrada, *this, processingNow(), radnik());
+    const bool saved
+        = tellAll(m_receipt.saveAndBook(m_rules, dspObrada, cdsObrada, *this, processingNow(), radnik())) == 0;
     btSnimi->setEnabled(!saved);
     return saved;
 }

@@ -5,7 +5,7 @@
 #include "OD_DM.h"
 #include "PromenaPodatakaBale.h"
 #include "OD_vakumiranje.h"
-#include "ScannedCode.h"
+#include "savecore/scannedcode.h"
 #include "ScreenScaffold.h"
 #include "fmMessageRed.h"
 #include "widgets/datagrid.h"
@@ -55,7 +55,7 @@ const QString kFqiFormat = QStringLiteral("###,###,##0.00");
 } // namespace
 
 TODObradaVagaI::TODObradaVagaI(QWidget *owner)
-    : TfmOsnovnaPrazna(owner), m_con(&DM_OD->SC_OD), m_rules(DM_OD->SC_OD)
+    : TfmOsnovnaPrazna(owner), m_con(&DM_OD->SC_OD), m_rules(DM_OD->SC_OD, &DM_OD->cdsPoreklo)
 {
     setObjectName("ODObradaVagaI");
     setWindowTitle("Obrada duvana - ulaz u proizvodnju");
@@ -702,7 +702,7 @@ void TODObradaVagaI::cxNoviBatchClick()
                               "DATUM_BLENDA"})
             cdsObrada.field(f).setValue(source.field(f).value());
         cdsObrada.post();
-        if (SnimiBatch(*m_con, dspObrada, cdsObrada, m_autoNumber) == 0) {
+        if (tellAll(saveBatch(*m_con, dspObrada, cdsObrada, m_autoNumber)) == 0) {
             m_batch = intakeBatch(cdsObrada);
             m_autoNumber = 0;
             // Scans go into the new batch from now on.

@@ -265,7 +265,7 @@ void TfmOtvaranjeBatcha::btSnimiClick()
     const int shown
         = cdsBatch.isActive() && cdsBatch.currentRow() >= 0 ? cdsBatch.field("BROJ_BATCHA").asInt() : 0;
     int saved = 0;
-    if (SnimiBatch(*m_con, dspBatch, cdsBatch, m_autoNumber, &saved) != 0)
+    if (tellAll(saveBatch(*m_con, dspBatch, cdsBatch, m_autoNumber, &saved)) != 0)
         return;
     m_autoNumber = 0;
     btSnimi->setEnabled(false);

@@ -2,8 +2,8 @@
 
 #include "Interaction.h"
 #include "OD_DM.h"
-#include "Od_funkcije.h"
 #include "PrintReport.h"
+#include "Session.h"
 #include "ScreenScaffold.h"
 #include "reports/datasource.h"
 #include "widgets/datagrid.h"

@@ -137,10 +137,13 @@ void TfmObradaPregledIzlaza::buildUi()
 
 void TfmObradaPregledIzlaza::declareSums(DataGrid *grid, Tab tab)
 {
+    const auto kind = [](outputoverview::SumKind k) {
+        return k == outputoverview::SumKind::Count ? SummaryKind::Count : SummaryKind::Sum;
+    };
     for (const auto &s : outputoverview::footerSums(tab))
-        grid->addFooterSummary(s.field, s.kind, s.format);
+        grid->addFooterSummary(s.field, kind(s.kind), s.format);
     for (const auto &s : outputoverview::groupSums(tab))
-        grid->addGroupSummary(s.field, s.kind, s.format);
+        grid->addGroupSummary(s.field, kind(s.kind), s.format);
 }
 
 void TfmObradaPregledIzlaza::buildKutije(QWidget *page)

@@ -4,7 +4,7 @@
 #include "Confirmation.h"
 #include "Interaction.h"
 #include "OD_DM.h"
-#include "ScannedCode.h"
+#include "savecore/scannedcode.h"
 #include "ScreenScaffold.h"
 #include "widgets/datagrid.h"
 

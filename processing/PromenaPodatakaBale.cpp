@@ -5,7 +5,7 @@
 #include "Interaction.h"
 #include "OD_DM.h"
 #include "PrintReport.h"
-#include "ScannedCode.h"
+#include "savecore/scannedcode.h"
 #include "ScreenScaffold.h"
 #include "reports/datasetsource.h"
 #include "widgets/datagrid.h"

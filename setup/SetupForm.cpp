@@ -1,7 +1,7 @@
 #include "SetupForm.h"
 
 #include "OD_DM.h"
-#include "Od_funkcije.h"
+#include "Session.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
 

@@ -180,6 +180,35 @@ Interaction &interaction()
 }
 
 void setInteraction(Interaction *i) { g_installed = i; }
+
+void tellUser(const Notice &n)
+{
+    switch (n.kind) {
+    case Notice::Kind::Information:
+        interaction().information(n.text);
+        break;
+    case Notice::Kind::Warning:
+        interaction().warning(n.text);
+        break;
+    case Notice::Kind::Error:
+        interaction().error(n.text);
+        break;
+    case Notice::Kind::Popup:
+        interaction().popup(n.text, n.colour);
+        break;
+    case Notice::Kind::Beep:
+        interaction().beep();
+        break;
+    }
+}
+
+int tellAll(const RuleResult &o)
+{
+    for (const Notice &n : o.notices)
+        tellUser(n);
+    return o.done ? 0 : 1;
+}
+
 GivesFocusBack::GivesFocusBack()
     : m_window(currentWindow())
 {

@@ -3,6 +3,7 @@
 // The program installs the real one; tests install a scripted one.
 
 #include "dataset/progress.h"
+#include "savecore/notice.h"
 
 #include <QColor>
 #include <QPointer>
@@ -95,7 +96,7 @@ void setInteraction(Interaction *i);
 using PopupFunction = void (*)(const QString &text, const QColor &colour);
 void setPopupFunction(PopupFunction f);
 
-// Pop-up colours the screens use (BGR integers as the plant's settings store them).
-inline QColor colourFromBgr(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-inline const QColor kRefusalColour = colourFromBgr(16768511); // light pink
-inline const QColor kNoticeColour = colourFromBgr(13433081);  // pale yellow
+// Shows one notice of the rules: a message box of its kind, the coloured pop-up or the beep.
+void tellUser(const Notice &notice);
+// Shows an outcome's notices in their order; 0 when it was done, 1 when not (the save routines' codes).
+int tellAll(const RuleResult &outcome);

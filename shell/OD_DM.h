@@ -8,11 +8,6 @@
 
 #include <memory>
 
-// Warehouse and document codes of the processing rows.
-inline constexpr int SifraMagacinaObrade = 10;
-inline constexpr int SifraDokumentaBatcha = 6001;
-inline constexpr int SifraMagacinaU = 100;
-
 class TDM_OD : public QObject
 {
     Q_OBJECT

@@ -2,7 +2,7 @@
 
 #include "Interaction.h"
 #include "OD_DM.h"
-#include "Od_funkcije.h"
+#include "Session.h"
 
 #include <QBitmap>
 #include <QGuiApplication>

@@ -246,7 +246,7 @@ void TfmUnosBalaMg::btSnimiClick()
         return;
     const QString shown = cdsBalaMg.field("BARKOD").asString();
     btSnimi->setEnabled(false);
-    if (m_rules->saveBale(dspBalaMg, cdsBalaMg) != 0) {
+    if (tellAll(m_rules->saveBale(dspBalaMg, cdsBalaMg)) != 0) {
         btSnimi->setEnabled(true);
         return;
     }

@@ -6,6 +6,7 @@
 //  - the pivot of tab 2: "Pregled" clicked until the pivot's first view is computed.
 #include "InputOverviewRules.h"
 #include "OD_DM.h"
+#include "ProcessingCodes.h"
 #include "OD_glavna.h"
 #include "OD_izv_ulaza_u_obradu.h"
 #include "PeriodFilter.h"

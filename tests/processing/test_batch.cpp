@@ -508,7 +508,7 @@ void TestBatch::twoWorkstationsAtOnce()
             ds.post();
             dataset::Provider dsp("MG_ZG");
             bStarted = true;
-            resultB = SnimiBatch(con, dsp, ds, shown, &savedB);
+            resultB = tellAll(saveBatch(con, dsp, ds, shown, &savedB));
             con.disconnect();
         } catch (const dbaccess::DbError &e) {
             errorB = e.text();

@@ -2,6 +2,7 @@
 // re-take at the save, the recipe's copy, the lists, the delete, the rights and the typed number,
 // on a copy of the demo database (demo batch 1 is number 1 of designation 1, recipe 1 is VA-01).
 #include "BatchRules.h"
+#include "Interaction.h"
 #include "scriptedinteraction.h"
 #include "testsupport.h"
 
@@ -294,7 +295,7 @@ void TestBatchRules::numberRetakenAtSave()
     });
     dataset::Provider dsp("MG_ZG");
     int written = 0;
-    QCOMPARE(SnimiBatch(*m_con, dsp, batch, autoNumber, &written), 0);
+    QCOMPARE(tellAll(saveBatch(*m_con, dsp, batch, autoNumber, &written)), 0);
     QCOMPARE(written, saved);
     QCOMPARE(taken, typed ? QList<int>{} : QList<int>{saved});
     QCOMPARE(autoNumber, typed ? 2 : saved); // follows the number taken
@@ -389,7 +390,7 @@ void TestBatchRules::newBatchAndRecipeCopy()
     // Saved, the recipe's name is not written back and a second batch gets an ID of its own.
     dataset::Provider dsp("MG_ZG");
     int autoNumber = 1;
-    QCOMPARE(SnimiBatch(*m_con, dsp, batch, autoNumber), 0);
+    QCOMPARE(tellAll(saveBatch(*m_con, dsp, batch, autoNumber)), 0);
     QCOMPARE(m_db->scalar(QString("select count(*) from MG_ZG where ID = %1 and IDBLEND = 3 and "
                                   "BR_BALA_KOOPER = 7 and BROJ_BATCHA = 1 and SIFRA_RADNIKA = 7")
                               .arg(id))

@@ -39,7 +39,8 @@ QString caseRow(int id, int barkod, int caseNo, const QString &grade, int crop, 
 // The lists one workstation's press holds.
 struct Press
 {
-    explicit Press(dbaccess::Connection &con) : rules(con, grades, setup)
+    explicit Press(dbaccess::Connection &con)
+        : rules(con, grades, setup, DM_OD ? &DM_OD->cdsSystemOD : nullptr, tellUser)
     {
         defineGradeList(grades, &con);
         defineLabelSetup(setup, &con);
@@ -204,7 +205,7 @@ void TestCaseRules::numbering()
     QCOMPARE(p.c.field("IDOZBLENDA").asInt(), 1);
     QCOMPARE(p.c.field("BRUTO").asDouble(), 215.0);
     // Saved by one workstation alone, the numbers stay as shown.
-    QCOMPARE(p.rules.saveCase(p.dsp, p.c, AllRights(), 7), 0);
+    QCOMPARE(tellAll(p.rules.saveCase(p.dsp, p.c, AllRights(), 7)), 0);
     const int id = p.c.field("ID").asInt();
     QCOMPARE(scalar(QString("select BARKOD from OD_OBRADA_GP where ID = %1").arg(id)).toInt(), barkod);
     QCOMPARE(scalar(QString("select CASE_NO from OD_OBRADA_GP where ID = %1").arg(id)).toInt(), caseNo);
@@ -312,9 +313,9 @@ void TestCaseRules::twoConnectionsSaveTwoNumbers()
         taken << barkod;
         // The first saver holds the crop's lock: the second one starts its save now.
         if (!started.exchange(true))
-            saverB = std::thread([&] { resultB = b.rules.saveCase(b.dsp, b.c, AllRights(), 8); });
+            saverB = std::thread([&] { resultB = tellAll(b.rules.saveCase(b.dsp, b.c, AllRights(), 8)); });
     });
-    QCOMPARE(a.rules.saveCase(a.dsp, a.c, AllRights(), 7), 0);
+    QCOMPARE(tellAll(a.rules.saveCase(a.dsp, a.c, AllRights(), 7)), 0);
     if (saverB.joinable())
         saverB.join();
     QVERIFY2(resultB == 0, qPrintable(m_ui->texts().join("; ")));
@@ -371,16 +372,16 @@ void TestCaseRules::booking()
     defineReceiptHeader(header, &con());
     defineReceiptLines(receiptLines, &con());
     defineItemRow(item, &con());
-    CaseReceipt receipt(con(), header, dspHeader, receiptLines, dspLines, item, dspItem);
+    CaseReceipt receipt(con(), header, dspHeader, receiptLines, dspLines, item, dspItem, tellUser);
     DataSet grades, setup, kutija;
     dataset::Provider dspKutija("OD_OBRADA_GP");
-    CaseRules rules(con(), grades, setup);
+    CaseRules rules(con(), grades, setup, &DM_OD->cdsSystemOD, tellUser);
     defineCaseRecord(kutija, &con());
     ScreenRights rights;
     // The stored case loaded on the screen and printed: saved (unchanged) and booked.
     const auto book = [&](int id) {
         openCase(kutija, id);
-        return receipt.saveAndBook(rules, dspKutija, kutija, rights, kNow, 7);
+        return tellAll(receipt.saveAndBook(rules, dspKutija, kutija, rights, kNow, 7)) == 0;
     };
     // No receipt opened before (a correction printed first): today's is opened and saved for it.
     QVERIFY(book(9001));

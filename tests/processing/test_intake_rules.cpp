@@ -96,7 +96,7 @@ void TestIntakeRules::init()
     exec(bale(90004, 1, 101, 6));     // L11 of origin 2, group A1
     exec(bale(90005, 4, 100, 19));    // X22, no group
     exec(bale(90006, 1, 100, 6));     // L11, origin 1, group A1, another grower
-    m_rules = std::make_unique<IntakeRules>(DM_OD->SC_OD);
+    m_rules = std::make_unique<IntakeRules>(DM_OD->SC_OD, &DM_OD->cdsPoreklo);
 }
 
 void TestIntakeRules::cleanup()

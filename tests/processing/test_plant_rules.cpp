@@ -6,6 +6,7 @@
 #include "CaseRules.h"
 #include "InputOverviewRules.h"
 #include "IntakeRules.h"
+#include "OD_DM.h"
 #include "OutputOverviewRules.h"
 #include "TraceRules.h"
 #include "plantdata.h"
@@ -244,7 +245,7 @@ void TestPlantRules::intakeBale()
 {
     QFETCH(int, n);
     const QString barkod = baleBarcode(n);
-    IntakeRules rules(m_db->connection());
+    IntakeRules rules(m_db->connection(), DM_OD ? &DM_OD->cdsPoreklo : nullptr);
     const std::optional<ScannedBale> bale = rules.findBale(barkod);
     QVERIFY2(bale, qPrintable(barkod));
     QCOMPARE(bale->id.toInt64(), plantdata::baleId(m_plant.shape, n));

@@ -160,7 +160,7 @@ void TestTraceability::feed(int batchId, const std::vector<int> &bales)
     z.setParam("id", batchId);
     z.open();
     const IntakeBatch b = intakeBatch(z);
-    IntakeRules rules(con());
+    IntakeRules rules(con(), &DM_OD->cdsPoreklo);
     DataSet items;
     defineIntakeItems(items, &con());
     items.setParam("id", batchId);
@@ -212,7 +212,7 @@ void TestTraceability::pack(int batchId, int cases)
     defineCaseRecord(c, &con());
     grades.open();
     setup.open();
-    CaseRules rules(con(), grades, setup);
+    CaseRules rules(con(), grades, setup, &DM_OD->cdsSystemOD, tellUser);
     rules.attach(c);
     c.setOnNewRecord([&](DataSet &ds) { rules.fillNewCase(ds, processingNow(), 1); });
     dataset::Provider dsp("OD_OBRADA_GP");
@@ -222,7 +222,7 @@ void TestTraceability::pack(int batchId, int cases)
         c.post();
         rules.applyPackedBatch(c);
         QCOMPARE(c.field("IDZG").asInt(), batchId);
-        QCOMPARE(rules.saveCase(dsp, c, AllRights(), 1), 0);
+        QCOMPARE(tellAll(rules.saveCase(dsp, c, AllRights(), 1)), 0);
         m_cases << c.field("INT_BARKOD").asString();
     }
     m_fx->db().exec(QString("update MG_ZG set STATUS = 0 where ID = %1").arg(batchId));

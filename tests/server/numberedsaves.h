@@ -7,6 +7,8 @@
 #include "BaleEntryRules.h"
 #include "BatchRules.h"
 #include "CaseRules.h"
+#include "Interaction.h"
+#include "OD_DM.h"
 
 #include "dataset/dataset.h"
 #include "dataset/provider.h"
@@ -67,7 +69,7 @@ public:
             m_row.post();
             break;
         case Kind::Case:
-            m_case = std::make_unique<CaseRules>(con, m_grades, m_setup);
+            m_case = std::make_unique<CaseRules>(con, m_grades, m_setup, DM_OD ? &DM_OD->cdsSystemOD : nullptr, tellUser);
             defineGradeList(m_grades, &con);
             defineLabelSetup(m_setup, &con);
             defineCaseRecord(m_row, &con);
@@ -99,11 +101,11 @@ public:
     {
         switch (m_kind) {
         case Kind::Batch:
-            return SnimiBatch(m_con, m_dsp, m_row, m_number);
+            return tellAll(saveBatch(m_con, m_dsp, m_row, m_number));
         case Kind::Case:
-            return m_case->saveCase(m_dsp, m_row, AllRights(), 1);
+            return tellAll(m_case->saveCase(m_dsp, m_row, AllRights(), 1));
         case Kind::Bale:
-            return m_bale->saveBale(m_dsp, m_row);
+            return tellAll(m_bale->saveBale(m_dsp, m_row));
         }
         return 1;
     }

@@ -14,6 +14,7 @@
 #include "CaseRules.h"
 #include "Interaction.h"
 #include "OD_DM.h"
+#include "Session.h"
 
 #include "dataset/dataset.h"
 #include "dataset/provider.h"
@@ -92,10 +93,10 @@ int main(int argc, char *argv[])
         defineItemRow(item, &con);
         grades.open();
         setup.open();
-        CaseRules rules(con, grades, setup);
+        CaseRules rules(con, grades, setup, &DM_OD->cdsSystemOD, tellUser);
         rules.attach(kutija);
         kutija.setOnNewRecord([&](dataset::DataSet &ds) { rules.fillNewCase(ds, processingNow(), 1); });
-        CaseReceipt receipt(con, header, dspHeader, lines, dspLines, item, dspItem);
+        CaseReceipt receipt(con, header, dspHeader, lines, dspLines, item, dspItem, tellUser);
         const Rights rights;
 
         int current = 0;
@@ -120,8 +121,8 @@ int main(int argc, char *argv[])
             openCase(kutija, -1);
             kutija.append();
             kutija.post();
-            receipt.open(kutija.field("DATUM").value().toDateTime().date(), processingNow(), 1);
-            const bool saved = receipt.saveAndBook(rules, dspKutija, kutija, rights, processingNow(), 1);
+            tellAll(receipt.open(kutija.field("DATUM").value().toDateTime().date(), processingNow(), 1));
+            const bool saved = tellAll(receipt.saveAndBook(rules, dspKutija, kutija, rights, processingNow(), 1)) == 0;
             if (saved)
                 std::printf("booked %s\n", qPrintable(kutija.field("INT_BARKOD").asString()));
             else

@@ -203,7 +203,7 @@ void TestNumberingBounds::growerCounterOfTwoScales()
                     "matching (SIFRA_KOMITENTA)").arg(grower));
     dbaccess::Connection station;
     station.connect(cfg);
-    IntakeRules rules(station);
+    IntakeRules rules(station, DM_OD ? &DM_OD->cdsPoreklo : nullptr);
     ScannedBale bale;
     bale.kooperantId = grower;
     std::optional<IntakeMessage> due;

@@ -145,7 +145,7 @@ int main(int argc, char *argv[])
             int refusals = 0;
             QElapsedTimer took;
             took.start();
-            while (SnimiBatch(con, dsp, ds, shown, &saved) != 0) {
+            while (tellAll(saveBatch(con, dsp, ds, shown, &saved)) != 0) {
                 if (giveUp) {
                     std::printf("refused %lld\n", static_cast<long long>(took.elapsed()));
                     std::fflush(stdout);

@@ -2,6 +2,7 @@
 #include "OD_DM.h"
 #include "OD_glavna.h"
 #include "Od_funkcije.h"
+#include "ProcessingCodes.h"
 #include "scriptedinteraction.h"
 #include "testsupport.h"
 #include "VeskScreens.h"

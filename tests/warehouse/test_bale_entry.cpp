@@ -324,7 +324,7 @@ void TestBaleEntry::twoConnectionsAtOnce()
             bale.post();
             dataset::Provider dsp("TBALA_MG");
             bStarted = true;
-            resultB = rules.saveBale(dsp, bale);
+            resultB = tellAll(rules.saveBale(dsp, bale));
             barkodB = bale.field("BARKOD").asString();
             con.disconnect();
         } catch (const std::exception &e) {

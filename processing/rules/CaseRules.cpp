@@ -1,10 +1,6 @@
 #include "CaseRules.h"
 
-#include "Interaction.h"
-#include "OD_DM.h"
-
-#include <QRandomGenerator>
-#include <QThread>
+#include "dataset/reopen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -275,8 +271,10 @@ PackedBatch findPackedBatch(dbaccess::Connection &con, int status)
 
 // --- the case ---
 
-CaseRules::CaseRules(dbaccess::Connection &con, DataSet &gradeList, DataSet &labelSetup)
-    : m_con(con), m_gradeList(gradeList), m_labelSetup(labelSetup)
+CaseRules::CaseRules(dbaccess::Connection &con, DataSet &gradeList, DataSet &labelSetup, DataSet *systemOd,
+                     Tell tell)
+    : m_con(con), m_gradeList(gradeList), m_labelSetup(labelSetup), m_systemOd(systemOd),
+      m_tell(std::move(tell))
 {
 }
 
@@ -322,8 +320,8 @@ void CaseRules::gradeRule(DataSet &c)
     set(c, "CASE_NO", caseNo);
     m_autoCaseNo = caseNo;
     const PackedBatch b = findPackedBatch(m_con, gradeStatus());
-    if (!b.found || b.brojBatcha.toInt() == 0)
-        interaction().popup(kNoPackedBatchText, kNoticeColour);
+    if ((!b.found || b.brojBatcha.toInt() == 0) && m_tell)
+        m_tell(Notice::popup(kNoPackedBatchText, kNoticeColour));
     setBatch(c, b);
     set(c, "IDOZBLENDA", intOfText(listValue(m_gradeList, "DOZNAKA")));
     set(c, "NETO", listValue(m_gradeList, "NETO_AMB"));
@@ -342,7 +340,7 @@ void CaseRules::fillNewCase(DataSet &c, const QDateTime &now, int sifraRadnika)
     m_autoBarkod = m_autoCaseNo = 0;
     set(c, "ID", m_con.generateId("SP_GEN_OD_OBRADA_GP_ID"));
     set(c, "DATUM", now);
-    const QDateTime day = workingDay(now, DM_OD ? workingDayStart(DM_OD->cdsSystemOD) : QTime());
+    const QDateTime day = workingDay(now, m_systemOd ? workingDayStart(*m_systemOd) : QTime());
     set(c, "DATUM_OBRADE", day);
     set(c, "DATUM_ETIKETE", day);
     set(c, "DEALER", listValue(m_labelSetup, "DEALER"));
@@ -418,24 +416,15 @@ void CaseRules::stampCase(dbaccess::Connection &con, DataSet &c, const ScreenRig
     }
 }
 
-int CaseRules::saveCase(dataset::Provider &provider, DataSet &c, const ScreenRights &rights,
-                        int sifraRadnika)
+RuleResult CaseRules::saveCase(dataset::Provider &provider, DataSet &c, const ScreenRights &rights,
+                               int sifraRadnika)
 {
-    bool renumbered = false;
-    const SaveHook stamps = [&](dbaccess::Connection &con) {
+    const NumberedSave s = saveNumbered(m_con, {{provider, c}}, [&](dbaccess::Connection &con, bool &renumbered) {
         stampCase(con, c, rights, sifraRadnika, renumbered);
-    };
-    ConflictRetry retry(m_con); // the whole save, new tries included, within the lock wait and a little
-    for (int attempt = 0;; ++attempt) {
-        const SaveResult r = saveLists(m_con, {{provider, c}}, stamps);
-        if (r.saved || r.deferred)
-            return 0;
-        // The other saver has committed: take the numbers after its ones.
-        if (retryNumberedSave(r, renumbered, attempt) && retry.again())
-            continue;
-        interaction().error(saveFailureMessage(r));
-        return 1;
-    }
+    });
+    if (s.result.saved || s.result.deferred)
+        return {};
+    return RuleResult::failed(Notice::error(saveFailureMessage(s.result)));
 }
 
 void setCaseNumberTakenHook(std::function<void(int, int)> hook)
@@ -463,9 +452,9 @@ void setCaseBookingHook(std::function<void(const QString &)> hook)
 
 CaseReceipt::CaseReceipt(dbaccess::Connection &con, DataSet &header, dataset::Provider &headerProvider,
                          DataSet &lines, dataset::Provider &linesProvider, DataSet &item,
-                         dataset::Provider &itemProvider)
+                         dataset::Provider &itemProvider, Tell tell)
     : m_con(con), m_header(header), m_headerProvider(headerProvider), m_lines(lines),
-      m_linesProvider(linesProvider), m_item(item), m_itemProvider(itemProvider)
+      m_linesProvider(linesProvider), m_item(item), m_itemProvider(itemProvider), m_tell(std::move(tell))
 {
     // Every post of the header row (the receipt panel's editors too) saves it at once; a header
     // taken inside a save is written by that save.
@@ -482,9 +471,18 @@ bool CaseReceipt::isOpen() const
 
 bool CaseReceipt::saveHeader()
 {
-    if (SnimiPodatke(m_headerProvider, m_header) == 0)
-        return true;
-    interaction().information("Greska prilikom SNIMANJA zaglavlja prijemnice!!");
+    const auto tell = [this](const Notice &n) {
+        if (m_tell)
+            m_tell(n);
+    };
+    {
+        SaveScope scope; // what runs after the save runs once its message has been shown
+        const SaveResult r = saveLists(m_con, {{m_headerProvider, m_header}});
+        if (r.saved || r.deferred)
+            return true;
+        tell(Notice::error(saveFailureMessage(r)));
+    }
+    tell(Notice::information("Greska prilikom SNIMANJA zaglavlja prijemnice!!"));
     return false;
 }
 
@@ -543,8 +541,9 @@ void CaseReceipt::dropUnsaved()
     }
 }
 
-void CaseReceipt::open(const QDate &day, const QDateTime &now, int sifraRadnika)
+RuleResult CaseReceipt::open(const QDate &day, const QDateTime &now, int sifraRadnika)
 {
+    RuleResult out;
     try {
         // A header of the day already there needs no lock.
         dbaccess::Query q(m_con, "select count(*) as BROJ, ID from MG_ZG where SIFRA_MAGACINA = :mg "
@@ -557,23 +556,26 @@ void CaseReceipt::open(const QDate &day, const QDateTime &now, int sifraRadnika)
             reopen(m_header, "id", found);
             reopen(m_lines, "IDZ", found);
         } else {
-            const SaveHook take = [&](dbaccess::Connection &con) { takeDayReceipt(con, day, now, sifraRadnika); };
-            for (int attempt = 0;; ++attempt) {
-                const SaveResult r = saveLists(m_con, {{m_headerProvider, m_header}}, take);
-                if (r.saved || r.deferred)
-                    break;
-                dropUnsaved();
-                if (retryNumberedSave(r, true, attempt))
-                    continue; // another station made the day's header: this try opens it
-                interaction().information("Greska prilikom SNIMANJA zaglavlja prijemnice!!\n\n"
-                                          + saveFailureMessage(r));
-                break;
-            }
+            // Another station made the day's header meanwhile: the next try, at once, opens it.
+            NumberedSaveOptions options;
+            options.afterFailedTry = [this] { dropUnsaved(); };
+            options.pause = NumberedSaveOptions::Pause::None;
+            const NumberedSave s = saveNumbered(m_con, {{m_headerProvider, m_header}},
+                [&](dbaccess::Connection &con, bool &locked) {
+                    locked = true;
+                    takeDayReceipt(con, day, now, sifraRadnika);
+                },
+                options);
+            if (!s.result.saved && !s.result.deferred)
+                out = RuleResult::failed(Notice::information(
+                    "Greska prilikom SNIMANJA zaglavlja prijemnice!!\n\n" + saveFailureMessage(s.result)));
         }
         reopen(m_item, "id", -1);
     } catch (const std::exception &e) {
-        interaction().information("Nemogu da otvorim novi zapis!! " + dbaccess::errorText(e));
+        out.done = false;
+        out.notices.push_back(Notice::information("Nemogu da otvorim novi zapis!! " + dbaccess::errorText(e)));
     }
+    return out;
 }
 
 QString alreadyReceivedText(const QString &magacin, const QDate &datum, const QString &broj)
@@ -680,48 +682,40 @@ QString CaseReceipt::prepareBooking(dbaccess::Connection &con, DataSet &c, const
     return {};
 }
 
-bool CaseReceipt::saveAndBook(CaseRules &rules, dataset::Provider &caseProvider, DataSet &c,
-                              const ScreenRights &rights, const QDateTime &now, int sifraRadnika)
+RuleResult CaseReceipt::saveAndBook(CaseRules &rules, dataset::Provider &caseProvider, DataSet &c,
+                                    const ScreenRights &rights, const QDateTime &now, int sifraRadnika)
 {
-    bool renumbered = false;
-    bool locked = false;
     QString notice;
-    const SaveHook booking = [&](dbaccess::Connection &con) {
-        locked = false;
-        rules.stampCase(con, c, rights, sifraRadnika, renumbered);
-        locked = !isOpen(); // the day's receipt is taken under its lock
-        notice = prepareBooking(con, c, now, sifraRadnika);
-        if (g_booking)
-            g_booking(hasRow(c) ? c.field("INT_BARKOD").asString() : QString());
-    };
-    for (int attempt = 0;; ++attempt) {
-        const SaveResult r = saveLists(m_con, {{caseProvider, c}, {m_headerProvider, m_header},
-                                               {m_itemProvider, m_item}, {m_linesProvider, m_lines}},
-                                       booking);
-        if (r.deferred)
-            return true;
-        if (r.saved)
-            break;
-        dropUnsaved();
-        if (retryNumberedSave(r, renumbered || locked, attempt)) {
-            // The other saver has committed: take what it left, after a short pause that differs
-            // from saver to saver.
-            QThread::msleep(1 + QRandomGenerator::global()->bounded(2 + 4 * attempt));
-            continue;
-        }
+    // A try that took numbers or the day's receipt under a lock and lost it to another saver (who
+    // has committed) runs again and takes what the other left, after a short pause that differs
+    // from saver to saver.
+    NumberedSaveOptions options;
+    options.afterFailedTry = [this] { dropUnsaved(); };
+    options.pause = NumberedSaveOptions::Pause::Always;
+    const NumberedSave s = saveNumbered(m_con,
+        {{caseProvider, c}, {m_headerProvider, m_header}, {m_itemProvider, m_item}, {m_linesProvider, m_lines}},
+        [&](dbaccess::Connection &con, bool &locked) {
+            rules.stampCase(con, c, rights, sifraRadnika, locked);
+            locked = locked || !isOpen(); // the day's receipt is taken under its lock
+            notice = prepareBooking(con, c, now, sifraRadnika);
+            if (g_booking)
+                g_booking(hasRow(c) ? c.field("INT_BARKOD").asString() : QString());
+        },
+        options);
+    const SaveResult &r = s.result;
+    if (r.deferred)
+        return {};
+    if (!r.saved) {
         QString text = saveFailureMessage(r);
         if (r.stage == SaveResult::Stage::Apply && r.list == ItemList)
             text = "Greska prilikom SNIMANJA karakteristika bale!!\n" + text;
         else if (r.stage == SaveResult::Stage::Apply && (r.list == HeaderList || r.list == LineList))
             text = "Greska prilikom SNIMANJA zaglavlja prijemnice!!\n" + text;
-        interaction().error(text);
-        return false;
+        return RuleResult::failed(Notice::error(text));
     }
-    if (!notice.isEmpty()) {
-        interaction().beep();
-        interaction().information(notice);
-    }
-    return true;
+    if (!notice.isEmpty())
+        return {true, {Notice::beep(), Notice::information(notice)}};
+    return {};
 }
 
 // --- the maintenance commands of the period list ---

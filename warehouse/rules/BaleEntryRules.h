@@ -4,9 +4,10 @@
 // numbering per sub-grade with its re-take under the sub-grade's lock at the save, and the picking
 // overview. Everything here takes the connection and the lists; nothing builds a widget.
 
-#include "Od_funkcije.h"
 #include "dataset/dataset.h"
 #include "dataset/provider.h"
+#include "savecore/notice.h"
+#include "savecore/save.h"
 
 #include <QDate>
 
@@ -104,8 +105,8 @@ public:
 
     // Saves the bale. A new bale whose number came from the numbering takes it again inside the
     // save's transaction under its sub-grade's lock (savers of one sub-grade wait for each other
-    // there), with the barcode made again. 0 = saved, 1 = not saved (the message is shown).
-    int saveBale(dataset::Provider &provider, dataset::DataSet &bale);
+    // there), with the barcode made again. Not done: the error to show.
+    RuleResult saveBale(dataset::Provider &provider, dataset::DataSet &bale);
 
     // The number of the numbering for the current bale (0 when none).
     qint64 autoNumber() const { return m_autoNumber; }

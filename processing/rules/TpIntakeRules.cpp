@@ -1,7 +1,7 @@
 #include "TpIntakeRules.h"
 
 #include "IntakeRules.h"
-#include "Od_funkcije.h"
+#include "dataset/reopen.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "InputOverviewRules.h"
 
-#include "OD_DM.h"
-#include "Od_funkcije.h"
+#include "ProcessingCodes.h"
+#include "dataset/reopen.h"
 
 using dataset::DataSet;
 using dbaccess::Decimal;
@@ -140,7 +140,7 @@ void defineList(DataSet &ds, dbaccess::Connection *con, List list)
 
 void reopen(DataSet &ds, const QDate &od, const QDate &doDatuma)
 {
-    ::reopen(ds, {{"od_datuma", od}, {"do_datuma", doDatuma}, {"mg", SifraMagacinaObrade},
+    dataset::reopen(ds, {{"od_datuma", od}, {"do_datuma", doDatuma}, {"mg", SifraMagacinaObrade},
                   {"doc", SifraDokumentaBatcha}});
 }
 

@@ -1,8 +1,7 @@
 #include "IntakeRules.h"
 
-#include "Interaction.h"
-#include "OD_DM.h"
-#include "widgets/format.h"
+#include "PlantNumber.h"
+#include "ProcessingCodes.h"
 
 #include <QLocale>
 
@@ -214,8 +213,8 @@ struct IntakeRules::Statements
     std::map<const DataSet *, std::unique_ptr<Query>> lists;
 };
 
-IntakeRules::IntakeRules(dbaccess::Connection &con)
-    : m_con(con), m_q(std::make_unique<Statements>(con))
+IntakeRules::IntakeRules(dbaccess::Connection &con, DataSet *origins)
+    : m_con(con), m_origins(origins), m_q(std::make_unique<Statements>(con))
 {
 }
 
@@ -237,8 +236,7 @@ bool IntakeRules::isScan(const QString &text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return false;
-    double number = 0;
-    return !widgets::parseNumber(t, &number) || findBale(t).has_value();
+    return !plantnumber::isNumber(t) || findBale(t).has_value();
 }
 
 std::optional<IntakeMessage> unreadWeightRefusal(const IntakeParams &params, double w,
@@ -282,8 +280,8 @@ std::optional<ScannedBale> IntakeRules::findBale(const QString &barkod)
     b.grupaFqi = q.value("GRUPA_FQI");
     b.idBalaIndex = q.value("IDBALAINDEX");
     q.close();
-    if (DM_OD && DM_OD->cdsPoreklo.isActive() && !b.porekloId.isNull())
-        b.poreklo = DM_OD->cdsPoreklo.lookup("ID", {Value(b.porekloId.toInt())}, "OPIS").toString();
+    if (m_origins && m_origins->isActive() && !b.porekloId.isNull())
+        b.poreklo = m_origins->lookup("ID", {Value(b.porekloId.toInt())}, "OPIS").toString();
     return b;
 }
 

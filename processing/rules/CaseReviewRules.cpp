@@ -1,7 +1,7 @@
 #include "CaseReviewRules.h"
 
-#include "Interaction.h"
-#include "Od_funkcije.h"
+#include "savecore/notice.h"
+#include "savecore/rights.h"
 
 #include <QDateTime>
 

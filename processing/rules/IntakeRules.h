@@ -127,7 +127,9 @@ void loadStatistics(dataset::DataSet &stat, const IntakeBatch &b, IntakeRules *r
 class IntakeRules
 {
 public:
-    explicit IntakeRules(dbaccess::Connection &con);
+    // origins: the list of tobacco origins (ID, OPIS) that names a scanned bale's origin; nullptr
+    // leaves it unnamed.
+    IntakeRules(dbaccess::Connection &con, dataset::DataSet *origins);
     ~IntakeRules();
 
     // Steps of an Enter in "BARKOD", in their order: the completion guard (quantity control and the
@@ -165,6 +167,7 @@ private:
     dbaccess::Value countBale(dbaccess::Query &q);
     struct Statements;
     dbaccess::Connection &m_con;
+    dataset::DataSet *m_origins;
     std::unique_ptr<Statements> m_q;
 };
 

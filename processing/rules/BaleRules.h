@@ -38,8 +38,8 @@ int inProductionCount(dbaccess::Connection &con, int barkod, int status = kStatu
 // which one is meant, and none is taken). Otherwise the one live bale not in production is taken.
 struct VacuumScan
 {
-    enum Outcome { Accept, InProduction, AlreadyOpen, NotFound, Ambiguous };
-    Outcome outcome = Accept;
+    enum RuleResult { Accept, InProduction, AlreadyOpen, NotFound, Ambiguous };
+    RuleResult outcome = Accept;
     QString message;      // the pop-up's text (empty for Accept)
     QColor colour;
     bool clearBox = true; // a bale not found keeps the typed text

@@ -1,7 +1,8 @@
 #include "BaleEntryRules.h"
 
-#include "Interaction.h"
-#include "ScannedCode.h"
+#include "dataset/reopen.h"
+#include "savecore/scannedcode.h"
+#include "savecore/numbered.h"
 
 #include <cmath>
 
@@ -24,15 +25,6 @@ Value firstValue(dbaccess::Query &q)
     return q.next() ? q.value(0) : Value();
 }
 
-// Another saver of the same sub-grade changed the locked row first and has committed (a lock wait
-// that ran out while the row is still held is no such case).
-bool lockLost(const SaveResult &r)
-{
-    const bool stage = r.stage == SaveResult::Stage::Hook || r.stage == SaveResult::Stage::Commit;
-    return stage && isRetryableConflict(r);
-}
-
-constexpr int kMaxNumberAttempts = 21;
 } // namespace
 
 // --- fixed point ---
@@ -307,13 +299,10 @@ void BaleEntry::retakeNumber(dbaccess::Connection &con, DataSet &bale)
         g_numberTaken(m_autoNumber);
 }
 
-int BaleEntry::saveBale(dataset::Provider &provider, DataSet &bale)
+RuleResult BaleEntry::saveBale(dataset::Provider &provider, DataSet &bale)
 {
-    bool renumbered = false;
-    const SaveHook takeNumber = [&](dbaccess::Connection &con) {
-        renumbered = false;
-        if (!bale.isActive() || bale.currentRow() < 0
-            || bale.updateStatus() != dataset::UpdateKind::Insert)
+    const NumberedSave s = saveNumbered(m_con, {{provider, bale}}, [&](dbaccess::Connection &con, bool &renumbered) {
+        if (!bale.isActive() || bale.currentRow() < 0 || bale.updateStatus() != dataset::UpdateKind::Insert)
             return;
         // A barcode typed by the operator is kept as typed.
         const bool numbered = m_autoNumber > 0 && bale.field("BRBARKODA").asInt64() == m_autoNumber
@@ -322,21 +311,13 @@ int BaleEntry::saveBale(dataset::Provider &provider, DataSet &bale)
             return;
         renumbered = true; // set first: losing the lock to another saver throws below
         retakeNumber(con, bale);
-    };
-    ConflictRetry retry(m_con); // the whole save, new tries included, within the lock wait and a little
-    for (int attempt = 0;; ++attempt) {
-        const SaveResult r = saveLists(m_con, {{provider, bale}}, takeNumber);
-        if (r.saved || r.deferred)
-            return 0;
-        // The other saver has committed: take the number after its one.
-        if (renumbered && lockLost(r) && attempt + 1 < kMaxNumberAttempts && retry.again())
-            continue;
-        if (r.stage == SaveResult::Stage::Apply && r.refused)
-            interaction().error(baleSaveRefusedText(r, bale.objectName()));
-        else
-            interaction().error(saveFailureMessage(r));
-        return 1;
-    }
+    });
+    const SaveResult &r = s.result;
+    if (r.saved || r.deferred)
+        return {};
+    if (r.stage == SaveResult::Stage::Apply && r.refused)
+        return RuleResult::failed(Notice::error(baleSaveRefusedText(r, bale.objectName())));
+    return RuleResult::failed(Notice::error(saveFailureMessage(r)));
 }
 
 QString baleSaveRefusedText(const SaveResult &r, const QString &dataSetName)

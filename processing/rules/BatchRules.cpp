@@ -1,7 +1,6 @@
 #include "BatchRules.h"
 
-#include "Interaction.h"
-#include "OD_DM.h"
+#include "dataset/reopen.h"
 
 using dataset::DataSet;
 using dbaccess::Value;
@@ -35,11 +34,6 @@ QDateTime workingDay(const QDateTime &now, const QTime &dayStart)
     if (!dayStart.isValid())
         return now;
     return now.addMSecs(-qint64(dayStart.msecsSinceStartOfDay()));
-}
-
-QDateTime processingDay(const QDateTime &now)
-{
-    return DM_OD ? workingDay(now, workingDayStart(DM_OD->cdsSystemOD)) : now;
 }
 
 std::optional<ActivationStamps> activationStamps(const Value &status, const QDateTime &now,
@@ -323,41 +317,23 @@ bool isUpdateConflict(const SaveResult &r)
     return r.sqlCode == -913 || r.sqlState == "40001" || r.reason.contains("update conflicts");
 }
 
-bool retryNumberedSave(const SaveResult &r, bool renumbered, int attempt)
+RuleResult saveBatch(dbaccess::Connection &con, dataset::Provider &provider, DataSet &batch, int &autoNumber,
+                     int *savedNumber)
 {
-    const bool lockLost = r.stage == SaveResult::Stage::Hook || r.stage == SaveResult::Stage::Commit;
-    return renumbered && lockLost && isRetryableConflict(r) && attempt + 1 < kMaxNumberAttempts;
-}
-
-int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, DataSet &batch, int &autoNumber,
-               int *savedNumber)
-{
-    bool renumber = false;
-    const SaveHook takeNumber = [&](dbaccess::Connection &c) {
+    const NumberedSave s = saveNumbered(con, {{provider, batch}}, [&](dbaccess::Connection &c, bool &renumber) {
         renumber = needsNewNumber(batch, autoNumber);
         if (renumber)
             autoNumber = takeBatchNumber(c, batch);
         else
             refuseTakenNumbers(c, batch); // a typed number, or one kept on an edit
-    };
-    // The whole save, its new tries included, ends within the lock wait and a little more.
-    ConflictRetry retry(con);
-    for (int attempt = 0;; ++attempt) {
-        const SaveResult r = saveLists(con, {{provider, batch}}, takeNumber);
-        if (r.deferred)
-            return 0;
-        if (r.saved)
-            break;
-        // The other saver has committed: take the number after its one.
-        if (retryNumberedSave(r, renumber, attempt) && retry.again())
-            continue;
-        const bool limit = renumber && isRetryableConflict(r) && attempt + 1 >= kMaxNumberAttempts;
-        interaction().error(limit ? numberingBusyText() : saveFailureMessage(r));
-        return 1;
-    }
+    });
+    if (s.result.deferred)
+        return {};
+    if (!s.result.saved)
+        return RuleResult::failed(Notice::error(s.busy() ? numberingBusyText() : saveFailureMessage(s.result)));
     if (savedNumber)
         *savedNumber = batch.isActive() && batch.currentRow() >= 0 ? batch.field("BROJ_BATCHA").asInt() : 0;
-    return 0;
+    return {};
 }
 
 QString numberTakenMessage(int shown, int saved)

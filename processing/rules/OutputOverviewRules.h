@@ -5,7 +5,6 @@
 // shows. Nothing here builds a widget.
 
 #include "dataset/dataset.h"
-#include "widgets/datasetmodel.h"
 
 #include <QDate>
 
@@ -39,11 +38,13 @@ int obrisanoFor(Qt::CheckState state);
 void setPeriod(dataset::DataSet &ds, const QDate &od, const QDate &doDatuma);
 void setObrisano(dataset::DataSet &ds, int obrisano);
 
-// One sum a grid shows under its rows or under each group.
+// One sum a grid shows under its rows or under each group: the total of the field's values, or the
+// number of rows.
+enum class SumKind { Sum, Count };
 struct Summary
 {
     const char *field;
-    widgets::SummaryKind kind;
+    SumKind kind;
     const char *format;
 };
 

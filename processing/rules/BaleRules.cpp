@@ -1,7 +1,6 @@
 #include "BaleRules.h"
 
-#include "Interaction.h"
-#include "OD_DM.h"
+#include "savecore/notice.h"
 
 using dataset::Change;
 using dataset::DataSet;

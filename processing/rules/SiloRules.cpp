@@ -1,6 +1,6 @@
 #include "SiloRules.h"
 
-#include "OD_DM.h"
+#include "ProcessingCodes.h"
 
 using dataset::DataSet;
 using dbaccess::Value;

@@ -1,7 +1,7 @@
 #include "OutputOverviewRules.h"
 
 using dataset::DataSet;
-using widgets::SummaryKind;
+using SummaryKind = outputoverview::SumKind;
 
 namespace outputoverview {
 

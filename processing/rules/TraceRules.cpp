@@ -2,9 +2,8 @@
 
 #include "BatchRules.h"
 #include "CaseRules.h"
-#include "OD_DM.h"
-#include "Od_funkcije.h"
-#include "widgets/format.h"
+#include "ProcessingCodes.h"
+#include "PlantNumber.h"
 
 #include <QDate>
 #include <QHash>
@@ -22,8 +21,11 @@ namespace trace {
 
 namespace {
 
-const QString kKg = QStringLiteral("###,###,##0.00");
-const QString kValue = QStringLiteral("###,###,##0.00##");
+// Kilograms as "###,###,##0.00", values as "###,###,##0.00##".
+QString kgText(double v)
+{
+    return plantnumber::text(v, 2, 2);
+}
 
 QString dateText(const Value &v)
 {
@@ -37,7 +39,7 @@ QString timeText(const Value &v)
 
 QString num(const Value &v)
 {
-    return v.isNull() ? QStringLiteral("-") : widgets::formatNumber(v.toDouble(), kValue);
+    return v.isNull() ? QStringLiteral("-") : plantnumber::text(v.toDouble(), 2, 4);
 }
 
 // "blend %1" with the value, or nothing for a null value.
@@ -324,7 +326,7 @@ Node TraceRules::caseNode(Query &q)
                      QStringLiteral("barkod %1").arg(q.value("BARKOD").toString()),
                      QStringLiteral("Case No. %1").arg(q.value("CASE_NO").toString()),
                      QStringLiteral("grade %1").arg(q.value("GRADE").toString()),
-                     QStringLiteral("neto %1 kg").arg(widgets::formatNumber(q.value("NETO").toDouble(), kKg)),
+                     QStringLiteral("neto %1 kg").arg(kgText(q.value("NETO").toDouble())),
                      timeText(q.value("DATUM"))});
     if (n.deleted)
         n.note = kNoteObrisana;
@@ -805,7 +807,7 @@ Node TraceRules::baleTree(const QString &barkod)
                                                 : QStringLiteral("kooperant %1").arg(b.value(3).toString()),
                             b.value(4).toString(),
                             QStringLiteral("neto %1 kg")
-                                .arg(widgets::formatNumber(b.value(2).toDouble(), kKg))});
+                                .arg(kgText(b.value(2).toDouble()))});
     } else {
         root.text = QStringLiteral("Bala %1").arg(barkod);
     }

@@ -5,9 +5,12 @@
 // the save, the delete, the rights checks and the batch number typed in the status screen.
 // Everything here takes the connection and the lists; nothing builds a widget.
 
-#include "Od_funkcije.h"
+#include "ProcessingCodes.h"
 #include "dataset/dataset.h"
 #include "dataset/provider.h"
+#include "savecore/notice.h"
+#include "savecore/numbered.h"
+#include "savecore/rights.h"
 
 #include <QDateTime>
 
@@ -34,8 +37,6 @@ QTime workingDayStart(dataset::DataSet &systemOd);
 // The working day of a moment: the moment minus the start of the working day, so that work before
 // the start counts for the previous date. An invalid start leaves the moment as it is.
 QDateTime workingDay(const QDateTime &now, const QTime &dayStart);
-// workingDay with the start from the program's system row (DM_OD->cdsSystemOD).
-QDateTime processingDay(const QDateTime &now);
 
 // What a status change stamps on the batch: with status 20 the activation time (DATUM_OD) and its
 // working day (DATUM_OBRADE); other statuses stamp nothing.
@@ -116,19 +117,12 @@ void setBatchNumberTakenHook(std::function<void(int number)> hook);
 
 // Another saver of the same designation changed the locked row first.
 bool isUpdateConflict(const SaveResult &r);
-// The retry rule: a save that re-took its number and lost the lock to another saver (an update
-// conflict at the lock or at the commit, after the other saver committed) runs again, up to
-// kMaxNumberAttempts times in all and within the bound of ConflictRetry. A lock wait that ran out
-// while another user still holds the row is not tried again.
-inline constexpr int kMaxNumberAttempts = 21;
-bool retryNumberedSave(const SaveResult &r, bool renumbered, int attempt);
-
 // Saves the batch list, re-taking the number of a batch whose number came from the numbering
 // (autoNumber, 0 for none) inside the save's transaction, under the designation's lock; autoNumber
-// follows the number taken. 0 = saved, 1 = not saved (the message is shown, the changes stay
-// pending). savedNumber gets the number written.
-int SnimiBatch(dbaccess::Connection &con, dataset::Provider &provider, dataset::DataSet &batch,
-               int &autoNumber, int *savedNumber = nullptr);
+// follows the number taken. Not done: the error to show (the changes stay pending). savedNumber gets
+// the number written.
+RuleResult saveBatch(dbaccess::Connection &con, dataset::Provider &provider, dataset::DataSet &batch,
+                     int &autoNumber, int *savedNumber = nullptr);
 // Inside the save's transaction, before the rows: every new batch of the list, and every changed one
 // whose number or designation changed, that has a number (typed, or kept when the designation
 // changed) which another batch of its designation already has is refused with our message (a

@@ -6,7 +6,6 @@
 // printed case into it. Everything here takes the connection and the lists; nothing builds a widget.
 
 #include "BatchRules.h"
-#include "Od_funkcije.h"
 #include "dataset/dataset.h"
 #include "dataset/provider.h"
 
@@ -84,7 +83,10 @@ PackedBatch findPackedBatch(dbaccess::Connection &con, int status);
 class CaseRules
 {
 public:
-    CaseRules(dbaccess::Connection &con, dataset::DataSet &gradeList, dataset::DataSet &labelSetup);
+    // systemOd: the system row list whose START_RADNI_DAN starts the working day (nullptr: midnight).
+    // tell: where a grade chosen while no batch is being packed says so (the pale yellow pop-up).
+    CaseRules(dbaccess::Connection &con, dataset::DataSet &gradeList, dataset::DataSet &labelSetup,
+              dataset::DataSet *systemOd, Tell tell);
 
     // Makes the rules follow the case's field changes (grade choice, grade, weight, internal barcode).
     void attach(dataset::DataSet &c);
@@ -100,9 +102,9 @@ public:
     // Saves the case. A new case whose numbers came from the numbering takes them again inside the
     // save's transaction under the crop's lock (savers of one crop wait for each other there) and
     // gets DATUM = the saving time (with the add right); a changed case gets DATE_CHANGE and
-    // RADNIKA_CHANGE (with the edit right). 0 = saved, 1 = not saved (the message is shown).
-    int saveCase(dataset::Provider &provider, dataset::DataSet &c, const ScreenRights &rights,
-                 int sifraRadnika);
+    // RADNIKA_CHANGE (with the edit right). Not done: the error to show.
+    RuleResult saveCase(dataset::Provider &provider, dataset::DataSet &c, const ScreenRights &rights,
+                        int sifraRadnika);
     // Forgets the numbers of the numbering (a case loaded for correction keeps its own).
     void forgetNumbers() { m_autoBarkod = m_autoCaseNo = 0; }
     // The case's part of a save, inside its transaction before any row: the numbers re-taken under
@@ -121,6 +123,8 @@ private:
     dbaccess::Connection &m_con;
     dataset::DataSet &m_gradeList;
     dataset::DataSet &m_labelSetup;
+    dataset::DataSet *m_systemOd;
+    Tell m_tell;
     int m_autoBarkod = 0;
     int m_autoCaseNo = 0;
     bool m_filling = false;
@@ -134,16 +138,20 @@ void setCaseNumberTakenHook(std::function<void(int barkod, int caseNo)> hook);
 class CaseReceipt
 {
 public:
+    // tell: where a save of the header after a post (the receipt panel's editors post it) says that
+    // it failed.
     CaseReceipt(dbaccess::Connection &con, dataset::DataSet &header, dataset::Provider &headerProvider,
                 dataset::DataSet &lines, dataset::Provider &linesProvider, dataset::DataSet &item,
-                dataset::Provider &itemProvider);
+                dataset::Provider &itemProvider, Tell tell);
 
     // Opens the receipt of warehouse 11, document 6002 dated day, with its lines and the empty item
     // buffer. When there is none it is made and saved, under the day's receipt lock: of stations that
-    // open the day at once one makes it and the others open that one. Failures are told here.
-    void open(const QDate &day, const QDateTime &now, int sifraRadnika);
+    // open the day at once one makes it and the others open that one. A failure comes back as the
+    // information to show.
+    RuleResult open(const QDate &day, const QDateTime &now, int sifraRadnika);
     bool isOpen() const;
-    // Saves the header after a post (the receipt panel's editors post it); false when it failed (told).
+    // Saves the header after a post (the receipt panel's editors post it); false when it failed (told
+    // through tell).
     bool saveHeader();
 
     // Saves the case and books it, all in one transaction: the case, the day's receipt header when
@@ -151,9 +159,9 @@ public:
     // has its internal barcode, and a receipt line unless a receipt names it already. All or nothing:
     // after a failure nothing of it is on the server, one message says why, the case keeps its
     // changes and the next try books it. A case that is not live or is on a receipt already is said
-    // after the save. true when the case was saved.
-    bool saveAndBook(CaseRules &rules, dataset::Provider &caseProvider, dataset::DataSet &c,
-                     const ScreenRights &rights, const QDateTime &now, int sifraRadnika);
+    // after the save (a beep and the information). Done when the case was saved.
+    RuleResult saveAndBook(CaseRules &rules, dataset::Provider &caseProvider, dataset::DataSet &c,
+                           const ScreenRights &rights, const QDateTime &now, int sifraRadnika);
 
 private:
     // Inside a transaction: takes the day's receipt lock, then the day's header, appending one to the
@@ -173,6 +181,7 @@ private:
     dataset::Provider &m_linesProvider;
     dataset::DataSet &m_item;
     dataset::Provider &m_itemProvider;
+    Tell m_tell;
     bool m_taking = false; // a header appended inside a save is written by that save
 };
 

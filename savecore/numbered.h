@@ -1,0 +1,59 @@
+#pragma once
+// The numbered save: a save whose hook takes a running number (a batch's, a case's, a bale's) under a
+// lock inside the save's transaction, so that savers of one series wait for each other there. A saver
+// that lost the lock to another one (the other has committed) takes the number after the other's in a
+// new try, after a short pause that differs from saver to saver, within the bound of ConflictRetry and
+// up to kMaxNumberAttempts tries in all.
+//
+//   const NumberedSave s = saveNumbered(con, {{provider, batch}},
+//       [&](dbaccess::Connection &c, bool &renumbered) {
+//           renumbered = needsNewNumber(batch, autoNumber);
+//           if (renumbered)
+//               autoNumber = takeBatchNumber(c, batch);
+//       });
+//   if (!s.result.saved && !s.result.deferred)
+//       ... s.busy() ? numberingBusyText() : saveFailureMessage(s.result)
+
+#include "savecore/conflict.h"
+
+#include <functional>
+#include <vector>
+
+inline constexpr int kMaxNumberAttempts = 21;
+
+// The retry rule: a save that took its number again and lost the lock to another saver (an update
+// conflict at the lock or at the commit, after the other saver committed) runs again, up to
+// kMaxNumberAttempts tries in all. A lock wait that ran out while another user still holds the row
+// is not tried again.
+bool retryNumberedSave(const SaveResult &r, bool renumbered, int attempt);
+
+// Inside the save's transaction, before the rows: takes the numbers again under their lock. It sets
+// renumbered (false when a try starts) before it takes the lock, so that a lock lost there counts.
+using NumberingHook = std::function<void(dbaccess::Connection &, bool &renumbered)>;
+
+struct NumberedSave
+{
+    SaveResult result;       // the last try's
+    bool renumbered = false; // the last try took its number again
+    int attempts = 0;
+    // The numbering gave up: the last of kMaxNumberAttempts tries lost the lock to another saver too.
+    bool busy() const
+    {
+        return renumbered && isRetryableConflict(result) && attempts >= kMaxNumberAttempts;
+    }
+};
+
+struct NumberedSaveOptions
+{
+    // Runs after every failed try, before the retry rule (drops what the try appended to the lists).
+    std::function<void()> afterFailedTry;
+    // The pause before a new try: within the bound of ConflictRetry, always the short pause that
+    // differs from saver to saver (however long the tries took), or none.
+    enum class Pause { WithinBound, Always, None };
+    Pause pause = Pause::WithinBound;
+};
+
+// Saves the lists (saveLists with the hook) until they are saved, the save is deferred to the owner
+// of an open transaction, or the failure is not worth a new try.
+NumberedSave saveNumbered(dbaccess::Connection &con, const std::vector<SaveList> &lists,
+                          const NumberingHook &takeNumbers, const NumberedSaveOptions &options = {});
