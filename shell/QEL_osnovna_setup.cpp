@@ -142,12 +142,7 @@ TfmOsnovna__Setup::TfmOsnovna__Setup(QWidget *owner)
     });
 }
 
-TfmOsnovna__Setup::~TfmOsnovna__Setup()
-{
-    // The grid watches the list: let it go first.
-    delete cxGrid;
-    cxGrid = nullptr;
-}
+TfmOsnovna__Setup::~TfmOsnovna__Setup() = default;
 
 void TfmOsnovna__Setup::FormCreate()
 {
