@@ -4,6 +4,7 @@
 // grid's own filter row build a small map of row numbers; without them rows map one to one.
 
 #include "dataset/dataset.h"
+#include "dataset/summary.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
@@ -16,7 +17,7 @@
 namespace widgets {
 
 enum class ColumnKind { Auto, Text, Number, Check, Lookup, Date, Time, DateTime };
-enum class SummaryKind { Sum, Count, Avg, Min, Max };
+using SummaryKind = dataset::SummaryKind;
 
 struct GridColumn
 {
