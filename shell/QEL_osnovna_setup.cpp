@@ -142,7 +142,12 @@ TfmOsnovna__Setup::TfmOsnovna__Setup(QWidget *owner)
     });
 }
 
-TfmOsnovna__Setup::~TfmOsnovna__Setup() = default;
+TfmOsnovna__Setup::~TfmOsnovna__Setup()
+{
+    // The page follows the focus only while the screen is whole: a screen deleted while shown moves
+    // the focus as it hides, after its lists and pages are gone.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void TfmOsnovna__Setup::FormCreate()
 {
