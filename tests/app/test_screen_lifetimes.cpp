@@ -63,30 +63,34 @@ QList<QWidget *> editors(QWidget *screen)
     return out;
 }
 
-// Every row of every table of the database, per table in key order (as text).
+// A fingerprint of every table of the database, worked out by the database itself: the row count
+// and per column (blobs aside) a sum of the values' hashes.
 std::map<QString, QStringList> databaseRows(testsupport::TestDb &db)
 {
-    std::map<QString, QStringList> out;
-    QStringList tables;
+    std::map<QString, QStringList> columns;
     {
-        dbaccess::Query q(db.connection(), "select trim(RDB$RELATION_NAME) from RDB$RELATIONS "
-                                           "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null");
+        dbaccess::Query q(db.connection(),
+                          "select trim(r.RDB$RELATION_NAME), trim(rf.RDB$FIELD_NAME) from RDB$RELATIONS r "
+                          "join RDB$RELATION_FIELDS rf on rf.RDB$RELATION_NAME = r.RDB$RELATION_NAME "
+                          "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                          "where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0 and r.RDB$VIEW_BLR is null "
+                          "and f.RDB$FIELD_TYPE <> 261");
         q.open();
         while (q.next())
-            tables << q.value(0).toString();
+            columns[q.value(0).toString()] << q.value(1).toString();
     }
-    for (const QString &t : tables) {
-        dbaccess::Query q(db.connection(), "select * from " + t);
+    std::map<QString, QStringList> out;
+    for (const auto &[table, names] : columns) {
+        QStringList sums{"count(*)"};
+        for (const QString &c : names)
+            sums << QString("sum(mod(hash(\"%1\"), 1000000007))").arg(c);
+        dbaccess::Query q(db.connection(), "select " + sums.join(", ") + " from \"" + table + "\"");
         q.open();
-        QStringList rows;
-        while (q.next()) {
-            QStringList cells;
+        QStringList cells;
+        if (q.next())
             for (int c = 0; c < q.columnCount(); ++c)
                 cells << (q.value(c).isNull() ? QStringLiteral("<null>") : q.value(c).toString());
-            rows << cells.join(QLatin1Char('|'));
-        }
-        rows.sort();
-        out[t] = rows;
+        out[table] = cells;
     }
     return out;
 }
