@@ -2,6 +2,7 @@
 #include "workbook_p.h"
 
 #include "widgets/format.h"
+#include "widgets/pivotgrid.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +14,8 @@
 
 namespace exporting {
 
+using dataset::PivotResult;
 using widgets::PivotGrid;
-using widgets::PivotHeader;
 
 namespace {
 
@@ -51,13 +52,13 @@ private:
 
 } // namespace
 
-bool exportPivotXlsx(const PivotGrid &pivot, const QString &path, const QString &sheetName,
+bool exportPivotXlsx(const PivotResult &pivot, const QString &path, const QString &sheetName,
                      dataset::Progress *progress)
 {
-    const auto &rows = pivot.rowHeaders();
-    const auto &cols = pivot.columnHeaders();
-    const int rowLevels = pivot.rowLevels();
-    const int colLevels = pivot.columnLevels();
+    const auto &rows = pivot.rowHeaders;
+    const auto &cols = pivot.columnHeaders;
+    const int rowLevels = pivot.rowLevels;
+    const int colLevels = pivot.columnLevels;
     const int headerCols = std::max(rowLevels, 1);
     const int headerRows = colLevels + 1;
 
@@ -92,13 +93,11 @@ bool exportPivotXlsx(const PivotGrid &pivot, const QString &path, const QString 
                              nullptr);
 
     lxw_format *head = formats.get({}, true, true);
-    const QStringList rowFields = pivot.fieldsIn(widgets::PivotArea::Row);
     for (int hr = 0; hr < headerRows; ++hr) {
         const lxw_row_t r = lxw_row_t(hr);
         const bool captions = hr == headerRows - 1;
         for (int c = 0; c < headerCols; ++c)
-            text(r, c, captions && c < rowFields.size() ? pivot.fieldCaption(rowFields[c]) : QString(),
-                 head);
+            text(r, c, captions ? pivot.rowCaptions.value(c) : QString(), head);
         for (int c = 0; c < int(cols.size()); ++c)
             text(r, headerCols + c, captions ? pivot.dataCaption(c) : pivot.columnHeaderText(c, hr), head);
     }
@@ -127,7 +126,19 @@ bool exportPivotXlsx(const PivotGrid &pivot, const QString &path, const QString 
     return true;
 }
 
+bool exportPivotXlsx(const PivotGrid &pivot, const QString &path, const QString &sheetName,
+                     dataset::Progress *progress)
+{
+    return exportPivotXlsx(pivot.result(), path, sheetName, progress);
+}
+
 bool exportPivot(const PivotGrid &pivot, const QString &title, const AskFileName &ask,
+                 dataset::Progress *progress)
+{
+    return exportPivot(pivot.result(), title, ask, progress);
+}
+
+bool exportPivot(const PivotResult &pivot, const QString &title, const AskFileName &ask,
                  dataset::Progress *progress)
 {
     const QString t = title.isEmpty() ? dialogTitle(Format::Xlsx) : title;

@@ -57,12 +57,7 @@ TLabEntryScreen::TLabEntryScreen(const Options &o, QWidget *owner)
     defineData();
 }
 
-TLabEntryScreen::~TLabEntryScreen()
-{
-    // The editors go while the lists they write into still exist: the focused one writes its text
-    // as it loses the focus.
-    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
-}
+TLabEntryScreen::~TLabEntryScreen() = default;
 
 void TLabEntryScreen::defineData()
 {

@@ -88,11 +88,7 @@ TODObradaPressa2::TODObradaPressa2(QWidget *owner)
     buildPregled(tsPregled);
 }
 
-TODObradaPressa2::~TODObradaPressa2()
-{
-    // The editors and the grid go while the lists they show are still there.
-    delete pcGlavni;
-}
+TODObradaPressa2::~TODObradaPressa2() = default;
 
 void TODObradaPressa2::buildEtiketa(QWidget *page)
 {

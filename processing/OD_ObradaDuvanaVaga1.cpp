@@ -134,11 +134,7 @@ TODObradaVagaI::TODObradaVagaI(QWidget *owner)
     }
 }
 
-TODObradaVagaI::~TODObradaVagaI()
-{
-    // The grids go while the lists they show are still there.
-    delete pcGlavni;
-}
+TODObradaVagaI::~TODObradaVagaI() = default;
 
 void TODObradaVagaI::buildIntake(QWidget *page)
 {

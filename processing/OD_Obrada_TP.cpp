@@ -145,11 +145,7 @@ TfmPrijemBalaUObradu_TP::TfmPrijemBalaUObradu_TP(QWidget *owner)
     });
 }
 
-TfmPrijemBalaUObradu_TP::~TfmPrijemBalaUObradu_TP()
-{
-    // The grids go while the lists they show are still there.
-    delete pcGlavni;
-}
+TfmPrijemBalaUObradu_TP::~TfmPrijemBalaUObradu_TP() = default;
 
 void TfmPrijemBalaUObradu_TP::FormCreate()
 {

@@ -84,12 +84,7 @@ TfmOtvaranjeBatcha::TfmOtvaranjeBatcha(QWidget *owner)
     PM_izmena->on("Obrisi1", [this] { Obrisi1Click(); });
 }
 
-TfmOtvaranjeBatcha::~TfmOtvaranjeBatcha()
-{
-    // The editors and the grid go while the lists they write into are still there: a screen deleted
-    // while shown would otherwise write a focused editor's text into a list already gone.
-    delete pcGlavni;
-}
+TfmOtvaranjeBatcha::~TfmOtvaranjeBatcha() = default;
 
 void TfmOtvaranjeBatcha::buildOtvaranje(QWidget *page)
 {

@@ -46,11 +46,7 @@ TfmPraznjenjeSilosa::TfmPraznjenjeSilosa(QWidget *owner)
     resize(560, 380);
 }
 
-TfmPraznjenjeSilosa::~TfmPraznjenjeSilosa()
-{
-    // The grid goes while the list it shows is still there.
-    delete cxGrid1;
-}
+TfmPraznjenjeSilosa::~TfmPraznjenjeSilosa() = default;
 
 void TfmPraznjenjeSilosa::FormCreate()
 {

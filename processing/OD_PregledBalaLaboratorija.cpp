@@ -89,8 +89,6 @@ TfrmPregledKutijaDuvana::TfrmPregledKutijaDuvana(QWidget *owner)
 TfrmPregledKutijaDuvana::~TfrmPregledKutijaDuvana()
 {
     cdsPregled.setOnFieldChange({});
-    // The grid goes while the list it shows is still there.
-    delete cxGrid1;
 }
 
 void TfrmPregledKutijaDuvana::FormCreate()

@@ -97,11 +97,7 @@ TfmSledljivost::TfmSledljivost(QWidget *owner)
     ui.enterOrder({{cxBroj, [this] { cxBrojKeyPress(); }}});
 }
 
-TfmSledljivost::~TfmSledljivost()
-{
-    // The grid goes while the list it shows is still there.
-    delete cxIzvoz;
-}
+TfmSledljivost::~TfmSledljivost() = default;
 
 void TfmSledljivost::FormCreate()
 {

@@ -141,11 +141,7 @@ TfmObradaPregledUlaza::TfmObradaPregledUlaza(QWidget *owner)
     buildGrowerTab();
 }
 
-TfmObradaPregledUlaza::~TfmObradaPregledUlaza()
-{
-    // The grids and the pivot go while the lists they show are still there.
-    delete pcGlavni;
-}
+TfmObradaPregledUlaza::~TfmObradaPregledUlaza() = default;
 
 void TfmObradaPregledUlaza::buildBatchTab()
 {

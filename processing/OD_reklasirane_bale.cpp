@@ -58,11 +58,7 @@ TfrmReklasiraneBale::TfrmReklasiraneBale(QWidget *owner)
     pmExport->on("Excel1", [this] { Excel1Click(); });
 }
 
-TfrmReklasiraneBale::~TfrmReklasiraneBale()
-{
-    // The grid goes while the list it shows is still there.
-    delete pcGlavni;
-}
+TfrmReklasiraneBale::~TfrmReklasiraneBale() = default;
 
 void TfrmReklasiraneBale::btnPregledClick()
 {

@@ -59,11 +59,7 @@ TfrmVakumiraneBale::TfrmVakumiraneBale(QWidget *owner)
     pmExport->on("Excel1", [this] { Excel1Click(); });
 }
 
-TfrmVakumiraneBale::~TfrmVakumiraneBale()
-{
-    // The grid goes while the list it shows is still there.
-    delete pcGlavni;
-}
+TfrmVakumiraneBale::~TfrmVakumiraneBale() = default;
 
 void TfrmVakumiraneBale::FormCreate()
 {

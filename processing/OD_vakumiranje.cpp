@@ -97,8 +97,6 @@ TfmVakumiranje::TfmVakumiranje(QWidget *owner)
 TfmVakumiranje::~TfmVakumiranje()
 {
     Timer1->stop();
-    // The grid goes while the rows it shows are still there.
-    delete pcGlavni;
 }
 
 void TfmVakumiranje::showEvent(QShowEvent *e)

@@ -85,11 +85,7 @@ TfmPromenaPodataka::TfmPromenaPodataka(QWidget *owner)
         move(s->availableGeometry().center() - rect().center());
 }
 
-TfmPromenaPodataka::~TfmPromenaPodataka()
-{
-    // The grid goes while the rows and classes it shows are still there.
-    delete cxGrid2;
-}
+TfmPromenaPodataka::~TfmPromenaPodataka() = default;
 
 void TfmPromenaPodataka::otvori()
 {

@@ -59,12 +59,7 @@ TOD_Osnovna_pretrage::TOD_Osnovna_pretrage(QWidget *owner, const QString &first,
     build({{first, 100}, {second, 200}, {third, 100}}, second);
 }
 
-TOD_Osnovna_pretrage::~TOD_Osnovna_pretrage()
-{
-    // The grid goes before the empty list it may show.
-    delete cxGrid;
-    cxGrid = nullptr;
-}
+TOD_Osnovna_pretrage::~TOD_Osnovna_pretrage() = default;
 
 void TOD_Osnovna_pretrage::build(const std::vector<Shown> &shown, const QString &filterText)
 {

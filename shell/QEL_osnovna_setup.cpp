@@ -139,9 +139,9 @@ TfmOsnovna__Setup::TfmOsnovna__Setup(QWidget *owner)
 
 TfmOsnovna__Setup::~TfmOsnovna__Setup()
 {
-    // The grid watches the list: let it go first.
-    delete cxGrid;
-    cxGrid = nullptr;
+    // The page follows the focus only while the screen is whole: a screen deleted while shown moves
+    // the focus as it hides, after its lists and pages are gone.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 void TfmOsnovna__Setup::FormCreate()

@@ -221,9 +221,6 @@ TfrmSetupPrava::~TfrmSetupPrava()
 {
     for (DataSet *ds : {&cdsPrava, &cdsLookupRoleRadnika, &cdsLookupNazivForme, &cdsradnici, &cdsLookupRole})
         ds->disconnect(this);
-    // The grids go before the lists they show.
-    delete pcPrava;
-    pcPrava = nullptr;
 }
 
 QString TfrmSetupPrava::softver() const

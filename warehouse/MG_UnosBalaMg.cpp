@@ -155,11 +155,7 @@ TfmUnosBalaMg::TfmUnosBalaMg(QWidget *owner)
     resize(720, 520);
 }
 
-TfmUnosBalaMg::~TfmUnosBalaMg()
-{
-    // The editors and the grid go while the lists they show are still there.
-    delete pcGlavni;
-}
+TfmUnosBalaMg::~TfmUnosBalaMg() = default;
 
 void TfmUnosBalaMg::fillPodsortaChoice()
 {

@@ -14,31 +14,6 @@ using dbaccess::Type;
 using dbaccess::Value;
 using dataset::DataSet;
 
-namespace {
-
-bool isNumber(Type t)
-{
-    return t == Type::SmallInt || t == Type::Integer || t == Type::BigInt || t == Type::Decimal
-           || t == Type::Double;
-}
-
-int compareKey(const Value &a, const Value &b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-    if (isNumber(a.type()) && isNumber(b.type())) {
-        const double x = a.toDouble(), y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    if (a.type() == Type::Date || a.type() == Type::Timestamp || a.type() == Type::Time) {
-        const QDateTime x = a.toDateTime(), y = b.toDateTime();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
-}
-
-} // namespace
-
 DataSetModel::DataSetModel(DataSet *ds, QObject *parent) : QAbstractTableModel(parent), m_ds(ds)
 {
     connect(ds, &DataSet::rowsReset, this, &DataSetModel::onReset);
@@ -55,8 +30,8 @@ DataSetModel::DataSetModel(DataSet *ds, QObject *parent) : QAbstractTableModel(p
     connect(ds, &DataSet::rowChanged, this, &DataSetModel::onRowChanged);
     connect(ds, &QObject::destroyed, this, [this] {
         beginResetModel();
-        m_entries.clear();
-        m_sorted.clear();
+        m_map.clear();
+        m_groupTexts.clear();
         m_mapped = false;
         m_newItem = false;
         m_mappedRows = 0;
@@ -151,7 +126,7 @@ void DataSetModel::setGroupExpanded(int viewRow, bool on)
 {
     if (rowKind(viewRow) != GroupRow)
         return;
-    const QString path = m_groups[size_t(m_entries[size_t(viewRow)].ref)].path;
+    const QString path = groupAt(viewRow).path;
     if (on == !m_collapsed.contains(path))
         return;
     beginResetModel();
@@ -168,7 +143,7 @@ void DataSetModel::toggleGroup(int viewRow)
 {
     if (rowKind(viewRow) != GroupRow)
         return;
-    const QString path = m_groups[size_t(m_entries[size_t(viewRow)].ref)].path;
+    const QString path = groupAt(viewRow).path;
     setGroupExpanded(viewRow, m_collapsed.contains(path));
 }
 
@@ -177,7 +152,7 @@ void DataSetModel::setAllGroupsExpanded(bool on)
     beginResetModel();
     m_collapsed.clear();
     if (!on)
-        for (const Group &g : m_groups)
+        for (const dataset::RowMap::Group &g : m_map.groups())
             m_collapsed.insert(g.path);
     rebuild();
     endResetModel();
@@ -188,15 +163,15 @@ QString DataSetModel::groupCaption(int viewRow) const
 {
     if (rowKind(viewRow) != GroupRow)
         return {};
-    return m_groups[size_t(m_entries[size_t(viewRow)].ref)].caption;
+    return m_groupTexts[size_t(m_map.entries()[size_t(viewRow)].ref)].caption;
 }
 
 std::vector<int> DataSetModel::groupDataRows(int viewRow) const
 {
     if (rowKind(viewRow) != GroupRow)
         return {};
-    const Group &g = m_groups[size_t(m_entries[size_t(viewRow)].ref)];
-    return std::vector<int>(m_sorted.begin() + g.begin, m_sorted.begin() + g.end);
+    const dataset::RowMap::Group &g = groupAt(viewRow);
+    return std::vector<int>(m_map.rows().begin() + g.begin, m_map.rows().begin() + g.end);
 }
 
 void DataSetModel::setGroupSummaries(const std::vector<SummaryItem> &items)
@@ -211,7 +186,7 @@ QString DataSetModel::groupText(int viewRow) const
 {
     if (rowKind(viewRow) != GroupRow)
         return {};
-    const Group &g = m_groups[size_t(m_entries[size_t(viewRow)].ref)];
+    const GroupText &g = m_groupTexts[size_t(m_map.entries()[size_t(viewRow)].ref)];
     return g.summaryText.isEmpty() ? g.caption : g.caption + QStringLiteral("   ") + g.summaryText;
 }
 
@@ -226,7 +201,7 @@ QVariant DataSetModel::summarize(const SummaryItem &item, const std::vector<int>
     double sum = 0, lo = 0, hi = 0;
     int count = 0;
     for (int i = 0; i < n; ++i) {
-        const int r = rows ? (*rows)[size_t(i)] : (m_mapped ? m_sorted[size_t(i)] : i);
+        const int r = rows ? (*rows)[size_t(i)] : (m_mapped ? m_map.rows()[size_t(i)] : i);
         const Value v = m_ds->value(r, fi);
         if (v.isNull())
             continue;
@@ -293,18 +268,10 @@ bool DataSetModel::passesFilter(int row) const
 void DataSetModel::rebuild()
 {
     m_mapped = needsMap();
-    m_sorted.clear();
-    m_groups.clear();
-    m_entries.clear();
-    m_viewOf.clear();
+    m_map.clear();
+    m_groupTexts.clear();
     if (!m_mapped)
         return;
-    const int n = m_ds->isActive() ? m_ds->recordCount() : 0;
-    m_sorted.reserve(size_t(n));
-    for (int r = 0; r < n; ++r)
-        if (!hasFilters() || passesFilter(r))
-            m_sorted.push_back(r);
-
     std::vector<int> groupCols;
     for (const QString &f : m_groupFields) {
         const int c = columnOf(f);
@@ -312,91 +279,48 @@ void DataSetModel::rebuild()
         if (fi >= 0)
             groupCols.push_back(c >= 0 ? c : -1 - fi); // negative: a field without a column
     }
-    auto keyOf = [&](int row, int gc) {
+    dataset::RowMap::Source source;
+    source.rows = m_ds->isActive() ? m_ds->recordCount() : 0;
+    if (hasFilters())
+        source.keep = [this](int row) { return passesFilter(row); };
+    source.levels = int(groupCols.size());
+    source.key = [&](int row, int level) {
+        const int gc = groupCols[size_t(level)];
         return gc >= 0 ? rawValue(row, gc) : m_ds->value(row, -1 - gc);
     };
-    if (!groupCols.empty()) {
-        std::stable_sort(m_sorted.begin(), m_sorted.end(), [&](int a, int b) {
-            for (int gc : groupCols) {
-                const int c = compareKey(keyOf(a, gc), keyOf(b, gc));
-                if (c != 0)
-                    return c < 0;
+    m_map.build(source, m_collapsed);
+
+    // Each group's caption ("Blend: A12", the key as its first row shows it) and summaries.
+    const std::vector<int> &rows = m_map.rows();
+    m_groupTexts.reserve(m_map.groups().size());
+    for (const dataset::RowMap::Group &g : m_map.groups()) {
+        const int gc = groupCols[size_t(g.level)];
+        GroupText t;
+        const QString shown = gc >= 0 ? displayText(rows[size_t(g.begin)], gc) : formatValue(g.key);
+        const QString caption = gc >= 0 ? effectiveCaption(gc) : m_groupFields[g.level];
+        t.caption = caption + QStringLiteral(": ") + shown;
+        if (!m_groupSummaries.empty()) {
+            const std::vector<int> inGroup(rows.begin() + g.begin, rows.begin() + g.end);
+            QStringList parts;
+            for (const SummaryItem &item : m_groupSummaries) {
+                const QString text = summaryText(item, summarize(item, &inGroup));
+                if (!text.isEmpty())
+                    parts << text;
             }
-            return false;
-        });
-        // Groups in preorder: a level's run of equal keys inside its parent's run.
-        std::function<void(int, int, int, int, const QString &)> build =
-            [&](int level, int begin, int end, int parent, const QString &parentPath) {
-                int i = begin;
-                while (i < end) {
-                    const Value key = keyOf(m_sorted[size_t(i)], groupCols[size_t(level)]);
-                    int j = i + 1;
-                    const int gcol = groupCols[size_t(level)];
-                    while (j < end && compareKey(keyOf(m_sorted[size_t(j)], gcol), key) == 0)
-                        ++j;
-                    const int gc = groupCols[size_t(level)];
-                    Group g;
-                    g.level = level;
-                    g.begin = i;
-                    g.end = j;
-                    g.parent = parent;
-                    const QString shown = gc >= 0 ? displayText(m_sorted[size_t(i)], gc)
-                                                  : formatValue(key);
-                    g.path = parentPath + QChar(0x1f) + key.toString();
-                    const QString caption = gc >= 0 ? effectiveCaption(gc) : m_groupFields[level];
-                    g.caption = caption + QStringLiteral(": ") + shown;
-                    if (!m_groupSummaries.empty()) {
-                        const std::vector<int> rows(m_sorted.begin() + i, m_sorted.begin() + j);
-                        QStringList parts;
-                        for (const SummaryItem &item : m_groupSummaries) {
-                            const QString t = summaryText(item, summarize(item, &rows));
-                            if (!t.isEmpty())
-                                parts << t;
-                        }
-                        g.summaryText = parts.join(QStringLiteral("   "));
-                    }
-                    const int me = int(m_groups.size());
-                    m_groups.push_back(g);
-                    if (level + 1 < int(groupCols.size()))
-                        build(level + 1, i, j, me, g.path);
-                    i = j;
-                }
-            };
-        build(0, 0, int(m_sorted.size()), -1, QString());
-        // Entries: a group row when its parents are expanded; its rows when it is the last level and
-        // expanded itself.
-        const int last = int(groupCols.size()) - 1;
-        std::vector<char> open(m_groups.size(), 0);
-        for (size_t gi = 0; gi < m_groups.size(); ++gi) {
-            const Group &g = m_groups[gi];
-            const bool parentOpen = g.parent < 0 || open[size_t(g.parent)];
-            if (!parentOpen)
-                continue;
-            m_entries.push_back({GroupRow, int(gi)});
-            open[gi] = !m_collapsed.contains(g.path);
-            if (open[gi] && g.level == last)
-                for (int k = g.begin; k < g.end; ++k)
-                    m_entries.push_back({DataRow, m_sorted[size_t(k)]});
+            t.summaryText = parts.join(QStringLiteral("   "));
         }
-    } else {
-        m_entries.reserve(m_sorted.size());
-        for (int r : m_sorted)
-            m_entries.push_back({DataRow, r});
+        m_groupTexts.push_back(std::move(t));
     }
-    m_viewOf.assign(size_t(n), -1);
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        if (m_entries[i].kind == DataRow)
-            m_viewOf[size_t(m_entries[i].ref)] = int(i);
 }
 
 DataSetModel::RowKind DataSetModel::rowKind(int viewRow) const
 {
-    const int n = m_mapped ? int(m_entries.size()) : (m_ds->isActive() ? m_ds->recordCount() : 0);
+    const int n = m_mapped ? int(m_map.entries().size()) : (m_ds->isActive() ? m_ds->recordCount() : 0);
     if (viewRow >= n)
         return NewItemRow;
     if (!m_mapped)
         return DataRow;
-    return RowKind(m_entries[size_t(viewRow)].kind);
+    return m_map.entries()[size_t(viewRow)].group ? GroupRow : DataRow;
 }
 
 int DataSetModel::dataRow(int viewRow) const
@@ -405,9 +329,10 @@ int DataSetModel::dataRow(int viewRow) const
         return -1;
     if (!m_mapped)
         return viewRow < (m_ds->isActive() ? m_ds->recordCount() : 0) ? viewRow : -1;
-    if (viewRow >= int(m_entries.size()) || m_entries[size_t(viewRow)].kind != DataRow)
+    const auto &entries = m_map.entries();
+    if (viewRow >= int(entries.size()) || entries[size_t(viewRow)].group)
         return -1;
-    return m_entries[size_t(viewRow)].ref;
+    return entries[size_t(viewRow)].ref;
 }
 
 int DataSetModel::viewRow(int dataRow) const
@@ -416,20 +341,20 @@ int DataSetModel::viewRow(int dataRow) const
         return -1;
     if (!m_mapped)
         return dataRow < m_ds->recordCount() ? dataRow : -1;
-    return dataRow < int(m_viewOf.size()) ? m_viewOf[size_t(dataRow)] : -1;
+    return m_map.entryOf(dataRow);
 }
 
 int DataSetModel::dataRowCount() const
 {
     if (!m_mapped)
         return m_ds->isActive() ? m_ds->recordCount() : 0;
-    return int(m_sorted.size());
+    return int(m_map.rows().size());
 }
 
 std::vector<int> DataSetModel::dataRowsInOrder() const
 {
     if (m_mapped)
-        return m_sorted;
+        return m_map.rows();
     std::vector<int> rows(static_cast<size_t>(dataRowCount()));
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i] = int(i);
@@ -524,7 +449,7 @@ int DataSetModel::rowCount(const QModelIndex &parent) const
         return 0;
     if (!m_ds)
         return 0;
-    const int n = m_mapped ? int(m_entries.size()) : (m_ds->isActive() ? m_ds->recordCount() : 0);
+    const int n = m_mapped ? int(m_map.entries().size()) : (m_ds->isActive() ? m_ds->recordCount() : 0);
     return n + (m_newItem ? 1 : 0);
 }
 
@@ -549,7 +474,7 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         return {};
     }
     if (kind == GroupRow) {
-        const Group &g = m_groups[size_t(m_entries[size_t(index.row())].ref)];
+        const dataset::RowMap::Group &g = groupAt(index.row());
         if (role == Qt::DisplayRole && col == 0) {
             const bool open = !m_collapsed.contains(g.path);
             const QString mark = open ? QStringLiteral("▾ ") : QStringLiteral("▸ ");

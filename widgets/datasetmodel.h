@@ -1,9 +1,12 @@
 #pragma once
 // A table model over a DataSet. It keeps no copy of the rows: data() reads the DataSet's rows as the
 // view asks for them, so a list of a million rows costs only what the view paints. Grouping and the
-// grid's own filter row build a small map of row numbers; without them rows map one to one.
+// grid's own filter row build a small map of row numbers (dataset::RowMap); without them rows map one
+// to one.
 
 #include "dataset/dataset.h"
+#include "dataset/rowmap.h"
+#include "dataset/summary.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
@@ -16,7 +19,7 @@
 namespace widgets {
 
 enum class ColumnKind { Auto, Text, Number, Check, Lookup, Date, Time, DateTime };
-enum class SummaryKind { Sum, Count, Avg, Min, Max };
+using SummaryKind = dataset::SummaryKind;
 
 struct GridColumn
 {
@@ -132,21 +135,16 @@ signals:
     void dataError(const QString &text);
 
 private:
-    struct Group
+    // What a group row shows besides its keys.
+    struct GroupText
     {
-        int level = 0;
-        int begin = 0;    // into m_sorted
-        int end = 0;
-        int parent = -1;
-        QString path;     // identity across rebuilds
         QString caption;
         QString summaryText;
     };
-    struct Entry
+    const dataset::RowMap::Group &groupAt(int viewRow) const
     {
-        int kind = DataRow; // DataRow: ref is a DataSet row; GroupRow: ref is a group
-        int ref = 0;
-    };
+        return m_map.groups()[size_t(m_map.entries()[size_t(viewRow)].ref)];
+    }
 
     void onReset();
     void onRowInserted(int row);
@@ -177,11 +175,9 @@ private:
     std::vector<SummaryItem> m_groupSummaries;
 
     bool m_mapped = false;
-    std::vector<int> m_sorted;   // filtered rows, grouped order
-    std::vector<Group> m_groups; // preorder
-    std::vector<Entry> m_entries;
+    dataset::RowMap m_map;
+    std::vector<GroupText> m_groupTexts; // per group of the map
     QSet<QString> m_collapsed;   // group paths
-    std::vector<int> m_viewOf;   // DataSet row → view row (mapped only)
 };
 
 } // namespace widgets

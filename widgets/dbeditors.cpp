@@ -54,12 +54,12 @@ void FieldLink::emitRefresh()
 
 int FieldLink::fieldIndex() const
 {
-    return m_ds->fieldIndex(m_field);
+    return m_ds ? m_ds->fieldIndex(m_field) : -1;
 }
 
 bool FieldLink::hasRow() const
 {
-    return m_ds->isActive() && m_ds->currentRow() >= 0;
+    return m_ds && m_ds->isActive() && m_ds->currentRow() >= 0;
 }
 
 Value FieldLink::value() const
@@ -72,7 +72,7 @@ Value FieldLink::value() const
 
 bool FieldLink::write(const Value &v)
 {
-    if (m_updating || !m_ds->isActive())
+    if (m_updating || !m_ds || !m_ds->isActive())
         return false;
     m_updating = true;
     bool ok = true;

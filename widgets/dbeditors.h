@@ -16,6 +16,7 @@
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimeEdit>
 
 class QAction;
@@ -24,14 +25,16 @@ class QLabel;
 
 namespace widgets {
 
-// The link between an editor and its field; the editors below own one.
+// The link between an editor and its field; the editors below own one. The link follows the
+// DataSet's life: once the DataSet is gone (a screen's lists go before its editors) the link has no
+// row, reads null and writes nothing, so an editor losing the focus as its screen goes is harmless.
 class FieldLink : public QObject
 {
     Q_OBJECT
 public:
     FieldLink(dataset::DataSet *ds, const QString &field, QWidget *editor);
 
-    dataset::DataSet *dataSet() const { return m_ds; }
+    dataset::DataSet *dataSet() const { return m_ds; } // null once the DataSet is gone
     QString fieldName() const { return m_field; }
     bool hasRow() const;
     dbaccess::Value value() const;  // null without a current row
@@ -46,7 +49,7 @@ signals:
 
 private:
     void emitRefresh();
-    dataset::DataSet *m_ds;
+    QPointer<dataset::DataSet> m_ds;
     QString m_field;
     bool m_updating = false;
 };
@@ -176,7 +179,7 @@ private:
     void fill();
     void showValue();
     FieldLink *m_link;
-    dataset::DataSet *m_list;
+    QPointer<dataset::DataSet> m_list;
     QString m_key;
     QString m_display;
     QStringList m_listFields;

@@ -10,16 +10,17 @@
 //                   "###,###,##0");
 //   pivot->addField("BARKOD", "Barkod bale");   // available: the user drags it into an area
 //
-// The table is computed once per change of the DataSet or the layout and shown through a model of
-// the filled cells only. Each field's values are read from the rows once per change of the rows
-// (into ids of their shown texts, already in header order, or into numbers), so a drag between
-// areas reads no rows and no texts: 10^5 source rows re-lay out in a fraction of a second. The
-// fields not in an area are read in the background after the first view (fieldsReady()).
+// The table (dataset::PivotTable) is computed once per change of the DataSet or the layout and shown
+// through a model of the filled cells only. Each field's values are read from the rows once per
+// change of the rows, so a drag between areas reads no rows and no texts: 10^5 source rows re-lay
+// out in a fraction of a second. The fields not in an area are read in the background after the
+// first view (fieldsReady()).
 // Children: the table view "<objectName>View" and the area strips "rowArea", "columnArea", "dataArea",
 // "filterArea" and "availableArea", each holding a header button per field named by the field. A
 // click on a row, column or filter header opens the menu of the field's values for the filter.
 
 #include "datasetmodel.h"
+#include "dataset/pivottable.h"
 
 #include <QHash>
 #include <QPointer>
@@ -35,34 +36,12 @@ class QTableView;
 
 namespace widgets {
 
-enum class PivotArea { Row, Column, Data, Filter, Available };
-
-struct PivotField
-{
-    QString field;
-    QString caption;
-    PivotArea area = PivotArea::Available;
-    SummaryKind summary = SummaryKind::Sum;  // data area
-    QString format;                          // data: number mask; row/column: value mask
-    QStringList filterValues;                // shown texts kept; empty: no filter
-};
-
-// One row or column of the computed table: the values along the area's fields (outer first). A total
-// holds fewer values than the area has fields: a subtotal of that prefix, or the grand total (none).
-// An area without fields has a single header, its grand total.
-struct PivotHeader
-{
-    QStringList values;  // shown texts
-    bool total = false;
-    int dataField = 0;   // columns: which data field (index into dataFields())
-};
+using PivotArea = dataset::PivotArea;
+using PivotField = dataset::PivotField;
+using PivotHeader = dataset::PivotHeader;
 
 class PivotAreaStrip;
 class PivotModel;
-namespace pivot {
-struct Cache;
-struct FieldCache;
-}
 
 class PivotGrid : public QWidget
 {
@@ -73,6 +52,8 @@ public:
 
     dataset::DataSet *dataSet() const { return m_ds; }
     QTableView *view() const { return m_view; }
+    // The computed table (computed first when a change is pending): what the exporter writes.
+    const dataset::PivotResult &result() const;
 
     // --- layout ---
     void addField(const QString &field, const QString &caption, PivotArea area = PivotArea::Available,
@@ -98,7 +79,7 @@ public:
     void setRowTotalsVisible(bool on);
     void setColumnTotalsVisible(bool on);
     // The caption of total rows and columns: "Ukupno", and "<value> Ukupno" for a subtotal.
-    static QString totalCaption(const PivotHeader &h);
+    static QString totalCaption(const PivotHeader &h) { return dataset::PivotResult::totalCaption(h); }
 
     // --- the computed table (recomputed on demand after a change) ---
     int rowCount() const;
@@ -140,45 +121,14 @@ private:
     void dataChanged();
     void ensureComputed() const;
     QString cellTextAt(int row, int column) const;
-    const double *valueAt(int row, int column) const;
-    static QString levelText(const std::vector<PivotHeader> &hs, int i, int level);
-    void compute();
     void fitColumns();
     void scheduleReading();
-    pivot::FieldCache &cacheOf(size_t field);
-    pivot::FieldCache &fieldIds(size_t field);      // read on first use after a change of the rows
-    void readIds(size_t field, int upTo);
-    pivot::FieldCache &fieldNumbers(size_t field);
     void rebuildStrip(PivotArea area);
-    PivotField *find(const QString &field);
 
     QPointer<dataset::DataSet> m_ds;
-    std::vector<PivotField> m_fields;
-    std::vector<int> m_areas[5]; // field indexes per PivotArea, in the area's order
-    bool m_rowTotals = true;
-    bool m_colTotals = true;
-
-    bool m_dirty = true;
+    dataset::PivotTable m_table;
     bool m_scheduled = false;
     bool m_reading = false;
-    std::vector<PivotHeader> m_rowHeaders;
-    std::vector<PivotHeader> m_colHeaders;
-    // The cells that hold a value, row by row and by column within a row: most cells of a wide
-    // table are empty (a bale has one class), so only the filled ones are kept.
-    struct Entry
-    {
-        int column;
-        double value;
-    };
-    std::vector<int> m_rowStart;          // per row: its first entry; one more at the end
-    std::vector<Entry> m_entries;
-    std::vector<QString> m_colFormats;    // per column: the data field's mask
-    std::vector<char> m_colCounts;        // per column: its data field counts (whole numbers)
-    std::unique_ptr<pivot::Cache> m_cache;
-    int m_rowLevels = 0;                  // fields in the row and column areas at the last computation
-    int m_colLevels = 0;
-    QStringList m_rowCaptions;
-    QStringList m_dataCaptions;
 
     QTableView *m_view;
     PivotModel *m_model;

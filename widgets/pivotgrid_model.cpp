@@ -7,25 +7,26 @@ namespace widgets {
 
 int PivotModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : headerRows() + int(m_p->m_rowHeaders.size());
+    return parent.isValid() ? 0 : headerRows() + table().rowCount();
 }
 
 int PivotModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : headerCols() + int(m_p->m_colHeaders.size());
+    return parent.isValid() ? 0 : headerCols() + table().columnCount();
 }
 
 QVariant PivotModel::data(const QModelIndex &idx, int role) const
 {
     if (!idx.isValid())
         return {};
+    const dataset::PivotResult &t = table();
     const int hr = headerRows(), hc = headerCols();
     const int r = idx.row(), c = idx.column();
     const bool inHeader = r < hr || c < hc;
     if (role == Qt::FontRole) {
         const bool total =
-            (r >= hr && m_p->m_rowLevels > 0 && m_p->m_rowHeaders[size_t(r - hr)].total)
-            || (c >= hc && m_p->m_colLevels > 0 && m_p->m_colHeaders[size_t(c - hc)].total);
+            (r >= hr && t.rowLevels > 0 && t.rowHeaders[size_t(r - hr)].total)
+            || (c >= hc && t.columnLevels > 0 && t.columnHeaders[size_t(c - hc)].total);
         if (inHeader || total) {
             QFont f;
             f.setBold(true);
@@ -42,19 +43,19 @@ QVariant PivotModel::data(const QModelIndex &idx, int role) const
         return {};
     if (r < hr && c < hc) {
         // Corner: the row fields' captions on the data caption row.
-        if (r == hr - 1 && c < m_p->m_rowCaptions.size())
-            return m_p->m_rowCaptions[c];
+        if (r == hr - 1 && c < t.rowCaptions.size())
+            return t.rowCaptions[c];
         return {};
     }
     if (r < hr) {
         const int col = c - hc;
-        const PivotHeader &h = m_p->m_colHeaders[size_t(col)];
+        const PivotHeader &h = t.columnHeaders[size_t(col)];
         if (r == hr - 1)
-            return m_p->m_dataCaptions.value(h.dataField);
-        return PivotGrid::levelText(m_p->m_colHeaders, col, r);
+            return t.dataCaptions.value(h.dataField);
+        return dataset::PivotResult::levelText(t.columnHeaders, col, r);
     }
     if (c < hc)
-        return PivotGrid::levelText(m_p->m_rowHeaders, r - hr, c);
+        return dataset::PivotResult::levelText(t.rowHeaders, r - hr, c);
     return m_p->cellTextAt(r - hr, c - hc);
 }
 

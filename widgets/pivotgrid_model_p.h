@@ -15,8 +15,8 @@ class PivotModel : public QAbstractTableModel
 public:
     explicit PivotModel(PivotGrid *p) : QAbstractTableModel(p), m_p(p) {}
 
-    int headerRows() const { return m_p->m_colLevels + 1; }
-    int headerCols() const { return std::max(m_p->m_rowLevels, 1); }
+    int headerRows() const { return table().columnLevels + 1; }
+    int headerCols() const { return std::max(table().rowLevels, 1); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -27,6 +27,8 @@ public:
     QVariant data(const QModelIndex &idx, int role) const override;
 
 private:
+    // The table as last computed: the model is reset around each computation.
+    const dataset::PivotResult &table() const { return m_p->m_table.lastResult(); }
     PivotGrid *m_p;
 };
 

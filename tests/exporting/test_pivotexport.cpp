@@ -3,6 +3,7 @@
 #include "testsupport.h"
 
 #include "exporting/pivotexport.h"
+#include "widgets/pivotgrid.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,14 @@
 #pragma once
 // The running summary of one data field in one pivot cell.
 
-#include "datasetmodel.h"
+#include "summary.h"
+
+#include <QtGlobal>
 
 #include <algorithm>
 #include <limits>
 
-namespace widgets::pivot {
+namespace dataset::pivot {
 
 // add() runs for every source row and data field: kept inline.
 struct Acc
@@ -34,4 +36,4 @@ struct Acc
     bool value(SummaryKind k, double *out) const;
 };
 
-} // namespace widgets::pivot
+} // namespace dataset::pivot

@@ -1,6 +1,6 @@
-#include "pivotgrid_acc_p.h"
+#include "pivot_acc_p.h"
 
-namespace widgets::pivot {
+namespace dataset::pivot {
 
 bool Acc::value(SummaryKind k, double *out) const
 {
@@ -29,4 +29,4 @@ bool Acc::value(SummaryKind k, double *out) const
     return false;
 }
 
-} // namespace widgets::pivot
+} // namespace dataset::pivot

@@ -1,7 +1,7 @@
 #pragma once
 // The distinct shown texts of one pivot field, met once per source row while the table is computed.
 
-#include "dbaccess/dbaccess.h"
+#include "pivottable.h"
 
 #include <QHash>
 #include <QString>
@@ -9,11 +9,12 @@
 #include <cstring>
 #include <vector>
 
-namespace widgets::pivot {
+namespace dataset::pivot {
 
 // The distinct shown texts of one field: a value's raw text maps to the id of its shown text.
 struct Dict
 {
+    const ValueText *show = nullptr; // the table's formatter
     QString format;
     // Raw values to shown texts: numbers and times by a 64-bit key, texts by themselves (one field
     // holds one type, so the keys of different types never meet).
@@ -119,4 +120,4 @@ struct Cache
     std::vector<FieldCache> fields;  // by the field's index in the pivot
 };
 
-} // namespace widgets::pivot
+} // namespace dataset::pivot

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace widgets::pivot {
+namespace dataset::pivot {
 
 // A map of 64-bit keys to ids, probed in one flat array: met once per source row and level, so it
 // must cost a few nanoseconds. Keys are two non-negative ints, never all ones.
@@ -103,4 +103,4 @@ struct Trie
     }
 };
 
-} // namespace widgets::pivot
+} // namespace dataset::pivot

@@ -1,12 +1,10 @@
-#include "pivotgrid_dict_p.h"
-
-#include "format.h"
+#include "pivot_dict_p.h"
 
 #include <QCollator>
 
 #include <algorithm>
 
-namespace widgets::pivot {
+namespace dataset::pivot {
 
 using dbaccess::Type;
 using dbaccess::Value;
@@ -28,7 +26,7 @@ bool isTemporal(Type t)
 
 int Dict::textId(const Value &v)
 {
-    return idOfText(v.isNull() ? QString() : formatValue(v, format), v);
+    return idOfText(v.isNull() ? QString() : (*show)(v, format), v);
 }
 
 // Header order: empty values first, numbers by value, dates and times by time, texts the way the
@@ -103,4 +101,4 @@ void Dict::sort()
         rank[size_t(ids[i])] = int(i);
 }
 
-} // namespace widgets::pivot
+} // namespace dataset::pivot
