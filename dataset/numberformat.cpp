@@ -189,4 +189,60 @@ QString formatNumberMask(const dbaccess::Decimal &v, const QString &mask, const 
     return layout(digits, negative && !useAbs, m, style);
 }
 
+QLocale plantLocale()
+{
+    static const QLocale loc(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia);
+    return loc;
+}
+
+const NumberMaskStyle &plantNumberStyle()
+{
+    static const NumberMaskStyle style = [] {
+        NumberMaskStyle st;
+        st.decimalPoint = plantLocale().decimalPoint();
+        st.groupSeparator = plantLocale().groupSeparator();
+        return st;
+    }();
+    return style;
+}
+
+bool parseNumberText(const QString &text, QString *plain, const QLocale &loc)
+{
+    QString t = text.trimmed();
+    t.remove(' ');
+    if (t.isEmpty())
+        return false;
+    const QString group = loc.groupSeparator();
+    const int lastDot = int(t.lastIndexOf('.'));
+    const int lastComma = int(t.lastIndexOf(','));
+    if (lastDot >= 0 && lastComma >= 0) {
+        // Both present: the last one is the decimal mark, the other groups thousands.
+        const QChar dec = lastDot > lastComma ? '.' : ',';
+        t.remove(dec == '.' ? ',' : '.');
+        t.replace(dec, '.');
+    } else {
+        t.replace(',', '.');
+    }
+    if (!group.isEmpty() && group != QStringLiteral(".") && group != QStringLiteral(","))
+        t.remove(group);
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    // "nan", "inf" and a number beyond the doubles ("1e309") are no measurement.
+    if (!ok || !std::isfinite(v))
+        return false;
+    if (plain)
+        *plain = t;
+    return true;
+}
+
+bool parseNumber(const QString &text, double *out, const QLocale &loc)
+{
+    QString plain;
+    if (!parseNumberText(text, &plain, loc))
+        return false;
+    if (out)
+        *out = plain.toDouble();
+    return true;
+}
+
 } // namespace dataset

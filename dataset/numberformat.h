@@ -4,11 +4,12 @@
 // for the group separator and the decimal point the caller names, never literal characters; text
 // outside the placeholders (or quoted) is kept before or after the number.
 //
-// The one mask formatter: the grid's cells, footers and exports and the report engine's display
-// formats all go through it.
+// The one mask formatter: the grid's cells, footers and exports, the report engine's display formats
+// and the texts the rules compose all go through it; the one reading of a typed number is here too.
 
 #include "dbaccess/dbaccess.h"
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,11 @@ struct NumberMaskStyle
     int maxIntegerDigits = -1;
 };
 
+// The plant reads numbers the Serbian way: "." groups thousands and "," separates decimals (Serbian,
+// Latin, Serbia), and its masks' placeholders stand for those.
+QLocale plantLocale();
+const NumberMaskStyle &plantNumberStyle();
+
 // The mask's sections: "0.0;(0.0)" gives "0.0" and "(0.0)". A quoted ";" is text.
 QStringList numberMaskSections(const QString &mask);
 
@@ -40,5 +46,13 @@ QStringList numberMaskSections(const QString &mask);
 QString formatNumberMask(double value, const QString &mask, const NumberMaskStyle &style = {});
 QString formatNumberMask(const dbaccess::Decimal &value, const QString &mask,
                          const NumberMaskStyle &style = {});
+
+// Reads a number typed by a user: "1.234,5", "1234,5" and "1234.5" all give 1234.5 (of "." and ","
+// the last one is the decimal mark, the other groups thousands; spaces are ignored, so is a locale's
+// group separator that is neither). Refuses "nan", infinities and numbers beyond the doubles ("1e309").
+bool parseNumber(const QString &text, double *out, const QLocale &loc = plantLocale());
+// The same reading as plain text ("1.234,5" gives "1234.5"), for fields that keep exact digits
+// (integers, numeric(p,s)): a double cannot hold 12345678901234567890.
+bool parseNumberText(const QString &text, QString *plain, const QLocale &loc = plantLocale());
 
 } // namespace dataset

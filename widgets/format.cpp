@@ -13,8 +13,7 @@ using dbaccess::Value;
 
 QLocale plantLocale()
 {
-    static const QLocale loc(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia);
-    return loc;
+    return dataset::plantLocale();
 }
 
 namespace {
@@ -30,9 +29,8 @@ dataset::NumberMaskStyle makeStyle(const QLocale &loc)
 // A grid formats every cell it shows: the plant's separators are looked up once.
 const dataset::NumberMaskStyle &styleOf(const QLocale &loc, dataset::NumberMaskStyle &other)
 {
-    static const dataset::NumberMaskStyle plant = makeStyle(plantLocale());
     if (loc == plantLocale())
-        return plant;
+        return dataset::plantNumberStyle();
     other = makeStyle(loc);
     return other;
 }
@@ -181,41 +179,12 @@ QString spreadsheetDateFormat(const QString &mask)
 
 bool parseNumberText(const QString &text, QString *plain, const QLocale &loc)
 {
-    QString t = text.trimmed();
-    t.remove(' ');
-    if (t.isEmpty())
-        return false;
-    const QString group = loc.groupSeparator();
-    const int lastDot = int(t.lastIndexOf('.'));
-    const int lastComma = int(t.lastIndexOf(','));
-    if (lastDot >= 0 && lastComma >= 0) {
-        // Both present: the last one is the decimal mark, the other groups thousands.
-        const QChar dec = lastDot > lastComma ? '.' : ',';
-        t.remove(dec == '.' ? ',' : '.');
-        t.replace(dec, '.');
-    } else {
-        t.replace(',', '.');
-    }
-    if (!group.isEmpty() && group != QStringLiteral(".") && group != QStringLiteral(","))
-        t.remove(group);
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    // "nan", "inf" and a number beyond the doubles ("1e309") are no measurement.
-    if (!ok || !std::isfinite(v))
-        return false;
-    if (plain)
-        *plain = t;
-    return true;
+    return dataset::parseNumberText(text, plain, loc);
 }
 
 bool parseNumber(const QString &text, double *out, const QLocale &loc)
 {
-    QString plain;
-    if (!parseNumberText(text, &plain, loc))
-        return false;
-    if (out)
-        *out = plain.toDouble();
-    return true;
+    return dataset::parseNumber(text, out, loc);
 }
 
 bool parseDate(const QString &text, QDate *out)

@@ -31,7 +31,7 @@ QString spreadsheetNumberFormat(const QString &mask);
 // A date mask in spreadsheet notation ("dd.mm.yyyy hh:mm").
 QString spreadsheetDateFormat(const QString &mask);
 // Reads a number typed by a user: "1.234,5", "1234,5" and "1234.5" all give 1234.5. Refuses "nan",
-// infinities and numbers beyond the doubles ("1e309").
+// infinities and numbers beyond the doubles ("1e309"). The reading is dataset::parseNumber's.
 bool parseNumber(const QString &text, double *out, const QLocale &loc = plantLocale());
 // The same reading as plain text ("1.234,5" gives "1234.5"), for fields that keep exact digits
 // (integers, numeric(p,s)): a double cannot hold 12345678901234567890.

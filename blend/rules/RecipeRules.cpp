@@ -7,12 +7,17 @@ namespace recipe {
 std::optional<double> linePercentage(double brojBala, double ukupnoBala)
 {
     // Both as numbers with four decimals; the quotient keeps four decimals and is cut, not rounded.
-    const __int128 b = std::llround(brojBala * 10000.0);
-    const __int128 t = std::llround(ukupnoBala * 10000.0);
-    if (t == 0)
+    using dbaccess::Decimal;
+    using dbaccess::Rounding;
+    const dbaccess::DecimalResult hundredfold
+        = Decimal::multiply(Decimal::fromDouble(brojBala, 4), Decimal{100, 0}, 4, Rounding::TowardZero);
+    if (!hundredfold)
         return std::nullopt;
-    const __int128 units = b * 100 * 10000 / t;
-    return double(qint64(units)) / 10000.0;
+    const dbaccess::DecimalResult share
+        = Decimal::divide(*hundredfold, Decimal::fromDouble(ukupnoBala, 4), 4, Rounding::TowardZero);
+    if (!share)
+        return std::nullopt; // no total (or a share beyond any count of bales)
+    return share->toDouble();
 }
 
 void TotalCheck::loaded(double zbir)

@@ -14,7 +14,8 @@
 namespace recipe {
 
 // A line's share of the total: bales * 100 / total in fixed point with four decimals, the division
-// truncating. No total (0) gives none: the line keeps the percentage it has.
+// truncating. No total (0) gives none: the line keeps the percentage it has (so does a share beyond
+// what a number of four decimals holds).
 std::optional<double> linePercentage(double brojBala, double ukupnoBala);
 
 // The bales of the lines against the recipe's total. Only an entry counts: lines loaded from the

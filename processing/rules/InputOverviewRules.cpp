@@ -87,16 +87,6 @@ bool hasPrice(List list)
     return list != List::PoProizvodjacima;
 }
 
-// Divides by 10^digits, half away from zero.
-__int128 roundOff(__int128 units, int digits)
-{
-    __int128 p = 1;
-    for (int i = 0; i < digits; ++i)
-        p *= 10;
-    const __int128 half = p / 2;
-    return units >= 0 ? (units + half) / p : -((-units + half) / p);
-}
-
 } // namespace
 
 QString sql(List list)
@@ -133,7 +123,8 @@ void defineList(DataSet &ds, dbaccess::Connection *con, List list)
             cols->neto = d.fieldIndex("neto_tezina");
         }
         const Value tezina = d.field(cols->tezina).value();
-        d.field(cols->vrednost).setValue(vrednost(tezina, d.field(cols->cena).value()));
+        const std::optional<Decimal> v = vrednost(tezina, d.field(cols->cena).value());
+        d.field(cols->vrednost).setValue(v ? Value(*v) : Value());
         d.field(cols->neto).setValue(netoTezina(tezina, d.field(cols->ambalaza).value()));
     });
 }
@@ -144,12 +135,15 @@ void reopen(DataSet &ds, const QDate &od, const QDate &doDatuma)
                   {"doc", SifraDokumentaBatcha}});
 }
 
-Decimal vrednost(const Value &tezina, const Value &cena)
+std::optional<Decimal> vrednost(const Value &tezina, const Value &cena)
 {
-    const __int128 t = tezina.isNull() ? 0 : tezina.toDecimal(4).units;
-    const __int128 c = cena.isNull() ? 0 : cena.toDecimal(4).units;
-    const __int128 four = roundOff(t * c, 4); // the product as a four-decimal number
-    return Decimal{qint64(roundOff(four, 2)), 2};
+    using dbaccess::Rounding;
+    const Decimal t = tezina.isNull() ? Decimal{0, 4} : tezina.toDecimal(4);
+    const Decimal c = cena.isNull() ? Decimal{0, 4} : cena.toDecimal(4);
+    const dbaccess::DecimalResult four = Decimal::multiply(t, c, 4, Rounding::HalfAwayFromZero);
+    if (!four)
+        return std::nullopt;
+    return *four->rescaled(2, Rounding::HalfAwayFromZero);
 }
 
 double netoTezina(const Value &tezina, const Value &ambalaza)
@@ -179,8 +173,15 @@ Totals totals(DataSet &ds)
         add(r, ambalaza, t.ambalaza);
         add(r, netomasa, t.netomasa);
         add(r, neto, t.netoTezina);
-        if (vred >= 0)
-            t.vrednost.units += ds.value(r, vred).toDecimal(2).units;
+        if (vred >= 0) {
+            // A row without a value, or one the sum can no longer hold, is counted instead.
+            const Value v = ds.value(r, vred);
+            qint64 sum = 0;
+            if (v.isNull() || __builtin_add_overflow(t.vrednost.units, v.toDecimal(2).units, &sum))
+                ++t.bezVrednosti;
+            else
+                t.vrednost.units = sum;
+        }
     }
     return t;
 }

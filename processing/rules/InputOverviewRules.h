@@ -34,8 +34,9 @@ void defineList(dataset::DataSet &ds, dbaccess::Connection *con, List list);
 void reopen(dataset::DataSet &ds, const QDate &od, const QDate &doDatuma);
 
 // Weight times price as two fixed-point numbers of four decimals: their product kept to four decimals,
-// then to two (half away from zero both times). A null counts as 0.
-dbaccess::Decimal vrednost(const dbaccess::Value &tezina, const dbaccess::Value &cena);
+// then to two (half away from zero both times). A null counts as 0. A product beyond what a number of
+// four decimals holds in 64 bits (about 9.2e14) gives none: the row's value stays empty.
+std::optional<dbaccess::Decimal> vrednost(const dbaccess::Value &tezina, const dbaccess::Value &cena);
 // The measured weight less the packaging; a null counts as 0.
 double netoTezina(const dbaccess::Value &tezina, const dbaccess::Value &ambalaza);
 
@@ -49,6 +50,7 @@ struct Totals
     double netomasa = 0;
     double netoTezina = 0;
     dbaccess::Decimal vrednost{0, 2};
+    int bezVrednosti = 0; // rows left out of vrednost: an empty value, or one the sum cannot hold
 };
 Totals totals(dataset::DataSet &ds);
 

@@ -1,6 +1,6 @@
 #include "IntakeRules.h"
 
-#include "PlantNumber.h"
+#include "dataset/numberformat.h"
 #include "ProcessingCodes.h"
 
 #include <QLocale>
@@ -236,7 +236,7 @@ bool IntakeRules::isScan(const QString &text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return false;
-    return !plantnumber::isNumber(t) || findBale(t).has_value();
+    return !dataset::parseNumber(t, nullptr) || findBale(t).has_value();
 }
 
 std::optional<IntakeMessage> unreadWeightRefusal(const IntakeParams &params, double w,

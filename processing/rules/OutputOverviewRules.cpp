@@ -1,5 +1,7 @@
 #include "OutputOverviewRules.h"
 
+#include "dataset/listdefiner.h"
+
 using dataset::DataSet;
 using SummaryKind = outputoverview::SumKind;
 
@@ -48,34 +50,24 @@ const char *const kSapIzlazSql
 
 #undef OUT_PERIOD
 
-namespace {
-void define(DataSet &ds, dbaccess::Connection *con, const char *name, const char *sql)
-{
-    ds.setObjectName(name);
-    ds.setConnection(con);
-    ds.setSql(sql);
-}
-} // namespace
-
 void defineKutije(DataSet &ds, dbaccess::Connection *con)
 {
-    define(ds, con, "cdsKutije", kKutijeSql);
-    ds.setKeyFields("ID");
+    dataset::ListDefiner{con}(ds, "cdsKutije", kKutijeSql, "ID");
 }
 
 void defineObrada(DataSet &ds, dbaccess::Connection *con, const char *name)
 {
-    define(ds, con, name, kObradaSql);
+    dataset::ListDefiner{con}(ds, name, kObradaSql);
 }
 
 void definePotrosnja(DataSet &ds, dbaccess::Connection *con)
 {
-    define(ds, con, "cdsPotrosnja", kPotrosnjaSql);
+    dataset::ListDefiner{con}(ds, "cdsPotrosnja", kPotrosnjaSql);
 }
 
 void defineSapIzlaz(DataSet &ds, dbaccess::Connection *con)
 {
-    define(ds, con, "cdsSapIzlaz", kSapIzlazSql);
+    dataset::ListDefiner{con}(ds, "cdsSapIzlaz", kSapIzlazSql);
 }
 
 int obrisanoFor(Qt::CheckState state)

@@ -3,7 +3,7 @@
 #include "BatchRules.h"
 #include "CaseRules.h"
 #include "ProcessingCodes.h"
-#include "PlantNumber.h"
+#include "dataset/numberformat.h"
 
 #include <QDate>
 #include <QHash>
@@ -19,13 +19,18 @@ using dbaccess::Value;
 
 namespace trace {
 
-namespace {
-
-// Kilograms as "###,###,##0.00", values as "###,###,##0.00##".
-QString kgText(double v)
+QString kgText(double kg)
 {
-    return plantnumber::text(v, 2, 2);
+    return dataset::formatNumberMask(kg, kKgMask, dataset::plantNumberStyle());
 }
+
+QString valueText(const Value &v)
+{
+    return v.isNull() ? QStringLiteral("-")
+                      : dataset::formatNumberMask(v.toDouble(), kValueMask, dataset::plantNumberStyle());
+}
+
+namespace {
 
 QString dateText(const Value &v)
 {
@@ -35,11 +40,6 @@ QString dateText(const Value &v)
 QString timeText(const Value &v)
 {
     return v.isNull() ? QString() : v.toDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
-}
-
-QString num(const Value &v)
-{
-    return v.isNull() ? QStringLiteral("-") : plantnumber::text(v.toDouble(), 2, 4);
 }
 
 // "blend %1" with the value, or nothing for a null value.
@@ -656,8 +656,8 @@ void TraceRules::addLab(Node &into, qint64 batchId, qint64 caseId)
             m.open();
             while (m.next()) {
                 Node it = section(joined({m.value(1).toString(), m.value(2).toString(),
-                                          QStringLiteral("količina %1").arg(num(m.value(3))),
-                                          QStringLiteral("%1 %").arg(num(m.value(4)))}));
+                                          QStringLiteral("količina %1").arg(valueText(m.value(3))),
+                                          QStringLiteral("%1 %").arg(valueText(m.value(4)))}));
                 it.kind = NodeKind::LabItem;
                 it.count = -1;
                 items[m.value(0).toInt64()].push_back(it);
@@ -677,16 +677,16 @@ void TraceRules::addLab(Node &into, qint64 batchId, qint64 caseId)
                     continue;
                 QString values;
                 switch (q.value("VRSTA_TRANSAKCIJE").toInt()) {
-                case 1: values = QStringLiteral("vlaga %1 %").arg(num(q.value("VLAGA"))); break;
+                case 1: values = QStringLiteral("vlaga %1 %").arg(valueText(q.value("VLAGA"))); break;
                 case 2:
                     values = QStringLiteral("vlaga %1 %, temperatura %2")
-                                 .arg(num(q.value("VLAGA")), num(q.value("TEMPERATURA")));
+                                 .arg(valueText(q.value("VLAGA")), valueText(q.value("TEMPERATURA")));
                     break;
                 case 3:
                     values = QStringLiteral("nikotin %1, šećer %2")
-                                 .arg(num(q.value("NICOTIN")), num(q.value("SUGAR")));
+                                 .arg(valueText(q.value("NICOTIN")), valueText(q.value("SUGAR")));
                     break;
-                default: values = QStringLiteral("količina %1").arg(num(q.value("KOLICINA"))); break;
+                default: values = QStringLiteral("količina %1").arg(valueText(q.value("KOLICINA"))); break;
                 }
                 Node r;
                 r.kind = NodeKind::LabRecord;
@@ -724,9 +724,9 @@ void TraceRules::addLab(Node &into, qint64 batchId, qint64 caseId)
                              QStringLiteral("tacna %1").arg(h.value("BROJ_TACNE").toString()),
                              opt("kutija %1", h.value("BROJ_KUTIJE")),
                              QStringLiteral("vlaga H %1 %, M %2 %")
-                                 .arg(num(h.value("VLAGA_H")), num(h.value("VLAGA_M"))),
+                                 .arg(valueText(h.value("VLAGA_H")), valueText(h.value("VLAGA_M"))),
                              QStringLiteral("target %1 (%2 - %3)")
-                                 .arg(num(h.value("VLAGA_TARGET")), num(h.value("LCL")), num(h.value("UCL"))),
+                                 .arg(valueText(h.value("VLAGA_TARGET")), valueText(h.value("LCL")), valueText(h.value("UCL"))),
                              opt("smena %1", h.value("IDSMENE"))});
             oven.children.push_back(t);
             oven.count += 1;

@@ -85,6 +85,13 @@ QString notFoundText(const QString &number);
 // The report's title: "Izveštaj o sledljivosti".
 QString reportTitle();
 
+// Numbers in the nodes' texts, through the screens' masks with the plant's separators: kilograms as
+// "###,###,##0.00" ("1.234,50"), measured values as "###,###,##0.00##" ("12,3457"), a null as "-".
+inline const QString kKgMask = QStringLiteral("###,###,##0.00");
+inline const QString kValueMask = QStringLiteral("###,###,##0.00##");
+QString kgText(double kg);
+QString valueText(const dbaccess::Value &v);
+
 // Captions of the tree's columns, in order.
 inline const char *const kColumnOpis = "Sledljivost";
 inline const char *const kColumnKomada = "Komada";

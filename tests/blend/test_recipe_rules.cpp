@@ -62,6 +62,9 @@ void TestRecipeRules::percentage_data()
     QTest::newRow("fractions of a bale") << 0.5 << 7.0 << std::optional<double>(7.1428);
     QTest::newRow("no bales") << 0.0 << 9.0 << std::optional<double>(0.0);
     QTest::newRow("no total: untouched") << 5.0 << 0.0 << std::optional<double>();
+    // 0.03 / 200 is 0.00015, a tie at the fifth decimal: cut to 0.0001 (not 0.0002).
+    QTest::newRow("a tie is cut as well") << 0.0003 << 200.0 << std::optional<double>(0.0001);
+    QTest::newRow("a negative share is cut toward zero") << -2.0 << 3.0 << std::optional<double>(-66.6666);
 }
 
 void TestRecipeRules::percentage()

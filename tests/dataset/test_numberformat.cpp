@@ -37,6 +37,9 @@ private slots:
     void decimal_data();
     void decimal();
     void sections();
+    void plantStyle();
+    void reading_data();
+    void reading();
 };
 
 void TestNumberFormat::number_data()
@@ -103,6 +106,51 @@ void TestNumberFormat::decimal()
     QFETCH(QString, mask);
     QFETCH(QString, expected);
     QCOMPARE(dataset::formatNumberMask(dbaccess::Decimal{units, scale}, mask, grid()), expected);
+}
+
+void TestNumberFormat::plantStyle()
+{
+    // The plant's separators are the grid's: "." groups thousands, "," separates decimals.
+    QCOMPARE(dataset::plantNumberStyle().decimalPoint, grid().decimalPoint);
+    QCOMPARE(dataset::plantNumberStyle().groupSeparator, grid().groupSeparator);
+    QCOMPARE(dataset::formatNumberMask(-1234.5, "###,###,##0.00##", dataset::plantNumberStyle()),
+             QString("-1.234,50"));
+}
+
+void TestNumberFormat::reading_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("plain"); // empty: not a number
+    QTest::newRow("Serbian") << "1.234,5" << "1234.5";
+    QTest::newRow("comma only") << "1234,5" << "1234.5";
+    QTest::newRow("point only") << "1234.5" << "1234.5";
+    QTest::newRow("the last mark is the decimal one") << "1,234.5" << "1234.5";
+    QTest::newRow("spaces") << " 12 345 " << "12345";
+    QTest::newRow("negative") << "-3,25" << "-3.25";
+    QTest::newRow("leading zeros kept") << "00012" << "00012";
+    QTest::newRow("more digits than a double holds") << "12345678901234567890" << "12345678901234567890";
+    QTest::newRow("exponent") << "1e3" << "1e3";
+    QTest::newRow("barcode") << "26A00003" << "";
+    QTest::newRow("two commas") << "1,2,3" << "";
+    QTest::newRow("nan") << "nan" << "";
+    QTest::newRow("infinity") << "-inf" << "";
+    QTest::newRow("beyond the doubles") << "1e309" << "";
+    QTest::newRow("empty") << "  " << "";
+    QTest::newRow("a mark alone") << "," << "";
+}
+
+void TestNumberFormat::reading()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, plain);
+    QString text;
+    QCOMPARE(dataset::parseNumberText(typed, &text), !plain.isEmpty());
+    double v = -1;
+    QCOMPARE(dataset::parseNumber(typed, &v), !plain.isEmpty());
+    if (plain.isEmpty())
+        return;
+    QCOMPARE(text, plain);
+    QCOMPARE(v, plain.toDouble());
 }
 
 void TestNumberFormat::sections()

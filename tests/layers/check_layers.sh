@@ -37,6 +37,26 @@ for header in OD_ObradaDuvanaPressa2.h Interaction.h widgets/format.h widgets/da
 done
 build vesk_processing_rules || { tail -30 "$scratch/build.log"; fail "processing/rules does not build again"; }
 
+# The other rules libraries, one unit each: a screen header of its own area and the door for dialogs.
+#   target unit screen-header
+for case in "vesk_lab_rules lab/rules/HearsonRules.cpp OD_Hearson.h" \
+            "vesk_blend_rules blend/rules/RecipeRules.cpp OD_RecepturaBlenda.h" \
+            "vesk_warehouse_rules warehouse/rules/BaleEntryRules.cpp MG_UnosBalaMg.h" \
+            "vesk_setup_rules setup/rules/SetupRules.cpp OD_setup_grade.h"; do
+    set -- $case
+    target=$1
+    rule="$scratch/src/$2"
+    build "$target" || { tail -30 "$scratch/build.log"; fail "the untouched copy does not build $target"; }
+    cp "$rule" "$scratch/rule.cpp.orig"
+    for header in "$3" Interaction.h; do
+        printf '\n#include "%s"\n' "$header" >> "$rule"
+        if build "$target"; then fail "$2 including $header built"; fi
+        grep -q "$header: No such file" "$scratch/build.log" || { tail -20 "$scratch/build.log"; fail "the failure does not name $header"; }
+        cp "$scratch/rule.cpp.orig" "$rule"
+    done
+    build "$target" || { tail -30 "$scratch/build.log"; fail "$target does not build again"; }
+done
+
 # 3. The database layer reaching up to the shell by a bare name.
 printf '\n#include "OD_DM.h"\n' >> "$scratch/src/dbaccess/value.cpp"
 if build vesk_dbaccess; then fail "dbaccess/ including the shell's OD_DM.h built"; fi

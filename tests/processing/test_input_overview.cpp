@@ -232,6 +232,7 @@ private slots:
     void vrednost_data();
     void vrednost();
     void listsOfThePeriod();
+    void valueBeyondTheRange();
     void reversedPeriodGivesEmptyTabs();
     void pivotTotals();
     void pivotFetchCancelled();
@@ -335,6 +336,14 @@ void TestInputOverview::vrednost_data()
     QTest::newRow("no price") << "52.1234" << "" << "0.00";
     QTest::newRow("no weight") << "" << "3.2000" << "0.00";
     QTest::newRow("beyond 64 bits before rounding") << "99999999.9999" << "9999.9999" << "999999989999.00";
+    QTest::newRow("negative half a para, away from zero") << "-1.0050" << "1.0000" << "-1.01";
+    // -0.004950 is a tie at four decimals: -0.0050 first, so -0.01 (not -0.00).
+    QTest::newRow("negative tie at four decimals") << "-0.0099" << "0.5000" << "-0.01";
+    // A four-decimal number in 64 bits ends at 922337203685477.5807.
+    QTest::newRow("the largest value") << "92233720368.5477" << "10000.0000" << "922337203685477.00";
+    // Beyond it no value (empty), rather than one wrapped around.
+    QTest::newRow("beyond the range: none") << "92233720368.5478" << "10000.0000" << "";
+    QTest::newRow("beyond the range, negative: none") << "-99999999999.9999" << "99999.0000" << "";
 }
 
 void TestInputOverview::vrednost()
@@ -343,9 +352,12 @@ void TestInputOverview::vrednost()
     QFETCH(QString, cena);
     QFETCH(QString, expected);
     auto value = [](const QString &s) { return s.isEmpty() ? Value() : Value(Decimal::fromString(s, 4)); };
-    const Decimal v = inputoverview::vrednost(value(tezina), value(cena));
-    QCOMPARE(v.scale, 2);
-    QCOMPARE(v.toString(), expected);
+    const std::optional<Decimal> v = inputoverview::vrednost(value(tezina), value(cena));
+    QCOMPARE(v.has_value(), !expected.isEmpty());
+    if (!v)
+        return;
+    QCOMPARE(v->scale, 2);
+    QCOMPARE(v->toString(), expected);
 }
 
 void TestInputOverview::listsOfThePeriod()
@@ -386,6 +398,7 @@ void TestInputOverview::listsOfThePeriod()
     // The footer sums what the list's own totals give, with the footer's masks.
     const inputoverview::Totals t1 = inputoverview::totals(f->cdsPoBatchevima);
     QCOMPARE(t1.vrednost.toString(), QString("605.24"));
+    QCOMPARE(t1.bezVrednosti, 0);
     QString mask;
     QTRY_COMPARE(footer(f->cxGridBatch, "BROJ_BALA", &mask), 6.0);
     QCOMPARE(mask, QString("###,###,#0"));
@@ -426,6 +439,36 @@ void TestInputOverview::listsOfThePeriod()
     QCOMPARE(mask, QString("###,###,#0"));
     QCOMPARE(footer(f->cxGridKooperanti, "BROJ_BALA"), 5.0);
     QVERIFY(!f->cxGridKooperanti->visibleCaptions().contains("Datum rada"));
+    QVERIFY(m_ui->calls().empty());
+}
+
+void TestInputOverview::valueBeyondTheRange()
+{
+    // A class priced at the column's top and a bale of 99 999 kg of it in batch 1: 9.99e15 dinars,
+    // beyond a four-decimal number.
+    m_fx->db().exec("insert into TSISTEMKLASACENA (KLASACENAID, KLASA, CENA, CENASTIMULACIJE, SORTAID, OZNAKA, "
+                    "PRASINA, SAP_MATNUM) values (103, 'Probna', 99999999999.9999, 0, 1, 'P', 1, '100009')");
+    const Bale huge{7014, 700, "L11", "99999", 3, 1, 103, 100, 1200, 99000, 1, 103, 1200};
+    m_fx->db().exec(itemSql(huge));
+    m_fx->db().exec(warehouseBaleSql(huge));
+    m_fx->db().exec(purchaseBaleSql(huge));
+    auto *f = screen();
+    pregled(0);
+    DataSet &list = f->cdsPoBatchevima;
+    QCOMPARE(list.recordCount(), 6);
+    int row = -1;
+    for (int r = 0; r < list.recordCount(); ++r)
+        if (list.value(r, "KLASA").toString() == "Probna")
+            row = r;
+    QVERIFY(row >= 0);
+    // Its value is empty, the row itself is listed with its weight.
+    QVERIFY(list.value(row, "vrednost").isNull());
+    QCOMPARE(list.value(row, "TEZINA").toDouble(), 99999.0);
+    // The sums leave it out and say so; the other rows' value is what it was.
+    const inputoverview::Totals t = inputoverview::totals(list);
+    QCOMPARE(t.bezVrednosti, 1);
+    QCOMPARE(t.vrednost.toString(), QString("605.24"));
+    QVERIFY(std::abs(t.tezina - 100197.8734) < 1e-6);
     QVERIFY(m_ui->calls().empty());
 }
 

@@ -4,8 +4,6 @@
 #include "savecore/scannedcode.h"
 #include "savecore/numbered.h"
 
-#include <cmath>
-
 using dataset::DataSet;
 using dataset::Field;
 using dbaccess::Value;
@@ -29,27 +27,29 @@ Value firstValue(dbaccess::Query &q)
 
 // --- fixed point ---
 
-qint64 divideHalfEven(__int128 num, qint64 den)
+namespace {
+using dbaccess::Decimal;
+using dbaccess::DecimalResult;
+using dbaccess::Rounding;
+
+Decimal fixed4(Fixed4 units)
 {
-    __int128 q = num / den;
-    __int128 r = num % den;
-    if (r < 0) {
-        r += den;
-        q -= 1;
-    }
-    // q <= num/den < q + 1, r = num - q*den in [0, den)
-    const __int128 twice = r * 2;
-    if (twice > den || (twice == den && (q % 2 != 0)))
-        q += 1;
-    return qint64(q);
+    return Decimal{units, 4};
 }
+
+// The units of a step of the rule in the scale it was asked for; a step beyond 64 bits (weights no
+// bale has) gives 0, so its deduction is left out rather than wrapped.
+qint64 unitsOf(const DecimalResult &r)
+{
+    return r ? r->units : 0;
+}
+} // namespace
 
 Fixed4 toFixed4(double v)
 {
     // The stored numbers carry at most four decimals; the double's own error is far below a
     // hundred-thousandth, so the nearest whole in 1e-5 units is exact and a fifth decimal of 5 a tie.
-    const qint64 fifth = qint64(std::llround(v * 100000.0));
-    return divideHalfEven(fifth, 10);
+    return unitsOf(Decimal::fromDouble(v, 5).rescaled(4, Rounding::HalfEven));
 }
 
 double fromFixed4(Fixed4 v)
@@ -69,17 +69,20 @@ BaleWeight baleWeight(const BaleWeightInput &in)
 
     const Fixed4 w1 = bruto - ambalaza;
     if (normPrasina < prasina) {
-        // (dust - norm) * W1 * 0.01: 1e-8 units times 1e-2, back to 1e-4.
-        w.prasinaOdbitak = divideHalfEven(__int128(prasina - normPrasina) * w1, kFixed4One * 100);
+        // (dust - norm) * W1 * 0.01: the hundredth taken as two more decimals of W1.
+        w.prasinaOdbitak = unitsOf(Decimal::multiply(fixed4(prasina - normPrasina), Decimal{w1, 6}, 4,
+                                                     Rounding::HalfEven));
     }
     const Fixed4 w2 = bruto - ambalaza - w.prasinaOdbitak;
     // A norm of 100 per cent or more leaves no dry matter to compare with: no deduction.
     if (normVlaga < vlaga && normVlaga < 100 * kFixed4One) {
-        // F with two decimals, kept in 1e-2 units.
-        const qint64 f100 = divideHalfEven(__int128(100 * kFixed4One - vlaga) * 100, 100 * kFixed4One - normVlaga);
-        w.faktorVlage = f100 * 100;
-        // F * W2: 1e-2 times 1e-4 units, back to 1e-4.
-        w.vlagaOdbitak = w2 - divideHalfEven(__int128(f100) * w2, 100);
+        const DecimalResult f = Decimal::divide(fixed4(100 * kFixed4One - vlaga),
+                                                fixed4(100 * kFixed4One - normVlaga), 2, Rounding::HalfEven);
+        const DecimalResult kept = f ? Decimal::multiply(*f, fixed4(w2), 4, Rounding::HalfEven) : f;
+        if (kept) {
+            w.faktorVlage = f->units * 100;
+            w.vlagaOdbitak = w2 - kept->units;
+        }
     }
     w.neto = bruto - w.prasinaOdbitak - w.vlagaOdbitak - ambalaza;
     return w;

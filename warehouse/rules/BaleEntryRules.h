@@ -19,8 +19,6 @@
 using Fixed4 = qint64;
 inline constexpr Fixed4 kFixed4One = 10000;
 
-// num / den rounded to the nearest whole number, halves to even (den > 0).
-qint64 divideHalfEven(__int128 num, qint64 den);
 // A stored number (at most four decimals meant) in units of 0.0001, the fifth decimal rounded
 // halves to even.
 Fixed4 toFixed4(double v);
@@ -48,7 +46,8 @@ struct BaleWeight
 
 // Dust over the norm deducts its share of the weight without packaging, moisture over the norm the
 // part the factor (100 - moisture) / (100 - norm) takes off what is left; the norms are compared
-// strictly with four decimals, roundings go to the nearest value with halves to even.
+// strictly with four decimals, roundings go to the nearest value with halves to even. A deduction
+// beyond what a number of four decimals holds (no bale's) is left out, never wrapped around.
 BaleWeight baleWeight(const BaleWeightInput &in);
 
 // --- numbers and barcodes ---

@@ -1,26 +1,28 @@
 // The processing rules write and read numbers without the widgets: every text they compose must be
 // the one the screens' formatter gives for the same mask, and every typed text they take for a
-// number must be one the screens read as a number.
+// number must be one the screens read as a number, with the same value.
 
-#include "PlantNumber.h"
+#include "TraceRules.h"
+#include "dataset/numberformat.h"
 #include "widgets/format.h"
 
 #include <QtTest>
 
 #include <limits>
 
-class TestPlantNumber : public QObject
+class TestRuleNumbers : public QObject
 {
     Q_OBJECT
 
 private slots:
     void textAsTheMasks_data();
     void textAsTheMasks();
+    void nullValueText();
     void readingAsTheScreens_data();
     void readingAsTheScreens();
 };
 
-void TestPlantNumber::textAsTheMasks_data()
+void TestRuleNumbers::textAsTheMasks_data()
 {
     QTest::addColumn<double>("value");
     // Weights and lab values as the plant has them: ties at the last decimal, thousands, millions,
@@ -33,14 +35,22 @@ void TestPlantNumber::textAsTheMasks_data()
         QTest::addRow("%.6f", v) << v;
 }
 
-void TestPlantNumber::textAsTheMasks()
+void TestRuleNumbers::textAsTheMasks()
 {
     QFETCH(double, value);
-    QCOMPARE(plantnumber::text(value, 2, 2), widgets::formatNumber(value, "###,###,##0.00"));
-    QCOMPARE(plantnumber::text(value, 2, 4), widgets::formatNumber(value, "###,###,##0.00##"));
+    QCOMPARE(trace::kgText(value), widgets::formatNumber(value, "###,###,##0.00"));
+    QCOMPARE(trace::valueText(dbaccess::Value(value)), widgets::formatNumber(value, "###,###,##0.00##"));
 }
 
-void TestPlantNumber::readingAsTheScreens_data()
+void TestRuleNumbers::nullValueText()
+{
+    QCOMPARE(trace::valueText(dbaccess::Value()), QString("-"));
+    // The plant's separators, not the C locale's.
+    QCOMPARE(trace::kgText(1234.5), QString("1.234,50"));
+    QCOMPARE(trace::valueText(dbaccess::Value(12.34567)), QString("12,3457"));
+}
+
+void TestRuleNumbers::readingAsTheScreens_data()
 {
     QTest::addColumn<QString>("typed");
     for (const char *t : {"1.234,5", "1234,5", "1234.5", " 17 ", "26A00003", "00012", "-3", "1,2,3", "1.2.3",
@@ -48,12 +58,16 @@ void TestPlantNumber::readingAsTheScreens_data()
         QTest::addRow("%s", t) << QString::fromUtf8(t);
 }
 
-void TestPlantNumber::readingAsTheScreens()
+void TestRuleNumbers::readingAsTheScreens()
 {
     QFETCH(QString, typed);
-    double ignored = 0;
-    QCOMPARE(plantnumber::isNumber(typed), widgets::parseNumber(typed, &ignored));
+    double rules = std::numeric_limits<double>::quiet_NaN();
+    double screens = std::numeric_limits<double>::quiet_NaN();
+    const bool read = dataset::parseNumber(typed, &rules);
+    QCOMPARE(read, widgets::parseNumber(typed, &screens));
+    if (read)
+        QCOMPARE(rules, screens);
 }
 
-QTEST_GUILESS_MAIN(TestPlantNumber)
-#include "test_plant_number.moc"
+QTEST_GUILESS_MAIN(TestRuleNumbers)
+#include "test_rule_numbers.moc"
