@@ -96,7 +96,7 @@ public:
             return a;
         };
         add("actPrint", QStringLiteral("Štampaj"), QKeySequence::Print, [this] { printReport(); });
-        add("actSavePdf", QStringLiteral("Snimi kao PDF"), QKeySequence(),
+        add("actSavePdf", QStringLiteral("Snimi kao PDF"), QKeySequence::Save,
             [this] { savePdf(QStringLiteral("Snimi kao PDF")); });
         bar->addSeparator();
         add("actFirst", QStringLiteral("Prva"), QKeySequence(Qt::Key_Home),

@@ -2,9 +2,10 @@
 # The workstation package as a plant installs it: built from the build tree, lintian without an
 # error, the runtime Debian packages as its dependencies, unpacked into a scratch root; the installed
 # vesk-initdb makes a demo database, the installed Vesk starts under Xvfb (no window manager) from an
-# empty directory, takes the login typed through the X server, opens a screen with F4 and ends on
-# SIGTERM, its log in the user's state directory; the installed vesk-report prints a label from the
-# installed templates to PDF.
+# empty directory, takes the login typed through the X server, opens the press with F5, makes a case
+# from the keyboard and saves its label from the preview as PDF (the installed template), ends on
+# SIGTERM and leaves its log in the user's state directory; the installed vesk-report prints the
+# warehouse label from the installed templates to PDF as well.
 #   test_package.sh BUILD_DIR VERSION
 set -eu
 BUILD=$1
@@ -20,6 +21,14 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
+# Waits until the X server gives the keyboard to window $1 (the keys typed next go to it).
+wait_focus() {
+    n=0
+    until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; do
+        n=$((n + 1)); [ $n -gt 600 ] && fail "window $1 ($2) never got the keyboard"
+        sleep 0.1
+    done
+}
 
 # The package.
 (cd "$BUILD" && cpack -G DEB -B "$W/out") > "$W/cpack.log" 2>&1 || { cat "$W/cpack.log"; fail "cpack"; }
@@ -59,6 +68,14 @@ export LD_LIBRARY_PATH="$R/usr/lib/vesk"
 "$R/usr/bin/vesk-initdb" --demo "$W/demo.fdb" > "$W/initdb.log" 2>&1 || { cat "$W/initdb.log"; fail "vesk-initdb --demo"; }
 PASSWORD=$(cat "$W/demo.fdb.admin")
 [ -n "$PASSWORD" ] || fail "no administrator password"
+# The demo's batch 1 being packed and its label set-up of this crop, as a plant has them.
+cat > "$W/plant.sql" <<'SQL'
+update OD_ETIKETE_GP set BERBA = 2026, BC_ORIGIN = '38', SUPPLIER = '86000011' where AKTIVAN = 1;
+update OD_LIST set BC_TYPE = '01', BC_GRADE = '11', BC_PACK_TYPE = '48', STAMPA_BARKODA = 1;
+update MG_ZG set STATUS = 30 where ID = 1;
+commit;
+SQL
+isql-fb -q -user SYSDBA -i "$W/plant.sql" "$W/demo.fdb" > "$W/isql.log" 2>&1 || { cat "$W/isql.log"; fail "isql-fb"; }
 umask 077
 cat > "$W/connections.ini" <<INI
 [T_QUOZ]
@@ -102,7 +119,8 @@ xdotool key Return
 MAIN=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vesk - tobacco processing$' | head -n1)
 [ -n "$MAIN" ] || { cat "$W/vesk.out"; fail "no main window after the login"; }
 LOG="$W/state/vesk/vesk.log"
-# F5 opens the press screen (a modal window of its own) without a click; Esc closes it.
+# F5 opens the press screen (a modal window of its own) without a click.
+wait_focus "$MAIN" "the main window"
 xdotool key F5
 SCREEN=""
 i=0
@@ -110,14 +128,43 @@ while [ -z "$SCREEN" ]; do
     i=$((i + 1)); [ $i -gt 600 ] && { cat "$W/vesk.out"; fail "F5 opened no screen"; }
     for w in $(xdotool search --onlyvisible --pid "$VPID" 2>/dev/null); do
         name=$(xdotool getwindowname "$w" 2>/dev/null || true)
-        case "$name" in "Vesk - tobacco processing"|Prijava|"") ;; *) SCREEN=$name ;; esac
+        case "$name" in "Vesk - tobacco processing"|Prijava|"") ;; *) SCREEN=$name; PRESS=$w ;; esac
     done
     [ -n "$SCREEN" ] || sleep 0.1
 done
 echo "screen opened: $SCREEN"
+wait_focus "$PRESS" "$SCREEN"
+# A case from the keyboard: "Nov nalog (F2)", Case No., the date and the gross as proposed, tare and
+# net typed, Enter on "Štampa GP ": the label's preview from the installed template, saved as PDF
+# with its own key (Ctrl+S), the file named in the file dialog.
+xdotool key F2 Return Return Return ctrl+a
+xdotool type --delay 20 15
+xdotool key Return ctrl+a
+xdotool type --delay 20 183.5
+xdotool key Return Return
+PREVIEW=$(timeout 60 xdotool search --sync --onlyvisible --name '^EtiketaGP.fr3$' | head -n1)
+[ -n "$PREVIEW" ] || { cat "$W/vesk.out"; fail "no preview of the case label"; }
+wait_focus "$PREVIEW" "the preview"
+xdotool key ctrl+s
+DIALOG=$(timeout 60 xdotool search --sync --onlyvisible --name '^Snimi kao PDF$' | head -n1)
+[ -n "$DIALOG" ] || { cat "$W/vesk.out"; fail "no file dialog for the PDF"; }
+wait_focus "$DIALOG" "the file dialog"
+xdotool type --delay 10 "$W/case-label.pdf"
+xdotool key Return
+n=0
+until [ -e "$W/case-label.pdf" ]; do
+    n=$((n + 1)); [ $n -gt 600 ] && fail "the label was not saved as PDF"
+    sleep 0.1
+done
+# The program ends on SIGTERM only once the file is written (the same thread writes it).
 kill -TERM "$VPID"
 wait "$VPID" || fail "Vesk did not end cleanly on SIGTERM: $(cat "$W/vesk.out")"
 VPID=""
+CASE=$(pdftotext "$W/case-label.pdf" -)
+printf '%s' "$CASE" | grep -q "Net kg" || fail "case label text: $CASE"
+printf '%s' "$CASE" | grep -q "183,5" || fail "case label net: $CASE"
+printf '%s' "$CASE" | grep -q "Tare kg" || fail "case label tare: $CASE"
+echo "case label: $(printf '%s' "$CASE" | tr '\n' ' ')"
 
 # What the installed program wrote to its log.
 [ -f "$LOG" ] || fail "no log at $LOG"
