@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <atomic>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,7 +30,7 @@ constexpr qint64 kMinMaxBytes = 4 * 1024;
 struct State
 {
     QMutex mutex;
-    bool timings = false;
+    std::atomic<bool> timings{false}; // asked before every statement: no lock for it
     qint64 maxBytes = kDefaultMaxBytes;
     QString user;
     QStringList secrets;
@@ -112,17 +113,9 @@ void configure(const QString &settingsFile)
     s.endGroup();
 }
 
-void setStatementTimings(bool on)
-{
-    QMutexLocker lock(&state().mutex);
-    state().timings = on;
-}
+void setStatementTimings(bool on) { state().timings = on; }
 
-bool statementTimings()
-{
-    QMutexLocker lock(&state().mutex);
-    return state().timings;
-}
+bool statementTimings() { return state().timings; }
 
 void setMaxBytes(qint64 bytes)
 {

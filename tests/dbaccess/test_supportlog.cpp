@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 class TestSupportLog : public QObject
@@ -24,6 +27,7 @@ private slots:
     void statementTexts_data();
     void statementTexts();
     void settings();
+    void journalWhereTheSessionHasOne();
 
 private:
     QStringList lines() const;
@@ -144,6 +148,34 @@ void TestSupportLog::settings()
     }
     supportlog::configure(ini);
     QVERIFY(!supportlog::statementTimings());
+}
+
+void TestSupportLog::journalWhereTheSessionHasOne()
+{
+    // Standard error into a file, as journald takes it when it sets JOURNAL_STREAM.
+    const QString captured = m_dir.filePath("stderr.txt");
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int fd = ::open(QFile::encodeName(captured).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(saved >= 0 && fd >= 0);
+    ::dup2(fd, 2);
+    qunsetenv("JOURNAL_STREAM");
+    supportlog::write(supportlog::kLogin, "bez-zurnala");
+    qputenv("JOURNAL_STREAM", "8:12345");
+    supportlog::write(supportlog::kLogin, "u-zurnal");
+    qunsetenv("JOURNAL_STREAM");
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(fd);
+    QFile f(captured);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList journal = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(journal.size(), 1);
+    QVERIFY(journal.first().endsWith("\tprijava\tu-zurnal"));
+    // The file has both.
+    QCOMPARE(lines().size(), 2);
+    QCOMPARE(lines().last(), journal.first());
 }
 
 QTEST_GUILESS_MAIN(TestSupportLog)
