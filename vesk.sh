@@ -5,6 +5,7 @@
 #   ./vesk.sh test --sanitize   the same in a second build tree with AddressSanitizer and UBSan
 #   ./vesk.sh bench   build and run the benchmarks
 #   ./vesk.sh build   install what is missing and build only
+#   ./vesk.sh package build the workstation package vesk_<version>_<arch>.deb into the build tree
 set -eu
 
 ROOT=$(cd "$(dirname "$0")" && pwd)
@@ -16,7 +17,8 @@ PACKAGES="build-essential cmake ninja-build pkg-config
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libzint-dev libxlsxwriter-dev
   fonts-liberation fonts-dejavu-core
-  socat poppler-utils zbar-tools xvfb xdotool python3-openpyxl libqt6sql6-ibase"
+  socat poppler-utils zbar-tools xvfb xdotool python3-openpyxl libqt6sql6-ibase
+  lintian"
 
 say() { printf '%s\n' "$*" >&2; }
 
@@ -158,8 +160,15 @@ case "$cmd" in
         install_packages
         build
         ;;
+    package)
+        install_packages
+        build
+        cd "$BUILD"
+        cpack -G DEB
+        say "Package: $(ls "$BUILD"/vesk_*.deb)"
+        ;;
     *)
-        say "usage: ./vesk.sh run | test [--sanitize] | bench | build"
+        say "usage: ./vesk.sh run | test [--sanitize] | bench | build | package"
         exit 2
         ;;
 esac

@@ -23,6 +23,19 @@ static bool haveDisplay()
     return (x && *x) || (w && *w);
 }
 
+// Where the report templates are read from: the start directory when it holds them (a plant's own
+// templates), else the installed ones beside the program (/usr/share/vesk for /usr/bin/Vesk).
+static QString templateRoot()
+{
+    const QDir start = QDir::current();
+    if (start.exists("StampaVesk") || start.exists("stampa"))
+        return start.path();
+    const QDir installed(QCoreApplication::applicationDirPath() + "/../share/vesk");
+    if (installed.exists("StampaVesk"))
+        return installed.canonicalPath();
+    return start.path();
+}
+
 int main(int argc, char **argv)
 {
     // Before any thread exists, so that the database engine's threads leave SIGTERM and SIGINT to us.
@@ -35,9 +48,9 @@ int main(int argc, char **argv)
     // /etc/localtime again; naming it once keeps large fetches fast.
     if (!std::getenv("TZ"))
         setenv("TZ", ":/etc/localtime", 0);
-    RadniDir = QDir::currentPath();
     Korisnik = new TKorisnik;
     VeskApplication app(argc, argv);
+    RadniDir = templateRoot();
     // No display name: the platform would append it to every window's caption.
     QApplication::setApplicationName("Vesk");
     app.watchTerminationSignals();

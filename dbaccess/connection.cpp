@@ -1,4 +1,5 @@
 #include "internal.h"
+#include "supportlog.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -268,6 +269,7 @@ static DbError attachError(const DbError &e, const ConnectionConfig &cfg, bool c
 void Connection::connect(const ConnectionConfig &cfg)
 {
     disconnect();
+    supportlog::addSecret(cfg.password);
     if (isLocalDatabase(cfg.database)) {
         const QString problem = localFileProblem(cfg.database);
         if (!problem.isEmpty())
@@ -299,6 +301,7 @@ void Connection::connect(const ConnectionConfig &cfg)
 void Connection::createDatabase(const ConnectionConfig &cfg, int pageSize)
 {
     disconnect();
+    supportlog::addSecret(cfg.password);
     m_d->cfg = cfg;
     m_d->remote = !isLocalDatabase(cfg.database);
     m_d->lost = false;
@@ -404,6 +407,7 @@ void ConnectionPrivate::ensureAttached()
     }
     prov->release();
     lost = false;
+    supportlog::write(supportlog::kServerBack, cfg.database);
     if (onReattached) {
         try {
             onReattached();
@@ -423,6 +427,8 @@ void ConnectionPrivate::rethrow(const DbError &e)
                          + QStringLiteral("\n\n") + e.text());
     if (!isConnectionLost(e) || !att)
         throw e;
+    if (!lost)
+        supportlog::write(supportlog::kServerLost, cfg.database + ": " + e.text());
     lost = true;
     if (tra) {
         // The server has dropped it: nothing of it can be committed any more, and its guard must

@@ -1,4 +1,7 @@
 #include "internal.h"
+#include "supportlog.h"
+
+#include <QElapsedTimer>
 
 #include <ibase.h>
 
@@ -784,15 +787,43 @@ void Query::prepare()
         m_d->finishAuto(true);
 }
 
+namespace {
+// The run time of one statement in the log, when the setting asks for it.
+struct StatementTiming
+{
+    explicit StatementTiming(const QString &statement)
+        : sql(statement), on(supportlog::statementTimings())
+    {
+        if (on)
+            clock.start();
+    }
+    ~StatementTiming()
+    {
+        if (on)
+            supportlog::write(supportlog::kStatement,
+                              QString("%1 ms%2: %3")
+                                  .arg(clock.elapsed())
+                                  .arg(failed ? QStringLiteral(" (greška)") : QString())
+                                  .arg(supportlog::statementText(sql)));
+    }
+    const QString &sql;
+    bool on;
+    bool failed = false;
+    QElapsedTimer clock;
+};
+} // namespace
+
 void Query::open()
 {
     if (m_d->cd) {
         m_d->cd->checkNotOrphaned();
         m_d->cd->ensureAttached();
     }
+    StatementTiming timing(m_d->sql);
     try {
         m_d->run(true);
     } catch (const DbError &e) {
+        timing.failed = true;
         if (m_d->cd)
             m_d->cd->rethrow(e);
         throw;
@@ -850,9 +881,11 @@ void Query::exec()
         m_d->cd->checkNotOrphaned();
         m_d->cd->ensureAttached();
     }
+    StatementTiming timing(m_d->sql);
     try {
         m_d->run(false);
     } catch (const DbError &e) {
+        timing.failed = true;
         if (m_d->cd)
             m_d->cd->rethrow(e);
         throw;

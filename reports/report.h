@@ -37,6 +37,9 @@ namespace reports {
 // The printers that print() and the preview's Print button see. The real one asks CUPS through
 // QPrinterInfo and shows QPrintDialog; tests install one that names its own printers, records what
 // was chosen and writes PDF files.
+// Why a print could not go out on a workstation without any printer.
+inline const QString kNoPrinterInstalled = QStringLiteral("Nijedan štampač nije instaliran");
+
 class PrinterSystem
 {
 public:
@@ -220,6 +223,15 @@ public:
     // message boxes; without a handler they go to the log.
     using WarningHandler = std::function<void(const QString &text)>;
     static void setWarningHandler(WarningHandler handler);
+
+    // Where the report may be saved as PDF instead of printed (the preview's "Snimi kao PDF", a print
+    // on a workstation without a printer): asks the user for the file, empty when cancelled. The
+    // program routes it to its file dialog; without a handler the toolkit's own dialog asks.
+    using FileNameHandler = std::function<QString(const QString &title)>;
+    static void setPdfFileNameHandler(FileNameHandler handler);
+    // Asks for the file (title: the question's caption) and writes the prepared pages there as PDF.
+    // False when the user cancelled (error empty) or the file could not be written (error says why).
+    bool savePdfAs(const QString &title, QString *error = nullptr);
 
 private:
     friend class TemplateReader;

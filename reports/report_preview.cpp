@@ -3,6 +3,7 @@
 #include "report_p.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
@@ -22,7 +23,39 @@ Report::Hook &previewHook()
     return hook;
 }
 
+Report::FileNameHandler &pdfFileNameHandler()
+{
+    static Report::FileNameHandler handler;
+    return handler;
+}
+
 } // namespace
+
+void Report::setPdfFileNameHandler(FileNameHandler handler)
+{
+    pdfFileNameHandler() = std::move(handler);
+}
+
+bool Report::savePdfAs(const QString &title, QString *error)
+{
+    if (error)
+        error->clear();
+    QString file;
+    if (pdfFileNameHandler()) {
+        file = pdfFileNameHandler()(title);
+    } else {
+        QFileDialog dlg(detail::activeWindow(), title, QString(), QStringLiteral("PDF (*.pdf)"));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setDefaultSuffix(QStringLiteral("pdf"));
+        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+            file = dlg.selectedFiles().first();
+    }
+    if (file.isEmpty())
+        return false;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".pdf");
+    return exportPdf(file, error);
+}
 
 QWidget *detail::activeWindow()
 {
@@ -63,6 +96,8 @@ public:
             return a;
         };
         add("actPrint", QStringLiteral("Štampaj"), QKeySequence::Print, [this] { printReport(); });
+        add("actSavePdf", QStringLiteral("Snimi kao PDF"), QKeySequence::Save,
+            [this] { savePdf(QStringLiteral("Snimi kao PDF")); });
         bar->addSeparator();
         add("actFirst", QStringLiteral("Prva"), QKeySequence(Qt::Key_Home),
             [this] { m_view->setCurrentPage(1); });
@@ -99,6 +134,21 @@ private:
         }
         if (!m_report.showPrintDialog() || err != QLatin1String("Štampa je otkazana"))
             m_report.warnUser(QStringLiteral("Štampa nije uspela: %1").arg(err));
+        // Without a printer the report can still leave the workstation: as a PDF file, which
+        // closes the preview the way a print does.
+        if (err == kNoPrinterInstalled && savePdf(kNoPrinterInstalled + QStringLiteral(": snimi izveštaj kao PDF")))
+            accept();
+    }
+
+    // True when the file was written; a file that could not be written is said.
+    bool savePdf(const QString &title)
+    {
+        QString err;
+        if (m_report.savePdfAs(title, &err))
+            return true;
+        if (!err.isEmpty())
+            m_report.warnUser(QStringLiteral("PDF nije snimljen: %1").arg(err));
+        return false;
     }
 
     Report &m_report;

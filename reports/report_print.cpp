@@ -170,7 +170,7 @@ bool Report::printPrepared(QWidget *dialogParent, QString *error)
     const QStringList installed = system.printerNames();
     if (installed.isEmpty()) {
         if (error)
-            *error = QStringLiteral("Nijedan štampač nije instaliran");
+            *error = kNoPrinterInstalled;
         return false;
     }
     QString name;

@@ -1,12 +1,17 @@
 #include "Interaction.h"
 
+#include "dbaccess/supportlog.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QHash>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QThread>
 #include <QTranslator>
 
 namespace {
@@ -173,10 +178,82 @@ std::unique_ptr<dataset::Progress> WidgetInteraction::progress(const QString &ti
     return std::make_unique<ProgressWindow>(title, m_progressDelay);
 }
 
+namespace {
+// The screen the user is in, for the log: the modal screen on top, else the active window, or the
+// active screen inside it.
+QString currentScreenName()
+{
+    // Only a widget application on its own thread has windows to ask (the tools run without).
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread())
+        return {};
+    QWidget *w = QApplication::activeModalWidget();
+    if (!w)
+        w = currentWindow();
+    if (!w)
+        return {};
+    if (!w->isModal()) {
+        if (auto *mdi = w->findChild<QMdiArea *>())
+            if (QMdiSubWindow *sub = mdi->activeSubWindow())
+                if (sub->widget() && !sub->widget()->windowTitle().isEmpty())
+                    return sub->widget()->windowTitle();
+    }
+    return w->windowTitle().isEmpty() ? w->objectName() : w->windowTitle();
+}
+
+// What the scale call shows when no weight came.
+const QString kScalePortText = QStringLiteral("Proverite da li je ispravno definisan komunikacioni port");
+
+// Every dialog goes through here on its way to the installed door: what went wrong is written to the
+// workstation's log first (the pink pop-up, error and warning boxes, refused saves and prints).
+class LoggedInteraction : public Interaction
+{
+public:
+    explicit LoggedInteraction(Interaction &real) : m_real(real) {}
+
+    void message(Icon icon, const QString &caption, const QString &text) override
+    {
+        if (icon == Icon::Error)
+            supportlog::write(text.startsWith(QLatin1String("Dokument nije snimljen"))
+                                  ? supportlog::kSaveFailed : supportlog::kMessage, text);
+        else if (icon == Icon::Warning)
+            supportlog::write(text.startsWith(QLatin1String("Štampa nije uspela"))
+                                  ? supportlog::kPrintFailed : supportlog::kMessage, text);
+        else if (text.startsWith(QLatin1String("Nemate pravo")))
+            supportlog::write(supportlog::kSaveFailed, text);
+        target().message(icon, caption, text);
+    }
+    bool question(const QString &caption, const QString &text) override { return target().question(caption, text); }
+    void popup(const QString &text, const QColor &colour) override
+    {
+        if (text.startsWith(kScalePortText))
+            supportlog::write(supportlog::kScale, text);
+        else if (colour == kRefusalColour)
+            supportlog::write(supportlog::kMessage, text);
+        target().popup(text, colour);
+    }
+    QString saveFileName(const QString &title, const QString &filter, const QString &defaultSuffix) override
+    {
+        return target().saveFileName(title, filter, defaultSuffix);
+    }
+    void beep() override { target().beep(); }
+    int execModal(QDialog *dialog) override { return target().execModal(dialog); }
+    std::unique_ptr<dataset::Progress> progress(const QString &title) override { return target().progress(title); }
+
+private:
+    Interaction &target() { return g_installed ? *g_installed : m_real; }
+    Interaction &m_real;
+};
+} // namespace
+
 Interaction &interaction()
 {
     static WidgetInteraction real;
-    return g_installed ? *g_installed : real;
+    static LoggedInteraction logged = [] {
+        supportlog::setScreenProvider(&currentScreenName);
+        return LoggedInteraction(real);
+    }();
+    return logged;
 }
 
 void setInteraction(Interaction *i) { g_installed = i; }

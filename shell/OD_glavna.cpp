@@ -5,6 +5,7 @@
 #include "Od_funkcije.h"
 #include "OD_OsnovnaPrazna.h"
 #include "QEL_password.h"
+#include "dbaccess/supportlog.h"
 #include "OD_DmPretraga.h"
 #include "OD_PretragaPodataka.h"
 #include "Prava.h"
@@ -282,8 +283,26 @@ void destroyProgramForms()
     fmOsnovnaPrazna = nullptr;
 }
 
+namespace {
+// The database the settings name (no password in it), for the log's start and end lines.
+QString g_database;
+
+void logEnd(int rc)
+{
+    supportlog::write(supportlog::kEnd,
+                      QString("Vesk %1, baza %2, izlazni kod %3").arg(supportlog::version(), g_database).arg(rc));
+}
+} // namespace
+
 int runVesk()
 {
+    supportlog::configure(dbaccess::ConnectionConfig::settingsFilePath());
+    try {
+        g_database = dbaccess::ConnectionConfig::load().database;
+    } catch (const dbaccess::DbError &) {
+        g_database = QStringLiteral("-"); // connecting says why
+    }
+    supportlog::write(supportlog::kStart, QString("Vesk %1, baza %2").arg(supportlog::version(), g_database));
     try {
         fmGlavna = new TfmGlavna;
         DM_OD = new TDM_OD;
@@ -296,6 +315,7 @@ int runVesk()
             DM_OD->load();
         } catch (const dbaccess::DbError &e) {
             interaction().error(startupErrorText(e));
+            logEnd(1);
             delete DM_OD;
             delete fmGlavna;
             fmGlavna = nullptr;
@@ -310,6 +330,7 @@ int runVesk()
         const bool cancelled = execModalAndFree(login) != QDialog::Accepted;
         if (cancelled) {
             // Cancelling the login ends the program before any screen is usable.
+            logEnd(0);
             delete fmGlavna;
             fmGlavna = nullptr;
             delete DM_OD;
@@ -318,6 +339,9 @@ int runVesk()
         createProgramForms();
         fmGlavna->showMaximized();
         const int rc = startupHook ? startupHook() : QApplication::exec();
+        supportlog::write(supportlog::kLogout, supportlog::user());
+        supportlog::setUser({});
+        logEnd(rc);
         destroyProgramForms();
         delete fmGlavna;
         fmGlavna = nullptr;
@@ -325,6 +349,7 @@ int runVesk()
         return rc;
     } catch (const std::exception &e) {
         interaction().error(dbaccess::errorText(e));
+        logEnd(1);
         return 1;
     }
 }

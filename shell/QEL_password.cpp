@@ -3,6 +3,7 @@
 #include "Interaction.h"
 #include "OD_DM.h"
 #include "Session.h"
+#include "dbaccess/supportlog.h"
 
 #include <QBitmap>
 #include <QGuiApplication>
@@ -136,6 +137,8 @@ bool TfrmPassword::ProveriLogin()
 {
     const QString korisnik = edtKorisnik->text();
     const QString lozinka = edtPassword->text();
+    // What was typed as a password never reaches the log, whether or not it was right.
+    supportlog::addSecret(lozinka);
     dbaccess::Query q(DM_OD->SC_OD, "select * from TBLRADNICI where KORISNICKO_IME = :korisnik and LOZINKA = :lozinka");
     q.setParam("korisnik", korisnik);
     q.setParam("lozinka", lozinka);
@@ -145,6 +148,7 @@ bool TfrmPassword::ProveriLogin()
     const QString stored = found ? q.value("LOZINKA").toString() : QString();
     if (stored != lozinka) {
         q.close();
+        supportlog::write(supportlog::kLoginRefused, korisnik);
         interaction().information("Podaci nisu uneti ispravno !!! Proverite lozinku!!");
         return false;
     }
@@ -167,6 +171,8 @@ bool TfrmPassword::ProveriLogin()
     DM_OD->cdsRadnik.setParam("USERNAME", ime);
     DM_OD->cdsRadnik.setParam("LOZINKA", loz);
     DM_OD->cdsRadnik.open();
+    supportlog::setUser(korisnik);
+    supportlog::write(supportlog::kLogin, korisnik);
     accept();
     return true;
 }
