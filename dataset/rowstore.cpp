@@ -50,6 +50,7 @@ void RowStore::clear()
         c.word.clear();
         c.bytes.clear();
         c.garbage = 0;
+        c.ascii = true;
         c.any.clear();
         c.nulls.clear();
     }
@@ -63,6 +64,7 @@ void RowStore::release()
         c.word.release();
         c.bytes.release();
         c.garbage = 0;
+        c.ascii = true;
         c.any = {};
         c.nulls = {};
     }
@@ -168,14 +170,15 @@ void RowStore::put(Column &c, size_t at, const Value &v)
         const QString s = v.toString();
         const ushort *u = s.utf16();
         const size_t n = size_t(s.size());
-        size_t ascii = 0;
-        while (ascii < n && u[ascii] < 0x80)
-            ++ascii;
-        if (ascii == n) {
+        size_t plain = 0;
+        while (plain < n && u[plain] < 0x80)
+            ++plain;
+        if (plain == n) {
             char *dst = textSlot(c, at, n);
             for (size_t i = 0; i < n; ++i)
                 dst[i] = char(u[i]);
         } else {
+            c.ascii = false;
             const QByteArray b = s.toUtf8();
             std::memcpy(textSlot(c, at, size_t(b.size())), b.constData(), size_t(b.size()));
         }
@@ -199,7 +202,9 @@ Value RowStore::cell(const Column &c, size_t at)
         const qsizetype len = qsizetype(span & quint64(kMaxLen));
         if (len == 0)
             return Value(QStringLiteral(""));
-        return Value(QString::fromUtf8(c.bytes.data() + size_t(span >> kLenBits), len));
+        // Plain ASCII widens without the UTF-8 decoder's checks.
+        const char *p = c.bytes.data() + size_t(span >> kLenBits);
+        return Value(c.ascii ? QString::fromLatin1(p, len) : QString::fromUtf8(p, len));
     }
     case Kind::Int32:
     case Kind::Word:
@@ -311,8 +316,15 @@ void RowStore::appendRow(const Value *values, const QByteArrayView *texts, int n
         if (texts && texts[i].data()) {
             const QByteArrayView t = texts[i];
             c.nulls[at] = false;
-            if (t.size())
+            if (t.size()) {
+                if (c.ascii)
+                    for (const char ch : t)
+                        if (uchar(ch) >= 0x80) {
+                            c.ascii = false;
+                            break;
+                        }
                 std::memcpy(textSlot(c, at, size_t(t.size())), t.data(), size_t(t.size()));
+            }
         } else if (!values[i].isNull()) {
             setCell(c, at, values[i]);
         }

@@ -182,6 +182,7 @@ private:
         PodArray<qint64> word;
         PodArray<char> bytes;
         size_t garbage = 0; // bytes of texts since replaced or erased
+        bool ascii = true;  // no text put since the last clear had a byte above 0x7F
         std::vector<dbaccess::Value> any;
         std::vector<bool> nulls;
     };

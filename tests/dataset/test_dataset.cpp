@@ -545,6 +545,7 @@ private slots:
     // apart from a null; then edited over and over in the middle of the list (longer, shorter,
     // emptied, nulled), rows inserted and deleted, until the space of replaced texts is reclaimed;
     // every cell reads back what was last put there, and cancelUpdates brings the fetched texts back.
+    // A column fetched as plain ASCII keeps reading right once other letters are put into it.
     void textsSurviveEditsInTheMiddle()
     {
         m_db->exec("create table T_TXT (ID integer not null primary key, KOD char(6), OPIS varchar(200))");
@@ -575,10 +576,19 @@ private slots:
             QVERIFY2(same(ds.value(r, 2), opis), qPrintable(QString("OPIS of row %1").arg(r)));
         }
 
-        // Expected OPIS by ID as the edits go.
-        std::map<int, Value> want;
-        for (int r = 0; r < 3000; ++r)
+        // Expected OPIS by ID as the edits go; KOD, fetched as plain ASCII, gets letters beyond it.
+        std::map<int, Value> want, wantKod;
+        for (int r = 0; r < 3000; ++r) {
             want[r] = fetched(r).second;
+            wantKod[r] = fetched(r).first;
+        }
+        for (int r = 2; r < 3000; r += 50) {
+            ds.moveTo(r);
+            ds.edit();
+            ds.field("KOD").setValue(QStringLiteral("Ž%1").arg(r % 100));
+            ds.post();
+            wantKod[r] = Value(QStringLiteral("Ž%1").arg(r % 100));
+        }
         for (int round = 0; round < 8; ++round) {
             for (int r = 1; r < ds.recordCount(); r += 3) {
                 ds.moveTo(r);
@@ -612,7 +622,7 @@ private slots:
             QVERIFY2(want.count(id), qPrintable(QString("row %1 has ID %2").arg(r).arg(id)));
             QVERIFY2(same(ds.value(r, 2), want[id]), qPrintable(QString("OPIS of ID %1").arg(id)));
             if (id < 3000)
-                QVERIFY2(same(ds.value(r, 1), fetched(id).first), qPrintable(QString("KOD of ID %1").arg(id)));
+                QVERIFY2(same(ds.value(r, 1), wantKod[id]), qPrintable(QString("KOD of ID %1").arg(id)));
         }
 
         ds.cancelUpdates();
