@@ -150,11 +150,23 @@ case "$cmd" in
     bench)
         install_packages
         build
+        # Each benchmark's own report as it runs, then every figure with its ratio of the run together.
+        report=$(mktemp)
+        failed=""
         for b in "$BUILD"/bench/*/bench_*; do
             [ -x "$b" ] || continue
-            say "== $(basename "$b")"
-            "$b"
+            name=$(basename "$b")
+            say "== $name"
+            (set -o pipefail; "$b" | tee "$report.one") || failed="$failed $name"
+            sed -n "s/^\(RATE\|RATIO\) /$name \1 /p" "$report.one" >> "$report"
         done
+        echo "== figures of this run"
+        cat "$report"
+        rm -f "$report" "$report.one"
+        if [ -n "$failed" ]; then
+            say "failed:$failed"
+            exit 1
+        fi
         ;;
     build)
         install_packages

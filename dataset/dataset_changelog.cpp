@@ -89,7 +89,7 @@ void DataSet::cancelUpdates()
             continue;
         const int p = std::min(it->posHint, d->rowCount());
         d->store.insertRow(p, it->old.data());
-        d->meta.insert(d->meta.begin() + p, RecMeta{it->recId, -1});
+        d->meta.insert(d->meta.begin() + p, RecMeta{quint32(it->recId), -1});
     }
     for (RecMeta &m : d->meta)
         m.log = -1;

@@ -8,7 +8,7 @@ namespace dataset {
 void DataSetPrivate::insertStorage(int pos, const std::vector<Value> &values, quint64 id, int logIdx)
 {
     store.insertRow(pos, values.data());
-    meta.insert(meta.begin() + pos, RecMeta{id, logIdx});
+    meta.insert(meta.begin() + pos, RecMeta{quint32(id), logIdx});
     if (useView) {
         auto it = std::lower_bound(view.begin(), view.end(), pos);
         for (auto j = it; j != view.end(); ++j)

@@ -75,6 +75,9 @@ void DataSet::loadFrom(dbaccess::Query &q, int limit, bool watch)
     d->buildFields(q.columns());
     d->store.clear();
     d->meta.clear();
+    // Row ids are 32 bits: they start again once a full load might not fit below 2^32.
+    if (d->nextId > 0xFFFFFFFFull - 0x80000000ull)
+        d->nextId = 1;
     d->log.clear();
     d->liveChanges = 0;
     if (d->readRows(q, limit, false, watch))
@@ -120,7 +123,13 @@ bool DataSetPrivate::readRows(dbaccess::Query &src, int limit, bool live, bool w
 {
     const int n = dataCount;
     const int from = rowCount();
-    std::vector<Value> row;
+    std::vector<Value> row(size_t(src.columnCount()));
+    // Texts go from the engine's buffer to the store as UTF-8, without a QString in between.
+    const int cols = std::min(n, src.columnCount());
+    std::vector<QByteArrayView> texts(static_cast<size_t>(cols));
+    std::vector<int> textCols, valueCols;
+    for (int i = 0; i < cols; ++i)
+        (store.keepsText(i) ? textCols : valueCols).push_back(i);
     bool done = false;
     cancelAsked = false;
     Progress *const watcher = watch ? progress : nullptr;
@@ -134,9 +143,20 @@ bool DataSetPrivate::readRows(dbaccess::Query &src, int limit, bool live, bool w
             done = true;
             break;
         }
-        src.fetchRow(row);
-        store.appendRow(row.data(), n);
-        meta.push_back(RecMeta{nextId++, -1});
+        for (const int i : valueCols)
+            row[size_t(i)] = src.value(i);
+        for (const int i : textCols) {
+            if (!src.textBytes(i, texts[size_t(i)])) {
+                texts[size_t(i)] = QByteArrayView();
+                row[size_t(i)] = src.value(i);
+            }
+        }
+        store.appendRow(row.data(), texts.data(), cols);
+        meta.push_back(RecMeta{quint32(nextId++), -1});
+    }
+    if (done) {
+        store.squeeze();
+        meta.squeeze();
     }
     for (int i = from; i < rowCount(); ++i) {
         if (hasCalc)

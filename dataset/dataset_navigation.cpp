@@ -266,7 +266,7 @@ bool DataSet::gotoBookmark(quint64 bookmark)
 Value DataSet::value(int row, int fieldIndex) const
 {
     const DataSetPrivate *d = m_d.get();
-    if (row < 0 || row >= recordCount() || fieldIndex < 0 || fieldIndex >= d->stride)
+    if (!d->active || row < 0 || row >= d->visibleCount() || fieldIndex < 0 || fieldIndex >= d->stride)
         return Value();
     if (row == d->cur && (d->state == State::Edit || d->state == State::Insert))
         return d->buffer[size_t(fieldIndex)];

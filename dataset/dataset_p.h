@@ -36,10 +36,12 @@ struct LogEntry
     bool live = true;       // false: inserted and deleted again, or reverted
 };
 
+// Eight bytes a row: ids are handed out from 1 up and start again only when a reload leaves no
+// room below 2^32 (a bookmark is a row's id).
 struct RecMeta
 {
-    quint64 id = 0;
-    int log = -1; // index into the change log, -1 unmodified
+    quint32 id = 0;
+    qint32 log = -1; // index into the change log, -1 unmodified
 };
 
 struct DataSetPrivate
@@ -61,7 +63,7 @@ struct DataSetPrivate
 
     // Rows: `stride` fields each, stored column by column; meta beside it.
     RowStore store;
-    std::vector<RecMeta> meta;
+    PodArray<RecMeta> meta;
     int stride = 0;
     // One stored row as Values, for the calc and filter handlers that read a row through ctx.
     std::vector<Value> scratch;

@@ -48,7 +48,9 @@ void RowStore::clear()
     for (Column &c : m_cols) {
         c.i32.clear();
         c.word.clear();
-        c.text.clear();
+        c.bytes.clear();
+        c.garbage = 0;
+        c.ascii = true;
         c.any.clear();
         c.nulls.clear();
     }
@@ -58,13 +60,27 @@ void RowStore::clear()
 void RowStore::release()
 {
     for (Column &c : m_cols) {
-        c.i32 = {};
-        c.word = {};
-        c.text = {};
+        c.i32.release();
+        c.word.release();
+        c.bytes.release();
+        c.garbage = 0;
+        c.ascii = true;
         c.any = {};
         c.nulls = {};
     }
     m_rows = 0;
+}
+
+void RowStore::squeeze()
+{
+    for (Column &c : m_cols) {
+        if (c.kind == Kind::Text && c.garbage > 0)
+            compact(c);
+        c.i32.squeeze();
+        c.word.squeeze();
+        c.bytes.squeeze();
+        c.nulls.shrink_to_fit();
+    }
 }
 
 bool RowStore::fits(const Column &c, const Value &v)
@@ -83,11 +99,45 @@ bool RowStore::fits(const Column &c, const Value &v)
         return x >= std::numeric_limits<qint32>::min() && x <= std::numeric_limits<qint32>::max()
                && (c.type != Type::Boolean || x == 0 || x == 1);
     }
-    case Type::Text:
-        return !v.toString().isNull();
+    case Type::Text: {
+        const QString s = v.toString();
+        return !s.isNull() && s.size() <= kMaxLen / 3; // three UTF-8 bytes at most per UTF-16 unit
+    }
     default:
         return true;
     }
+}
+
+char *RowStore::textSlot(Column &c, size_t at, size_t len)
+{
+    const quint64 span = quint64(c.word[at]);
+    const size_t oldLen = size_t(span & quint64(kMaxLen));
+    size_t off = size_t(span >> kLenBits);
+    if (len <= oldLen) {
+        c.garbage += oldLen - len;
+    } else {
+        c.garbage += oldLen;
+        off = c.bytes.size();
+        c.bytes.extend(len);
+    }
+    c.word[at] = qint64(quint64(off) << kLenBits | quint64(len));
+    return c.bytes.data() + off;
+}
+
+void RowStore::compact(Column &c)
+{
+    PodArray<char> packed;
+    packed.reserve(c.bytes.size() - c.garbage);
+    for (size_t i = 0; i < c.word.size(); ++i) {
+        const quint64 span = quint64(c.word[i]);
+        const size_t len = size_t(span & quint64(kMaxLen));
+        const size_t off = packed.size();
+        if (len)
+            std::memcpy(packed.extend(len), c.bytes.data() + size_t(span >> kLenBits), len);
+        c.word[i] = qint64(quint64(off) << kLenBits | quint64(len));
+    }
+    c.bytes = std::move(packed);
+    c.garbage = 0;
 }
 
 void RowStore::put(Column &c, size_t at, const Value &v)
@@ -116,9 +166,24 @@ void RowStore::put(Column &c, size_t at, const Value &v)
     case Type::Timestamp:
         c.word[at] = qint64(quint64(v.julianDay()) << 32 | quint32(v.msecsOfDay()));
         break;
-    case Type::Text:
-        c.text[at] = v.toString();
+    case Type::Text: {
+        const QString s = v.toString();
+        const ushort *u = s.utf16();
+        const size_t n = size_t(s.size());
+        size_t plain = 0;
+        while (plain < n && u[plain] < 0x80)
+            ++plain;
+        if (plain == n) {
+            char *dst = textSlot(c, at, n);
+            for (size_t i = 0; i < n; ++i)
+                dst[i] = char(u[i]);
+        } else {
+            c.ascii = false;
+            const QByteArray b = s.toUtf8();
+            std::memcpy(textSlot(c, at, size_t(b.size())), b.constData(), size_t(b.size()));
+        }
         break;
+    }
     case Type::Null:
     case Type::Blob:
         break;
@@ -132,8 +197,15 @@ Value RowStore::cell(const Column &c, size_t at)
     switch (c.kind) {
     case Kind::Any:
         return c.any[at];
-    case Kind::Text:
-        return Value(c.text[at]);
+    case Kind::Text: {
+        const quint64 span = quint64(c.word[at]);
+        const qsizetype len = qsizetype(span & quint64(kMaxLen));
+        if (len == 0)
+            return Value(QStringLiteral(""));
+        // Plain ASCII widens without the UTF-8 decoder's checks.
+        const char *p = c.bytes.data() + size_t(span >> kLenBits);
+        return Value(c.ascii ? QString::fromLatin1(p, len) : QString::fromUtf8(p, len));
+    }
     case Kind::Int32:
     case Kind::Word:
         break;
@@ -159,9 +231,10 @@ void RowStore::toAny(Column &c)
     for (size_t i = 0; i < any.size(); ++i)
         any[i] = cell(c, i);
     c.any = std::move(any);
-    c.i32 = {};
-    c.word = {};
-    c.text = {};
+    c.i32.release();
+    c.word.release();
+    c.bytes.release();
+    c.garbage = 0;
     c.kind = Kind::Any;
 }
 
@@ -176,23 +249,31 @@ void RowStore::setCell(Column &c, size_t at, const Value &v)
         c.any[at] = v;
         return;
     case Kind::Text:
-        if (null)
-            c.text[at] = QString(); // no text kept behind a null
+        if (null) {
+            // No text kept behind a null.
+            c.garbage += size_t(quint64(c.word[at]) & quint64(kMaxLen));
+            c.word[at] = 0;
+        }
         break;
     case Kind::Int32:
     case Kind::Word:
         break;
     }
-    if (!null)
+    if (!null) {
         put(c, at, v);
+        // Texts replaced in the middle leave their old bytes behind; once they outweigh the live
+        // ones the buffer is packed again.
+        if (c.kind == Kind::Text && c.garbage > (size_t(1) << 16) && c.garbage > c.bytes.size() / 2)
+            compact(c);
+    }
 }
 
 void RowStore::grow(Column &c, size_t pos)
 {
     switch (c.kind) {
-    case Kind::Int32: c.i32.insert(c.i32.begin() + ptrdiff_t(pos), 0); break;
-    case Kind::Word: c.word.insert(c.word.begin() + ptrdiff_t(pos), 0); break;
-    case Kind::Text: c.text.insert(c.text.begin() + ptrdiff_t(pos), QString()); break;
+    case Kind::Int32: c.i32.insert(pos, 0); break;
+    case Kind::Word:
+    case Kind::Text: c.word.insert(pos, 0); break;
     case Kind::Any: c.any.insert(c.any.begin() + ptrdiff_t(pos), Value()); break;
     }
     c.nulls.insert(c.nulls.begin() + ptrdiff_t(pos), true);
@@ -215,7 +296,9 @@ void RowStore::writeRow(int row, const Value *values)
         setCell(m_cols[i], size_t(row), values[i]);
 }
 
-void RowStore::appendRow(const Value *values, int n)
+void RowStore::appendRow(const Value *values, int n) { appendRow(values, nullptr, n); }
+
+void RowStore::appendRow(const Value *values, const QByteArrayView *texts, int n)
 {
     const size_t at = size_t(m_rows);
     for (size_t i = 0; i < m_cols.size(); ++i) {
@@ -223,13 +306,28 @@ void RowStore::appendRow(const Value *values, int n)
         // The common case first: a fetched cell of the column's own type goes straight in.
         switch (c.kind) {
         case Kind::Int32: c.i32.push_back(0); break;
-        case Kind::Word: c.word.push_back(0); break;
-        case Kind::Text: c.text.emplace_back(); break;
+        case Kind::Word:
+        case Kind::Text: c.word.push_back(0); break;
         case Kind::Any: c.any.emplace_back(); break;
         }
         c.nulls.push_back(true);
-        if (int(i) < n && !values[i].isNull())
+        if (int(i) >= n)
+            continue;
+        if (texts && texts[i].data()) {
+            const QByteArrayView t = texts[i];
+            c.nulls[at] = false;
+            if (t.size()) {
+                if (c.ascii)
+                    for (const char ch : t)
+                        if (uchar(ch) >= 0x80) {
+                            c.ascii = false;
+                            break;
+                        }
+                std::memcpy(textSlot(c, at, size_t(t.size())), t.data(), size_t(t.size()));
+            }
+        } else if (!values[i].isNull()) {
             setCell(c, at, values[i]);
+        }
     }
     ++m_rows;
 }
@@ -244,15 +342,15 @@ void RowStore::insertRow(int pos, const Value *values)
 
 void RowStore::eraseRow(int pos)
 {
-    const ptrdiff_t p = pos;
+    const size_t p = size_t(pos);
     for (Column &c : m_cols) {
         switch (c.kind) {
-        case Kind::Int32: c.i32.erase(c.i32.begin() + p); break;
-        case Kind::Word: c.word.erase(c.word.begin() + p); break;
-        case Kind::Text: c.text.erase(c.text.begin() + p); break;
-        case Kind::Any: c.any.erase(c.any.begin() + p); break;
+        case Kind::Int32: c.i32.erase(p); break;
+        case Kind::Text: c.garbage += size_t(quint64(c.word[p]) & quint64(kMaxLen)); [[fallthrough]];
+        case Kind::Word: c.word.erase(p); break;
+        case Kind::Any: c.any.erase(c.any.begin() + ptrdiff_t(p)); break;
         }
-        c.nulls.erase(c.nulls.begin() + p);
+        c.nulls.erase(c.nulls.begin() + ptrdiff_t(p));
     }
     --m_rows;
 }

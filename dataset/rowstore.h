@@ -1,16 +1,142 @@
 #pragma once
-// The rows of a DataSet, column by column: each column keeps its cells in one typed vector (32-bit
-// integers, 64-bit words, or texts) and its nulls in a bit vector, so a million rows of a few plain
-// columns take about what the bare values take. A column whose cells do not fit its type (a lookup
-// field of another type, a decimal of another scale, a blob) keeps whole Values instead.
+// The rows of a DataSet, column by column: each column keeps its cells in one typed array (32-bit
+// integers, 64-bit words, or texts as UTF-8 in one byte buffer with a span per cell) and its nulls
+// in a bit vector, so a million rows of a few plain columns take little more than the bare values.
+// A column whose cells do not fit its type (a lookup field of another type, a decimal of another
+// scale, a blob) keeps whole Values instead.
 
 #include "dbaccess/dbaccess.h"
 
+#include <QByteArrayView>
 #include <QString>
 
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace dataset {
+
+// A growable array of plain values. It grows in place with realloc, which moves a large block by
+// remapping its pages instead of copying them, and `squeeze()` gives the unused tail back.
+template<typename T>
+class PodArray
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    PodArray() = default;
+    PodArray(const PodArray &o) { *this = o; }
+    PodArray(PodArray &&o) noexcept : m_p(o.m_p), m_n(o.m_n), m_cap(o.m_cap) { o.m_p = nullptr; o.m_n = o.m_cap = 0; }
+    PodArray &operator=(const PodArray &o)
+    {
+        if (this != &o) {
+            m_n = 0;
+            reserve(o.m_n);
+            if (o.m_n)
+                std::memcpy(m_p, o.m_p, o.m_n * sizeof(T));
+            m_n = o.m_n;
+        }
+        return *this;
+    }
+    PodArray &operator=(PodArray &&o) noexcept
+    {
+        if (this != &o) {
+            std::free(m_p);
+            m_p = o.m_p;
+            m_n = o.m_n;
+            m_cap = o.m_cap;
+            o.m_p = nullptr;
+            o.m_n = o.m_cap = 0;
+        }
+        return *this;
+    }
+    ~PodArray() { std::free(m_p); }
+
+    size_t size() const { return m_n; }
+    T *data() { return m_p; }
+    const T *data() const { return m_p; }
+    T *begin() { return m_p; }
+    T *end() { return m_p + m_n; }
+    const T *begin() const { return m_p; }
+    const T *end() const { return m_p + m_n; }
+    T &operator[](size_t i) { return m_p[i]; }
+    const T &operator[](size_t i) const { return m_p[i]; }
+
+    void push_back(const T &v)
+    {
+        if (m_n == m_cap)
+            grow(m_n + 1);
+        m_p[m_n++] = v;
+    }
+    // `k` elements appended uninitialised; returns the first.
+    T *extend(size_t k)
+    {
+        if (m_n + k > m_cap)
+            grow(m_n + k);
+        T *at = m_p + m_n;
+        m_n += k;
+        return at;
+    }
+    void insert(size_t pos, const T &v)
+    {
+        if (m_n == m_cap)
+            grow(m_n + 1);
+        std::memmove(m_p + pos + 1, m_p + pos, (m_n - pos) * sizeof(T));
+        m_p[pos] = v;
+        ++m_n;
+    }
+    void insert(T *at, const T &v) { insert(size_t(at - m_p), v); }
+    void erase(T *at) { erase(size_t(at - m_p)); }
+    void erase(size_t pos)
+    {
+        std::memmove(m_p + pos, m_p + pos + 1, (m_n - pos - 1) * sizeof(T));
+        --m_n;
+    }
+    void resize(size_t n)
+    {
+        reserve(n);
+        m_n = n;
+    }
+    void reserve(size_t n)
+    {
+        if (n > m_cap)
+            setCapacity(n);
+    }
+    void clear() { m_n = 0; }
+    void release()
+    {
+        std::free(m_p);
+        m_p = nullptr;
+        m_n = m_cap = 0;
+    }
+    void shrink_to_fit() { squeeze(); }
+    void squeeze()
+    {
+        if (m_cap > m_n)
+            setCapacity(m_n);
+    }
+
+private:
+    void grow(size_t need) { setCapacity(std::max(need, m_cap < 16 ? size_t(16) : m_cap + m_cap / 2)); }
+    void setCapacity(size_t cap)
+    {
+        if (cap == 0) {
+            release();
+            return;
+        }
+        void *p = std::realloc(m_p, cap * sizeof(T));
+        if (!p)
+            throw std::bad_alloc();
+        m_p = static_cast<T *>(p);
+        m_cap = cap;
+    }
+
+    T *m_p = nullptr;
+    size_t m_n = 0;
+    size_t m_cap = 0;
+};
 
 class RowStore
 {
@@ -19,6 +145,7 @@ public:
     void reset(const std::vector<dbaccess::Type> &types, const std::vector<int> &scales);
     void clear();          // rows go, columns stay
     void release();        // rows and their memory go, columns stay
+    void squeeze();        // gives back what the columns reserved for rows still to come
 
     int rowCount() const { return m_rows; }
     int columnCount() const { return int(m_cols.size()); }
@@ -32,6 +159,10 @@ public:
     void writeRow(int row, const dbaccess::Value *values);
     // The first `n` cells from `values`, the rest null.
     void appendRow(const dbaccess::Value *values, int n);
+    // The same, a cell whose `texts` entry is not null taken as UTF-8 bytes instead of its Value
+    // (only for a column that `keepsText`).
+    void appendRow(const dbaccess::Value *values, const QByteArrayView *texts, int n);
+    bool keepsText(int col) const { return m_cols[size_t(col)].kind == Kind::Text; }
     void insertRow(int pos, const dbaccess::Value *values);
     void eraseRow(int pos);
 
@@ -39,7 +170,7 @@ private:
     enum class Kind : quint8 {
         Int32,  // SmallInt, Integer, Boolean; Date as its day, Time as its milliseconds
         Word,   // BigInt, Decimal units, Double bits, Timestamp as day << 32 | milliseconds
-        Text,
+        Text,   // UTF-8 bytes in `bytes`, each cell's offset << 24 | length in `word`
         Any     // whole Values
     };
     struct Column
@@ -47,16 +178,23 @@ private:
         Kind kind = Kind::Any;
         dbaccess::Type type = dbaccess::Type::Null;
         int scale = 0;
-        std::vector<qint32> i32;
-        std::vector<qint64> word;
-        std::vector<QString> text;
+        PodArray<qint32> i32;
+        PodArray<qint64> word;
+        PodArray<char> bytes;
+        size_t garbage = 0; // bytes of texts since replaced or erased
+        bool ascii = true;  // no text put since the last clear had a byte above 0x7F
         std::vector<dbaccess::Value> any;
         std::vector<bool> nulls;
     };
+    static constexpr int kLenBits = 24;
+    static constexpr qint64 kMaxLen = (qint64(1) << kLenBits) - 1;
 
     static bool fits(const Column &c, const dbaccess::Value &v);
     static void put(Column &c, size_t at, const dbaccess::Value &v); // v fits and is not null
+    // Where cell `at`'s next `len` bytes of text go: its old place when they fit there, else the end.
+    static char *textSlot(Column &c, size_t at, size_t len);
     static dbaccess::Value cell(const Column &c, size_t at);
+    static void compact(Column &c);
     void toAny(Column &c);
     void setCell(Column &c, size_t at, const dbaccess::Value &v);
     void grow(Column &c, size_t pos);  // one null cell inserted at pos

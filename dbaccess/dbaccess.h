@@ -169,6 +169,7 @@ public:
     Value(double v);
     Value(const Decimal &v);
     Value(const QString &v);
+    Value(QString &&v);
     Value(const char *v);
     Value(const QDate &v);
     Value(const QTime &v);
@@ -377,6 +378,10 @@ public:
 
     // Row access without building Values, for bulk readers: fills `out` with the current row.
     void fetchRow(std::vector<Value> &out) const;
+    // The current row's CHAR or VARCHAR cell as the engine sent it (UTF-8, CHAR without its padding),
+    // for readers that keep texts as UTF-8. False for a null and for any other column type; `out`
+    // stays valid until the next fetch.
+    bool textBytes(int column, QByteArrayView &out) const;
 
 private:
     std::unique_ptr<QueryPrivate> m_d;

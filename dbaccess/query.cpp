@@ -918,6 +918,31 @@ Value Query::value(const QString &column) const
     return value(i);
 }
 
+bool Query::textBytes(int column, QByteArrayView &out) const
+{
+    if (!m_d->haveRow || m_d->execRowValid || column < 0 || column >= int(m_d->outCols.size()))
+        return false;
+    const OutCol &oc = m_d->outCols[size_t(column)];
+    const unsigned char *base = m_d->outBuf.data();
+    if (*reinterpret_cast<const short *>(base + oc.nullOffset))
+        return false;
+    const char *p = reinterpret_cast<const char *>(base + oc.offset);
+    if (oc.sqlType == SQL_TEXT) {
+        int len = int(oc.length);
+        while (len > 0 && p[len - 1] == ' ')
+            --len;
+        out = QByteArrayView(p, len);
+        return true;
+    }
+    if (oc.sqlType == SQL_VARYING) {
+        unsigned short len;
+        std::memcpy(&len, p, 2);
+        out = QByteArrayView(p + 2, len);
+        return true;
+    }
+    return false;
+}
+
 void Query::fetchRow(std::vector<Value> &out) const
 {
     const int n = int(m_d->cols.size());

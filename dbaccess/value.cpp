@@ -57,6 +57,7 @@ Value::Value(qint64 v) : m_type(Type::BigInt), m_int(v) {}
 Value::Value(double v) : m_type(Type::Double) { m_double = v; }
 Value::Value(const Decimal &v) : m_type(Type::Decimal), m_scale(v.scale), m_int(v.units) {}
 Value::Value(const QString &v) : m_type(v.isNull() ? Type::Null : Type::Text), m_text(v) {}
+Value::Value(QString &&v) : m_type(v.isNull() ? Type::Null : Type::Text), m_text(std::move(v)) {}
 Value::Value(const char *v) : Value(v ? QString::fromUtf8(v) : QString()) {}
 Value::Value(const QDate &v) : m_type(v.isValid() ? Type::Date : Type::Null)
 {

@@ -1,4 +1,7 @@
-// Fetching a million rows into a DataSet against a bare dbaccess cursor over the same query.
+// Fetching a million rows into a DataSet against a bare dbaccess cursor over the same query, and
+// reading every cell of the fetched rows back through DataSet::value (what a grid, a sort or an
+// export does) against the same Values built from a packed layout (numbers in arrays, texts in one
+// UTF-8 buffer with offsets).
 #include "dataset/dataset.h"
 #include "testsupport.h"
 #include "../benchrows.h"
@@ -71,6 +74,66 @@ int main(int argc, char **argv)
             ++n;
         return t.nsecsElapsed() / 1e9;
     };
+    // Every cell of every row read back as a Value, consumed the way a reader would.
+    auto access = [&](dataset::DataSet &ds) {
+        QElapsedTimer t;
+        t.start();
+        qint64 sum = 0;
+        const int rows = ds.recordCount();
+        for (int r = 0; r < rows; ++r) {
+            sum += ds.value(r, 0).toInt();
+            sum += ds.value(r, 1).toString().size();
+            sum += qint64(ds.value(r, 2).toDouble());
+            sum += ds.value(r, 3).msecsOfDay();
+        }
+        const double s = t.nsecsElapsed() / 1e9;
+        if (sum == 0)
+            std::fprintf(stderr, "dataset access read nothing\n");
+        return s;
+    };
+    struct Packed
+    {
+        std::vector<qint32> id;
+        std::vector<char> naziv;
+        std::vector<quint32> nazivEnd;
+        std::vector<double> vrednost;
+        std::vector<qint64> vreme;
+    } packed;
+    {
+        dbaccess::Query q(con, kSelect);
+        q.open();
+        std::vector<dbaccess::Value> row;
+        while (q.next()) {
+            q.fetchRow(row);
+            packed.id.push_back(row[0].toInt());
+            const QByteArray text = row[1].toString().toUtf8();
+            packed.naziv.insert(packed.naziv.end(), text.begin(), text.end());
+            packed.nazivEnd.push_back(quint32(packed.naziv.size()));
+            packed.vrednost.push_back(row[2].toDouble());
+            packed.vreme.push_back(qint64(quint64(row[3].julianDay()) << 32 | quint32(row[3].msecsOfDay())));
+        }
+    }
+    auto packedAccess = [&]() {
+        QElapsedTimer t;
+        t.start();
+        qint64 sum = 0;
+        const size_t rows = packed.id.size();
+        for (size_t r = 0; r < rows; ++r) {
+            sum += dbaccess::Value(int(packed.id[r])).toInt();
+            const quint32 from = r ? packed.nazivEnd[r - 1] : 0;
+            sum += dbaccess::Value(QString::fromUtf8(packed.naziv.data() + from, qsizetype(packed.nazivEnd[r] - from)))
+                       .toString()
+                       .size();
+            sum += qint64(dbaccess::Value(packed.vrednost[r]).toDouble());
+            const qint64 w = packed.vreme[r];
+            sum += dbaccess::Value::timestamp(qint32(w >> 32), int(quint32(quint64(w)))).msecsOfDay();
+        }
+        const double s = t.nsecsElapsed() / 1e9;
+        if (sum == 0)
+            std::fprintf(stderr, "packed access read nothing\n");
+        return s;
+    };
+
     bare(); // warm the page cache and the engine
     const double tcur = cursorOnly();
     std::vector<double> b, c;
@@ -78,11 +141,27 @@ int main(int argc, char **argv)
         b.push_back(bare());
         c.push_back(cached());
     }
+    std::vector<double> a, p;
+    {
+        dataset::DataSet ds(&con, kSelect);
+        ds.open();
+        access(ds);
+        packedAccess();
+        for (int i = 0; i < 5; ++i) {
+            a.push_back(access(ds));
+            p.push_back(packedAccess());
+        }
+    }
+    const double ta = median(a), tp = median(p);
     const double tb = median(b), tc = median(c);
     std::printf("bare fetch %.3f s, dataset %.3f s (median of 3, %d rows)\n", tb, tc, kRows);
     std::printf("RATIO dataset_vs_bare_fetch %.3f\n", tc / tb);
     std::printf("RATE bare_fetch %.0f rows/s\n", kRows / tb);
     std::printf("RATE dataset_fetch %.0f rows/s\n", kRows / tc);
     std::printf("RATE cursor_only %.0f rows/s\n", kRows / tcur);
+    std::printf("dataset access %.1f ns/cell, packed layout %.1f ns/cell (median of 5, %d cells)\n",
+                ta * 1e9 / (4.0 * kRows), tp * 1e9 / (4.0 * kRows), 4 * kRows);
+    std::printf("RATE dataset_access %.1f ns/cell\n", ta * 1e9 / (4.0 * kRows));
+    std::printf("RATIO dataset_access_vs_packed_layout %.3f\n", ta / tp);
     return 0;
 }

@@ -1,35 +1,26 @@
-// Grid and export speed against their baselines in the same run:
-//  - a million rows opened in a DataGrid and a footer summed (the work that grows with the rows),
-//    against fetching the same rows through dbaccess alone; scrolling end to end in 200 painted stops
-//    is a fixed cost whatever the row count, so it is reported on its own and kept out of the ratio;
-//  - 10^5 rows x 15 columns exported to a workbook, against libxlsxwriter writing the same cells.
+// Grid speed against its baseline in the same run: a million rows opened in a DataGrid and a footer
+// summed (the work that grows with the rows), against fetching the same rows through dbaccess alone;
+// scrolling end to end in 200 painted stops is a fixed cost whatever the row count, so it is reported
+// on its own and kept out of the ratio. The export to a workbook is bench_export's.
 
 #include "testsupport.h"
-#include "../benchrows.h"
 
-#include "exporting/exporting.h"
 #include "widgets/datagrid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTemporaryDir>
-
-#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
-using dbaccess::Type;
 using dbaccess::Value;
 
 // "--small" runs a tenth of the rows, for a quick look while profiling.
 static int kGridRows = 1000000;
-static int kExportRows = 100000;
 static const int kRuns = 3;
 
 static double medianMs(const std::function<void()> &fn, int runs = kRuns)
@@ -54,60 +45,6 @@ static void fill(testsupport::TestDb &db)
                            "insert into B_ROWS values (:i, 'naziv ' || :i, :i * 0.5, "
                            "dateadd(:i second to timestamp '2024-01-01 00:00:00')); i = i + 1; end end")
                 .arg(kGridRows));
-    bench::createWideRows(db.connection(), kExportRows);
-}
-
-static lxw_datetime lxwOf(const QDateTime &dt)
-{
-    return lxw_datetime{dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(),
-                        dt.time().minute(), double(dt.time().second())};
-}
-
-// The baseline: the same cells straight into libxlsxwriter, one format per column, no grid.
-static void writeDirect(dataset::DataSet &ds, const QString &path)
-{
-    lxw_workbook_options opts{};
-    opts.constant_memory = LXW_TRUE;
-    const QByteArray name = QFile::encodeName(path);
-    lxw_workbook *wb = workbook_new_opt(name.constData(), &opts);
-    lxw_worksheet *ws = workbook_add_worksheet(wb, "Podaci");
-    lxw_format *num = workbook_add_format(wb);
-    format_set_num_format(num, "###,###,##0.00");
-    lxw_format *date = workbook_add_format(wb);
-    format_set_num_format(date, "dd.mm.yyyy");
-    lxw_format *stamp = workbook_add_format(wb);
-    format_set_num_format(stamp, "dd.mm.yyyy hh:mm:ss");
-    const int cols = ds.fieldCount();
-    for (int c = 0; c < cols; ++c)
-        worksheet_write_string(ws, 0, lxw_col_t(c), ds.fieldDef(c).name.toUtf8().constData(), nullptr);
-    for (int r = 0; r < ds.recordCount(); ++r) {
-        for (int c = 0; c < cols; ++c) {
-            const Value v = ds.value(r, c);
-            switch (v.type()) {
-            case Type::Null:
-                break;
-            case Type::Text:
-                worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c), v.toString().toUtf8().constData(),
-                                       nullptr);
-                break;
-            case Type::Date: {
-                lxw_datetime d = lxwOf(QDateTime(v.toDate(), QTime(0, 0)));
-                worksheet_write_datetime(ws, lxw_row_t(r + 1), lxw_col_t(c), &d, date);
-                break;
-            }
-            case Type::Timestamp: {
-                lxw_datetime d = lxwOf(v.toDateTime());
-                worksheet_write_datetime(ws, lxw_row_t(r + 1), lxw_col_t(c), &d, stamp);
-                break;
-            }
-            default:
-                worksheet_write_number(ws, lxw_row_t(r + 1), lxw_col_t(c), v.toDouble(),
-                                       v.type() == Type::Decimal ? num : nullptr);
-                break;
-            }
-        }
-    }
-    workbook_close(wb);
 }
 
 int main(int argc, char **argv)
@@ -115,14 +52,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (QCoreApplication::arguments().contains(QStringLiteral("--small"))) {
+    if (QCoreApplication::arguments().contains(QStringLiteral("--small")))
         kGridRows /= 10;
-        kExportRows /= 10;
-    }
     widgets::setErrorHandler([](const QString &t) { std::fprintf(stderr, "error: %s\n", qPrintable(t)); });
 
     testsupport::TestDb db(testsupport::TestDb::Empty);
-    std::printf("filling %d + %d rows...\n", kGridRows, kExportRows);
+    std::printf("filling %d rows...\n", kGridRows);
     std::fflush(stdout);
     fill(db);
     dbaccess::Connection &con = db.connection();
@@ -194,32 +129,5 @@ int main(int argc, char **argv)
     std::printf("RATE grid_scroll_200_stops %.1f ms\n", scrollMs);
     std::printf("RATE footer_sum %.0f rows/s\n", fetched / (footerMs / 1000.0));
     std::printf("RATIO grid_load_vs_fetch %.3f\n", gridMs / fetchMs);
-    std::fflush(stdout);
-
-    // --- export against libxlsxwriter alone ---
-    dataset::DataSet wide(&con, "select * from B_WIDE order by ID");
-    wide.open();
-    widgets::DataGrid grid(&wide, "cxGrid2");
-    for (int c = 0; c < wide.fieldCount(); ++c)
-        grid.addColumn(wide.fieldDef(c).name, wide.fieldDef(c).name);
-    for (const char *f : {"N1", "N2", "N3", "N4"})
-        grid.setColumnFormat(f, "###,###,##0.00");
-    QTemporaryDir dir(testsupport::tmpDir() + "/bench-XXXXXX");
-    const QString viaGrid = dir.filePath("grid.xlsx");
-    const QString direct = dir.filePath("direct.xlsx");
-    // Interleaved, so both see the same state of the machine.
-    std::vector<double> directRuns, exportRuns;
-    for (int i = 0; i < 5; ++i) {
-        directRuns.push_back(medianMs([&] { writeDirect(wide, direct); }, 1));
-        exportRuns.push_back(medianMs([&] { exporting::exportXlsx(grid, viaGrid); }, 1));
-    }
-    std::sort(directRuns.begin(), directRuns.end());
-    std::sort(exportRuns.begin(), exportRuns.end());
-    const double directMs = directRuns[directRuns.size() / 2];
-    const double exportMs = exportRuns[exportRuns.size() / 2];
-    const double cells = double(wide.recordCount()) * wide.fieldCount();
-    std::printf("RATE xlsx_direct %.0f cells/s\n", cells / (directMs / 1000.0));
-    std::printf("RATE xlsx_export %.0f cells/s\n", cells / (exportMs / 1000.0));
-    std::printf("RATIO xlsx_export_vs_direct %.3f\n", exportMs / directMs);
     return 0;
 }

@@ -1,7 +1,8 @@
 // The RS1 scan on a plant-sized database: 10^6 bales, 5*10^5 items of 2000 earlier batches. One scan
 // is a real Enter in "BARKOD" of the screen with a batch opened by double-click (weights from outside),
-// timed until the handler returns: the bale's lookup, the checks under quantity control, the item
-// saved and the statistics, growers and groups read again. The baseline runs the same statements
+// timed end to end, from the key until the screen is idle again: the bale's lookup, the checks under
+// quantity control, the item saved, the statistics, growers and groups read again, and what the scan
+// left to the event loop (footers, the batch's quality index). The baseline runs the same statements
 // bare through dbaccess, prepared once, on the same connection, alternating with the screen's scans
 // so that both meet a batch of the same size.
 #include "OD_DM.h"
@@ -12,6 +13,7 @@
 #include "scriptedinteraction.h"
 #include "widgets/datagrid.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -44,6 +46,14 @@ static double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// Until the event loop has nothing left to run now (timers still to come are not the scan's).
+static void untilIdle()
+{
+    QCoreApplication::sendPostedEvents();
+    while (QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
+        QCoreApplication::sendPostedEvents();
 }
 
 static QString barcodeOf(int i) { return QStringLiteral("BN%1").arg(i, 7, 10, QChar('0')); }
@@ -351,7 +361,7 @@ int main(int argc, char **argv)
 
         // Free bales follow the ones already in production; the screen takes one, the baseline the next.
         int next = kItems + 1;
-        std::vector<double> screen, deferred, base;
+        std::vector<double> screen, deferred, endToEnd, base;
         for (int k = 0; k < kWarmUp + kScans; ++k) {
             const QString mine = barcodeOf(next++);
             if (!f->cxBarkod->hasFocus())
@@ -362,9 +372,9 @@ int main(int argc, char **argv)
             QTest::keyClick(f->cxBarkod, Qt::Key_Return);
             const double ms = t.nsecsElapsed() / 1e6;
             // What the scan left for the event loop: the footers summed, the batch's quality index.
-            t.restart();
-            QCoreApplication::processEvents();
-            const double later = t.nsecsElapsed() / 1e6;
+            untilIdle();
+            const double whole = t.nsecsElapsed() / 1e6;
+            const double later = whole - ms;
             if (!ui.calls().empty()) {
                 std::fprintf(stderr, "scan %s refused: %s\n", qPrintable(mine),
                              qPrintable(ui.texts().join("; ")));
@@ -377,6 +387,7 @@ int main(int argc, char **argv)
             if (k >= kWarmUp) {
                 screen.push_back(ms);
                 deferred.push_back(later);
+                endToEnd.push_back(whole);
                 base.push_back(bareMs);
             }
         }
@@ -386,15 +397,16 @@ int main(int argc, char **argv)
                          f->cdsObradaStavke.recordCount());
             rc = 1;
         }
-        const double ts = median(screen), td = median(deferred), tb = median(base);
-        std::printf("%d bales, %d items: scan on the screen %.2f ms, bare statements %.2f ms, then the "
-                    "event loop %.2f ms (median of %d scans)\n",
-                    kBales, kItems, ts, tb, td, kScans);
-        std::printf("RATE scan_screen %.2f ms\n", ts);
-        std::printf("RATE scan_bare_statements %.2f ms\n", tb);
+        const double ts = median(screen), td = median(deferred), te = median(endToEnd), tb = median(base);
+        std::printf("%d bales, %d items: scan end to end %.2f ms (the handler %.2f ms, then the event loop "
+                    "%.2f ms), bare statements %.2f ms (median of %d scans)\n",
+                    kBales, kItems, te, ts, td, tb, kScans);
+        std::printf("RATE scan_end_to_end %.2f ms\n", te);
+        std::printf("RATE scan_handler %.2f ms\n", ts);
         std::printf("RATE scan_event_loop_after %.2f ms\n", td);
-        std::printf("RATE scan_screen_slowest %.2f ms\n", *std::max_element(screen.begin(), screen.end()));
-        std::printf("RATIO scan_screen_vs_bare_statements %.3f\n", ts / tb);
+        std::printf("RATE scan_bare_statements %.2f ms\n", tb);
+        std::printf("RATE scan_end_to_end_slowest %.2f ms\n", *std::max_element(endToEnd.begin(), endToEnd.end()));
+        std::printf("RATIO scan_end_to_end_vs_bare_statements %.3f\n", te / tb);
         if (QCoreApplication::arguments().contains(QStringLiteral("--steps"))) {
             for (size_t i = 0; i < bare.steps.size(); ++i)
                 std::printf("  bare %-10s %.2f ms\n", BareScan::kSteps[i], median(bare.steps[i]));

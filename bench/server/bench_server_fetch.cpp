@@ -20,6 +20,7 @@
 #include <vector>
 
 static const int kRows = 1000000;
+static const int kRounds = 5;
 static const char *kSelect = "select ID, NAZIV, VREDNOST, VREME from BENCH_ROWS";
 
 static double median(std::vector<double> v)
@@ -84,15 +85,16 @@ int main(int argc, char **argv)
         p.waitForFinished(-1);
     };
     bare(); // warm the server's cache
+    // Five rounds, each side in turn, so that a busy moment of the machine does not make the ratio.
     std::vector<double> b, c, i;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < kRounds; ++k) {
         b.push_back(timed(bare));
         c.push_back(timed(cached));
         i.push_back(timed(isql));
     }
     const double tb = median(b), tc = median(c), ti = median(i);
-    std::printf("over TCP: bare %.3f s, dataset %.3f s, isql-fb %.3f s (median of 3, %d rows)\n", tb, tc, ti,
-                kRows);
+    std::printf("over TCP: bare %.3f s, dataset %.3f s, isql-fb %.3f s (median of %d, %d rows)\n", tb, tc, ti,
+                kRounds, kRows);
     std::printf("RATIO server_dataset_vs_bare_fetch %.3f\n", tc / tb);
     std::printf("RATIO server_dataset_vs_isql %.3f\n", tc / ti);
     std::printf("RATE server_bare_fetch %.0f rows/s\n", kRows / tb);

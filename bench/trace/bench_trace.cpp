@@ -1,8 +1,11 @@
 // Traceability on a plant-sized database: 10^6 bales, 5*10^5 items of 2000 batches, 10^5 cases, with
 // vacuuming, reclassification, lab records and oven tests. Each lookup is TraceRules::trace() on a
-// typed number, the whole tree built; its baseline runs the statements that reach the same rows bare
-// through dbaccess, prepared once, on the same connection, every row fetched, alternating with the
-// lookups. The aim: every lookup well under a second.
+// typed number, the whole tree built. Its baseline is what a careful programmer would run for the
+// same tree without knowing what the number is: the look-ups of every kind a number is tried as (a
+// case by internal barcode, barcode and number, a batch by its number, a bale, a grower), then the
+// statements that reach the rows under the match, all bare through dbaccess, prepared once, on the
+// same connection, every row fetched, alternating with the lookups. The aim: every lookup well under
+// a second.
 #include "OD_DM.h"
 #include "TraceRules.h"
 #include "programfixture.h"
@@ -178,19 +181,52 @@ struct Bare
         h.setParam("d", day);
         drain(h);
     }
-    void caseLookup(const QString &intBarkod, qint64 batchId, const QDate &day)
+    // Every kind the typed number is tried as, each read to its end: what finds the match.
+    void probe(const QString &t)
     {
-        Query &c = q(7, "select * from OD_OBRADA_GP where INT_BARKOD = :t");
-        c.setParam("t", intBarkod);
-        drain(c);
+        bool numeric = false;
+        const qint64 n = t.toLongLong(&numeric);
+        Query &ci = q(7, "select * from OD_OBRADA_GP where INT_BARKOD = :t");
+        ci.setParam("t", t);
+        drain(ci);
+        if (numeric) {
+            Query &cb = q(13, "select * from OD_OBRADA_GP where BARKOD = :n");
+            cb.setParam("n", Value(n));
+            drain(cb);
+            Query &cn = q(14, "select * from OD_OBRADA_GP where CASE_NO = :n");
+            cn.setParam("n", Value(n));
+            drain(cn);
+        }
+        Query &z = q(12, "select ID from MG_ZG where BATCH_NO = :t");
+        z.setParam("t", t);
+        drain(z);
+        if (numeric) {
+            Query &zb = q(15, "select ID from MG_ZG where BROJ_BATCHA = :n");
+            zb.setParam("n", Value(n));
+            drain(zb);
+        }
+        Query &b = q(8, "select * from TBALA_MG where BARKOD = :t");
+        b.setParam("t", t);
+        if (drain(b) == 0) {
+            Query &s = q(16, "select first 1 ID from MG_STAV where BARKOD = :t");
+            s.setParam("t", t);
+            drain(s);
+        }
+        if (numeric) {
+            Query &g = q(17, "select k.SIFRA_KOMITENTA from TBLKOMITENTI k where k.SIFRA_KOMITENTA = :n "
+                             "and exists (select 1 from TBALA_MG b where b.KOOPERANTID = k.SIFRA_KOMITENTA)");
+            g.setParam("n", Value(n));
+            drain(g);
+        }
+    }
+    // The rows under each kind's match, once the probe has found it.
+    void caseLookup(qint64 batchId, const QDate &day)
+    {
         batch(batchId);
         lab(day);
     }
     void baleLookup(const QString &barkod)
     {
-        Query &b = q(8, "select * from TBALA_MG where BARKOD = :t");
-        b.setParam("t", barkod);
-        drain(b);
         Query &s = q(9, "select IDZG from MG_STAV where BARKOD = :t");
         s.setParam("t", barkod);
         s.open();
@@ -222,11 +258,8 @@ struct Bare
             drain(c);
         }
     }
-    void batchLookup(const QString &number, qint64 batchId, const QDate &day)
+    void batchLookup(qint64 batchId, const QDate &day)
     {
-        Query &z = q(12, "select ID from MG_ZG where BATCH_NO = :t");
-        z.setParam("t", number);
-        drain(z);
         batch(batchId);
         lab(day);
     }
@@ -270,9 +303,10 @@ int main(int argc, char **argv)
         {
             const char *name;
             std::function<QString(int)> number;        // the typed number of run k
-            std::function<void(int)> baseline;         // its bare statements
+            std::function<void(int)> baseline;         // the statements under its match
             std::vector<double> traced, base;
             size_t nodes = 0;
+            std::vector<double> probes = {};           // the part of base that finds the match
         };
         auto caseOf = [&](int k) { return 1 + (k * 7919) % cases; };
         auto batchOfCase = [&](int c) { return (c - 1) / kCasesPerBatch; };
@@ -282,8 +316,7 @@ int main(int argc, char **argv)
             [&](int k) { return QStringLiteral("26K%1").arg(caseOf(k), 6, 10, QChar('0')); },
             [&](int k) {
                 const int c = caseOf(k);
-                bare.caseLookup(QStringLiteral("26K%1").arg(c, 6, 10, QChar('0')),
-                                kFirstBatch + batchOfCase(c), dayOfBatch(batchOfCase(c)));
+                bare.caseLookup(kFirstBatch + batchOfCase(c), dayOfBatch(batchOfCase(c)));
             }, {}, {}});
         kinds.push_back({"bale_barcode",
             [&](int k) { return QStringLiteral("BN%1").arg(1 + (k * 104729) % kItems, 7, 10, QChar('0')); },
@@ -298,7 +331,7 @@ int main(int argc, char **argv)
             [&](int k) { return QStringLiteral("H%1").arg((k * 331) % batches); },
             [&](int k) {
                 const int b = (k * 331) % batches;
-                bare.batchLookup(QStringLiteral("H%1").arg(b), kFirstBatch + b, dayOfBatch(b));
+                bare.batchLookup(kFirstBatch + b, dayOfBatch(b));
             }, {}, {}});
 
         for (int k = 0; k < kWarmUp + kRuns; ++k) {
@@ -313,16 +346,20 @@ int main(int argc, char **argv)
                     rc = 1;
                 }
                 t.restart();
+                bare.probe(number);
+                const double probeMs = t.nsecsElapsed() / 1e6;
                 kind.baseline(k);
                 const double bareMs = t.nsecsElapsed() / 1e6;
                 if (k >= kWarmUp) {
                     kind.traced.push_back(ms);
                     kind.base.push_back(bareMs);
+                    kind.probes.push_back(probeMs);
                     kind.nodes += trace::flatten(r).size();
                 }
             }
         }
-        std::printf("%d bales, %d items, %d cases; median of %d lookups each (aim: well under 1000 ms)\n",
+        std::printf("%d bales, %d items, %d cases; median of %d lookups each (aim: well under 1000 ms); "
+                    "bare: every kind tried, then the rows under the match\n",
                     kBales, kItems, cases, kRuns);
         for (const Kind &kind : kinds) {
             const double tt = median(kind.traced), tb = median(kind.base);
@@ -331,6 +368,7 @@ int main(int argc, char **argv)
                         kind.nodes / size_t(kRuns), tb);
             std::printf("RATE trace_%s %.2f ms\n", kind.name, tt);
             std::printf("RATE trace_%s_bare %.2f ms\n", kind.name, tb);
+            std::printf("RATE trace_%s_bare_kinds_tried %.2f ms\n", kind.name, median(kind.probes));
             std::printf("RATIO trace_%s_vs_bare %.3f\n", kind.name, tt / tb);
         }
     }

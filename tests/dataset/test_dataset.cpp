@@ -6,6 +6,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <map>
+#include <set>
+
 using dataset::DataSet;
 using dataset::DataSetError;
 using dataset::Provider;
@@ -536,6 +539,103 @@ private slots:
         QVERIFY(ds.value(1, "V").isNull());
         QVERIFY(same(ds.value(2, "V"), b));
         QVERIFY(same(ds.value(1, "L"), b));
+    }
+
+    // Texts as the rows keep them: CHAR without its padding, letters beyond ASCII, an empty text
+    // apart from a null; then edited over and over in the middle of the list (longer, shorter,
+    // emptied, nulled), rows inserted and deleted, until the space of replaced texts is reclaimed;
+    // every cell reads back what was last put there, and cancelUpdates brings the fetched texts back.
+    // A column fetched as plain ASCII keeps reading right once other letters are put into it.
+    void textsSurviveEditsInTheMiddle()
+    {
+        m_db->exec("create table T_TXT (ID integer not null primary key, KOD char(6), OPIS varchar(200))");
+        m_db->exec("execute block as declare i integer = 0; begin while (i < 3000) do begin "
+                   "insert into T_TXT values (:i, iif(mod(:i, 7) = 0, null, 'K' || mod(:i, 40)), "
+                   "iif(mod(:i, 11) = 0, '', iif(mod(:i, 13) = 0, null, "
+                   "'Šumadija ' || :i || ' ' || lpad('', mod(:i, 150), 'ž')))); i = i + 1; end end");
+        auto fetched = [](int i) {
+            const Value kod = i % 7 == 0 ? Value() : Value(QStringLiteral("K%1").arg(i % 40));
+            const Value opis = i % 11 == 0   ? Value(QString(""))
+                               : i % 13 == 0 ? Value()
+                                             : Value(QStringLiteral("Šumadija %1 ").arg(i)
+                                                     + QString(i % 150, QChar(0x017E)));
+            return std::pair{kod, opis};
+        };
+        auto same = [](const Value &got, const Value &want) {
+            return got.isNull() == want.isNull() && (want.isNull() || (got.type() == dbaccess::Type::Text
+                                                                        && got.toString() == want.toString()
+                                                                        && !got.toString().isNull()));
+        };
+        DataSet ds(&con(), "select ID, KOD, OPIS from T_TXT order by ID");
+        ds.setKeyFields("ID");
+        ds.open();
+        QCOMPARE(ds.recordCount(), 3000);
+        for (int r = 0; r < 3000; ++r) {
+            const auto [kod, opis] = fetched(r);
+            QVERIFY2(same(ds.value(r, 1), kod), qPrintable(QString("KOD of row %1").arg(r)));
+            QVERIFY2(same(ds.value(r, 2), opis), qPrintable(QString("OPIS of row %1").arg(r)));
+        }
+
+        // Expected OPIS by ID as the edits go; KOD, fetched as plain ASCII, gets letters beyond it.
+        std::map<int, Value> want, wantKod;
+        for (int r = 0; r < 3000; ++r) {
+            want[r] = fetched(r).second;
+            wantKod[r] = fetched(r).first;
+        }
+        for (int r = 2; r < 3000; r += 50) {
+            ds.moveTo(r);
+            ds.edit();
+            ds.field("KOD").setValue(QStringLiteral("Ž%1").arg(r % 100));
+            ds.post();
+            wantKod[r] = Value(QStringLiteral("Ž%1").arg(r % 100));
+        }
+        for (int round = 0; round < 8; ++round) {
+            for (int r = 1; r < ds.recordCount(); r += 3) {
+                ds.moveTo(r);
+                const int id = ds.field("ID").asInt();
+                Value v;
+                switch ((r + round) % 4) {
+                case 0: v = Value(QStringLiteral("dugačak opis %1 ").arg(id) + QString(120, QChar('x'))); break;
+                case 1: v = Value(QStringLiteral("č%1").arg(round)); break;
+                case 2: v = Value(QString("")); break;
+                case 3: v = Value(); break;
+                }
+                ds.edit();
+                ds.field("OPIS").setValue(v);
+                ds.post();
+                want[id] = v;
+            }
+            // A row in, a row out, in the middle.
+            ds.moveTo(500 + round);
+            ds.insert();
+            ds.field("ID").setValue(10000 + round);
+            ds.field("OPIS").setValue(QStringLiteral("novi ђ %1").arg(round));
+            ds.post();
+            want[10000 + round] = Value(QStringLiteral("novi ђ %1").arg(round));
+            ds.moveTo(900 + round);
+            want.erase(ds.field("ID").asInt());
+            ds.deleteRecord();
+        }
+        QCOMPARE(ds.recordCount(), int(want.size()));
+        for (int r = 0; r < ds.recordCount(); ++r) {
+            const int id = ds.value(r, 0).toInt();
+            QVERIFY2(want.count(id), qPrintable(QString("row %1 has ID %2").arg(r).arg(id)));
+            QVERIFY2(same(ds.value(r, 2), want[id]), qPrintable(QString("OPIS of ID %1").arg(id)));
+            if (id < 3000)
+                QVERIFY2(same(ds.value(r, 1), wantKod[id]), qPrintable(QString("KOD of ID %1").arg(id)));
+        }
+
+        ds.cancelUpdates();
+        QCOMPARE(ds.recordCount(), 3000);
+        std::set<int> seen;
+        for (int r = 0; r < 3000; ++r) {
+            const int id = ds.value(r, 0).toInt();
+            seen.insert(id);
+            QVERIFY2(same(ds.value(r, 1), fetched(id).first), qPrintable(QString("KOD of ID %1").arg(id)));
+            QVERIFY2(same(ds.value(r, 2), fetched(id).second), qPrintable(QString("OPIS of ID %1").arg(id)));
+        }
+        QCOMPARE(int(seen.size()), 3000);
+        QCOMPARE(*seen.rbegin(), 2999);
     }
 
     void calculatedAndLookupFields()
