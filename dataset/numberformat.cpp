@@ -1,6 +1,7 @@
 #include "numberformat.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace dataset {
@@ -166,9 +167,11 @@ QString formatNumberMask(double v, const QString &mask, const NumberMaskStyle &s
     QString digits;
     if (style.doubleRounding == NumberMaskStyle::DoubleRounding::HalfAwayFromZero) {
         // Half away from zero on the digits shown, as a user expects from 2.675 → 2,68: the
-        // double's own error below the last digit does not decide a tie.
+        // double's own error below the last digit does not decide a tie. The step past that error
+        // is a few units in the last place of the scaled value, so it never reaches the digit shown.
         const double scale = std::pow(10.0, m.maxDec);
-        const double r = std::round(a * scale + 1e-9 * std::max(1.0, a * scale)) / scale;
+        const double scaled = a * scale;
+        const double r = std::round(scaled + 16 * DBL_EPSILON * std::max(1.0, scaled)) / scale;
         digits = QString::number(r, 'f', m.maxDec);
     } else {
         digits = QString::number(a, 'f', m.maxDec);

@@ -67,6 +67,12 @@ void TestNumberFormat::number_data()
     QTest::newRow("tie, grid") << false << 2.675 << "0.00" << "2,68";
     QTest::newRow("tie, report") << true << 2.675 << "0.00" << "2.67";
     QTest::newRow("negative tie, grid") << false << -2.675 << "0.00" << "-2,68";
+    // Large values keep their last digit: the step past the double's own error scales with the
+    // value, not with a fixed fraction of it.
+    QTest::newRow("large, four decimals") << false << 1234567.891 << "###,###,##0.00##" << "1.234.567,891";
+    QTest::newRow("large, last digit kept") << false << 98765.4321 << "###,###,##0.00##" << "98.765,4321";
+    QTest::newRow("millions, two decimals") << false << 5234567.12 << "###,###,##0.00" << "5.234.567,12";
+    QTest::newRow("large tie, grid") << false << 1234567.125 << "#,##0.00" << "1.234.567,13";
     QTest::newRow("decimals capped, report") << true << 3.25 << "0." + QString(100, '0')
                                              << "3.25000000000000000000";
     QTest::newRow("no placeholders") << false << 5.0 << "n/a" << "n/a";
