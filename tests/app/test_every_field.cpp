@@ -31,36 +31,6 @@ using testsupport::ProgramFixture;
 Q_DECLARE_METATYPE(OpenMode)
 
 namespace {
-bool inCell(QWidget *w)
-{
-    for (QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
-        if (qobject_cast<QAbstractItemView *>(p))
-            return true;
-    return false;
-}
-
-// The fields a user types into, on the page shown.
-QList<QWidget *> typedFields(QWidget *screen)
-{
-    QList<QWidget *> out;
-    for (QWidget *w : screen->findChildren<QWidget *>()) {
-        if (!w->isVisible() || !w->isEnabled() || inCell(w) || !(w->focusPolicy() & Qt::TabFocus))
-            continue;
-        if (auto *le = qobject_cast<QLineEdit *>(w)) {
-            QWidget *p = w->parentWidget();
-            if (le->isReadOnly() || qobject_cast<QAbstractSpinBox *>(p) || qobject_cast<QComboBox *>(p))
-                continue;
-            out << w;
-        } else if (auto *sb = qobject_cast<QAbstractSpinBox *>(w)) {
-            if (!sb->isReadOnly())
-                out << w;
-        } else if (auto *cb = qobject_cast<QComboBox *>(w); cb && cb->isEditable()) {
-            out << w;
-        }
-    }
-    return out;
-}
-
 // What is selected against what a typed key replaces: the whole text, a date's first section.
 QString problem(QWidget *w)
 {
@@ -138,7 +108,7 @@ QStringList TestEveryField::visit(QWidget *screen, Qt::FocusReason reason)
     for (int p = 0; p < rounds; ++p) {
         if (!pages.isEmpty())
             pages.first()->setCurrentIndex(p);
-        for (QWidget *w : typedFields(screen)) {
+        for (QWidget *w : testsupport::typedFields(screen)) {
             QPointer<QWidget> field(w);
             screen->setFocus(Qt::MouseFocusReason);
             field->setFocus(reason);
@@ -166,7 +136,7 @@ void TestEveryField::fieldsAreTypedOver()
     if (mode == OpenMode::Modal) {
         m_ui->onModal([&](QDialog *d) {
             if (QTest::qWaitForWindowActive(d)) {
-                fields = int(typedFields(d).size());
+                fields = int(testsupport::typedFields(d).size());
                 problems = visit(d, Qt::FocusReason(reason));
             }
             d->close();
@@ -181,7 +151,7 @@ void TestEveryField::fieldsAreTypedOver()
         QWidget *screen = sub->widget();
         fmGlavna->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(fmGlavna));
-        fields = int(typedFields(screen).size());
+        fields = int(testsupport::typedFields(screen).size());
         problems = visit(screen, Qt::FocusReason(reason));
         sub->close();
         QTRY_VERIFY(!sub);

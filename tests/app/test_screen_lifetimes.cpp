@@ -29,36 +29,6 @@ using testsupport::ProgramFixture;
 Q_DECLARE_METATYPE(OpenMode)
 
 namespace {
-bool inCell(QWidget *w)
-{
-    for (QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
-        if (qobject_cast<QAbstractItemView *>(p))
-            return true;
-    return false;
-}
-
-// The editors a user types into, on the page shown: line edits, number, date and time boxes, and
-// editable drop-downs (their own line edit is typed through them).
-QList<QWidget *> editors(QWidget *screen)
-{
-    QList<QWidget *> out;
-    for (QWidget *w : screen->findChildren<QWidget *>()) {
-        if (!w->isVisible() || !w->isEnabled() || inCell(w) || !(w->focusPolicy() & Qt::TabFocus))
-            continue;
-        if (auto *le = qobject_cast<QLineEdit *>(w)) {
-            QWidget *p = w->parentWidget();
-            if (!le->isReadOnly() && !qobject_cast<QAbstractSpinBox *>(p) && !qobject_cast<QComboBox *>(p))
-                out << w;
-        } else if (auto *sb = qobject_cast<QAbstractSpinBox *>(w)) {
-            if (!sb->isReadOnly())
-                out << w;
-        } else if (auto *cb = qobject_cast<QComboBox *>(w); cb && cb->isEditable()) {
-            out << w;
-        }
-    }
-    return out;
-}
-
 // A fingerprint of every table of the database, worked out by the database itself: the row count
 // and per column (blobs aside) a sum of the values' hashes.
 std::map<QString, QStringList> databaseRows(testsupport::TestDb &db)
@@ -151,7 +121,7 @@ int TestScreenLifetimes::typeIntoEditors(QWidget *screen)
         if (!pages.isEmpty() && pages.first())
             pages.first()->setCurrentIndex(p);
         QList<QPointer<QWidget>> shown;
-        for (QWidget *w : editors(screen))
+        for (QWidget *w : testsupport::typedFields(screen))
             shown << w;
         for (const QPointer<QWidget> &editor : shown) {
             if (!editor || !editor->isVisible())

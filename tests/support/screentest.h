@@ -12,7 +12,9 @@
 #include "screenkeys.h"
 #include "scriptedinteraction.h"
 
+#include <QList>
 #include <QStringList>
+#include <QWidget>
 #include <QTest>
 
 #include <memory>
@@ -43,5 +45,10 @@ void finishScreenTest(std::unique_ptr<Member> &ui, std::unique_ptr<ProgramFixtur
 void closeScreens();
 // Every dialog a failed function left open is closed, so that the program can go.
 void closeDialogs();
+
+// The fields a user types into on the page shown: line edits, number, date and time boxes and
+// editable drop-downs (their own line edit is typed through them), visible, enabled, reached by Tab
+// and not a grid's cell editor.
+QList<QWidget *> typedFields(QWidget *screen);
 
 } // namespace testsupport
