@@ -4,6 +4,7 @@
 // it writes. What was written is read back by a connection of the test's own.
 #include "OD_DM.h"
 #include "GridMenu.h"
+#include "LabEntry.h"
 #include "OD_ObradaDuvanaPressa2.h"
 #include "OD_ObradaDuvanaVaga1.h"
 #include "OD_Obrada_TP.h"
@@ -13,6 +14,7 @@
 #include "OD_glavna.h"
 #include "OD_setup_grade.h"
 #include "BatchRules.h"
+#include "PeriodFilter.h"
 #include "Prava.h"
 #include "PromenaPodatakaBale.h"
 #include "programfixture.h"
@@ -65,6 +67,13 @@ const QStringList kBales{
     "PRIMESE, NETOMASA, DATUM_PRIJEMA) values (97001, 'RK001', 1, 1, 1, 0, 2, 15.5, 2, 0, 41.5, '2026-03-02')",
     "insert into TBALA_MG (ID, BARKOD, BRBARKODA, SORTAID, KLASAID, OBRISANO, KOOPERANTID) values "
     "(97004, 'RK003', 4, 1, 1, 1, 1)",
+};
+// Dust moisture records of today: one live, one marked deleted earlier.
+const QStringList kLab{
+    "insert into OD_PROCESSING (ID, VRSTA_TRANSAKCIJE, DATUM, VREME, VLAGA, STATUS) "
+    "values (9002, 1, current_date, '08:30:00', 10, 'N')",
+    "insert into OD_PROCESSING (ID, VRSTA_TRANSAKCIJE, DATUM, VREME, VLAGA, STATUS) "
+    "values (9005, 1, current_date, '10:00:00', 10, 'D')",
 };
 const QStringList kExternalWeights{"update SYSTEM_OD set EXT_MR_TEZINE = 1"};
 
@@ -282,6 +291,14 @@ void TestWriteRights::run(const QString &action, bool right)
         QVERIFY(f && QTest::qWaitForWindowActive(fmGlavna) && waitFocus(f->cxBarkod));
         QTest::keyClicks(f->cxBarkod, "TP921");
         QTest::keyClick(f->cxBarkod, Qt::Key_Return);
+    } else if (action == "lab delete") {
+        QMdiSubWindow *sub = openMdi("VlagaPrasinaClick");
+        QVERIFY(sub);
+        auto *f = qobject_cast<TLabEntryScreen *>(sub->widget());
+        QVERIFY(f);
+        QTest::mouseClick(f->period->pregled(), Qt::LeftButton);
+        QVERIFY(f->cdsZaglavlje.locate("ID", 9002));
+        f->PM_izmena->item("Obrisi1")->trigger();
     } else {
         QFAIL(qPrintable("no such action: " + action));
     }
@@ -297,6 +314,7 @@ void TestWriteRights::actionNeedsItsRight_data()
     QTest::addColumn<QString>("after"); // when written
     const int ins = int(Right::Insert);
     const int upd = int(Right::Update);
+    const int del = int(Right::Delete);
     struct Row
     {
         const char *name;
@@ -324,6 +342,8 @@ void TestWriteRights::actionNeedsItsRight_data()
         {"RS1, bale data change: Snimi", "reclassification", kBales, ins,
          "select KLASAID || '/' || (select count(*) from TBALA_REKLAS where BARKOD = 'RK001') from TBALA_MG "
          "where ID = 97001", "1/0", "3/1"},
+        {"dust moisture: Obrisi", "lab delete", kLab, del, "select STATUS from OD_PROCESSING where ID = 9002",
+         "N", "D"},
         {"TP intake: a scanned bale", "tp intake", kExternalWeights, ins,
          "select count(*) from OD_OBRADA_TP where BARKOD = 'TP921'", "0", "1"},
     };
