@@ -8,6 +8,7 @@
 #include "OD_ObradaDuvanaPressa2.h"
 #include "OD_ObradaDuvanaVaga1.h"
 #include "OD_Obrada_TP.h"
+#include "OD_OtvaranjeBatcha.h"
 #include "OD_PraznjenjeSilosa.h"
 #include "OD_PromenaStatusaBatcha.h"
 #include "OD_OsnovnaPrazna.h"
@@ -299,6 +300,15 @@ void TestWriteRights::run(const QString &action, bool right)
         QTest::mouseClick(f->period->pregled(), Qt::LeftButton);
         QVERIFY(f->cdsZaglavlje.locate("ID", 9002));
         f->PM_izmena->item("Obrisi1")->trigger();
+    } else if (action == "batch delete") {
+        QMdiSubWindow *sub = openMdi("OtvaranjeBatchaClick");
+        QVERIFY(sub);
+        auto *f = qobject_cast<TfmOtvaranjeBatcha *>(sub->widget());
+        QVERIFY(f);
+        f->period->setPeriod(QDate(2000, 1, 1), QDate(2100, 1, 1));
+        QTest::mouseClick(f->cxButton2, Qt::LeftButton);
+        QVERIFY(f->cdsZaglavlje.locate("ID", 1));
+        f->PM_izmena->item("Obrisi1")->trigger();
     } else {
         QFAIL(qPrintable("no such action: " + action));
     }
@@ -342,6 +352,7 @@ void TestWriteRights::actionNeedsItsRight_data()
         {"RS1, bale data change: Snimi", "reclassification", kBales, ins,
          "select KLASAID || '/' || (select count(*) from TBALA_REKLAS where BARKOD = 'RK001') from TBALA_MG "
          "where ID = 97001", "1/0", "3/1"},
+        {"batch opening: Obrisi", "batch delete", {}, del, "select count(*) from MG_ZG where ID = 1", "1", "0"},
         {"dust moisture: Obrisi", "lab delete", kLab, del, "select STATUS from OD_PROCESSING where ID = 9002",
          "N", "D"},
         {"TP intake: a scanned bale", "tp intake", kExternalWeights, ins,
