@@ -6,6 +6,7 @@
 #include "OD_DM.h"
 #include "OD_PraznjenjeSilosa.h"
 #include "PrintReport.h"
+#include "Prava.h"
 #include "ScreenScaffold.h"
 #include "reports/datasetsource.h"
 #include "reports/report.h"
@@ -482,6 +483,10 @@ void TODObradaPressa2::cxSledecaBalaClick()
     TfmPraznjenjeSilosa *f = nullptr;
     try {
         f = createForm<TfmPraznjenjeSilosa>(this);
+        // Silo emptying works with the rights this screen was opened with.
+        f->PravoInsert = PravoInsert;
+        f->PravoUpdate = PravoUpdate;
+        f->PravoDelete = PravoDelete;
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;
@@ -563,6 +568,8 @@ void TODObradaPressa2::Obrisi1Click()
 
 void TODObradaPressa2::UpdateVremenaObradeClick()
 {
+    if (!requireRight(*this, Right::Update))
+        return;
     try {
         updateProcessingTimes(*m_con, cdsPregled, workingDayStart(DM_OD->cdsSystemOD));
     } catch (const std::exception &e) {
@@ -572,6 +579,9 @@ void TODObradaPressa2::UpdateVremenaObradeClick()
 
 void TODObradaPressa2::UpdateBarkodovaClick()
 {
+    // Renumbers the listed cases and their label rows: the change right, before the warning.
+    if (!requireRight(*this, Right::Update))
+        return;
     if (!kUpdateBarkodova.ask())
         return;
     try {

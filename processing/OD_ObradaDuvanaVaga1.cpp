@@ -3,6 +3,7 @@
 #include "Confirmation.h"
 #include "Interaction.h"
 #include "OD_DM.h"
+#include "Prava.h"
 #include "PromenaPodatakaBale.h"
 #include "OD_vakumiranje.h"
 #include "savecore/scannedcode.h"
@@ -624,6 +625,13 @@ void TODObradaVagaI::saveAktivan()
 {
     if (!cdsAktivniBatchevi.isActive())
         return;
+    // The tick is written to the batch at once: without the change right it is taken back.
+    if (!requireRight(*this, Right::Update)) {
+        if (cdsAktivniBatchevi.isEditing())
+            cdsAktivniBatchevi.cancel();
+        cdsAktivniBatchevi.cancelUpdates();
+        return;
+    }
     if (cdsAktivniBatchevi.isEditing())
         cdsAktivniBatchevi.post();
     SnimiPodatke(dspAktivniBatchevi, cdsAktivniBatchevi);
@@ -636,6 +644,10 @@ void TODObradaVagaI::cxSledecaBalaClick()
     DataSet &list = cdsAktivniBatchevi;
     if (!list.isActive() || list.isEmpty())
         return;
+    if (!requireRight(*this, Right::Update)) {
+        focusBarkod();
+        return;
+    }
     if (!m_complete) {
         if (list.field("AKTIVAN").asInt() == 1)
             PrikaziPoruku("Batch " + list.field("BROJ_BATCHA").asString() + " NIJE pripremljen do kraja!! ",
@@ -748,6 +760,10 @@ void TODObradaVagaI::cxReklasiranjeClick()
 {
     try {
         auto *screen = createForm<TfmPromenaPodataka>(this);
+        // The bale data change works with the rights this screen was opened with.
+        screen->PravoInsert = PravoInsert;
+        screen->PravoUpdate = PravoUpdate;
+        screen->PravoDelete = PravoDelete;
         execModalAndFree(screen);
         if (m_opened) {
             loadStatistics(cdsStatistika, m_batch);

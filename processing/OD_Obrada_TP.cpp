@@ -4,6 +4,7 @@
 #include "GridMenu.h"
 #include "Interaction.h"
 #include "OD_DM.h"
+#include "Prava.h"
 #include "savecore/scannedcode.h"
 #include "ScreenScaffold.h"
 #include "TpIntakeRules.h"
@@ -210,6 +211,11 @@ void TfmPrijemBalaUObradu_TP::weighAndWrite()
 {
     // The barcode is what stands in its box now, after a class was typed too.
     const QString barkod = scannedCode(cxBarkod->text());
+    // Each bale is a new row of the intake: the add right, before the scale is read.
+    if (!requireRight(*this, Right::Insert)) {
+        focusBarkod();
+        return;
+    }
     try {
         // The one call that holds the screen: the scale's reading window (-1 after a port error).
         const bool external = externalWeights();

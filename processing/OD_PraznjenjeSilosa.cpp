@@ -3,6 +3,7 @@
 #include "Confirmation.h"
 #include "Interaction.h"
 #include "OD_DM.h"
+#include "Prava.h"
 #include "ScreenScaffold.h"
 #include "SiloRules.h"
 #include "fmMessageRed.h"
@@ -65,6 +66,8 @@ void TfmPraznjenjeSilosa::loadList()
 
 void TfmPraznjenjeSilosa::cxSledecaBalaClick()
 {
+    if (!requireRight(*this, Right::Update))
+        return;
     if (!kZavrsetak.ask())
         return;
     dataset::DataSet &list = cdsAktivniBatchevi;

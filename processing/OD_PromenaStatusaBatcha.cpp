@@ -3,6 +3,7 @@
 #include "BatchRules.h"
 #include "Interaction.h"
 #include "OD_DM.h"
+#include "Prava.h"
 #include "ScreenScaffold.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbeditors.h"
@@ -204,6 +205,9 @@ void TfmPromenaStatusaBatcha::cxDBTextEdit1PropertiesEditValueChanged()
 
 void TfmPromenaStatusaBatcha::btSnimiClick()
 {
+    // The batches' list has no save guard: the change right is tested here.
+    if (!requireRight(*this, Right::Update))
+        return;
     // A number still being typed goes into the list first.
     for (const Panel &p : m_panels)
         if (p.cxDBTextEdit1->hasFocus())

@@ -4,6 +4,7 @@
 #include "Confirmation.h"
 #include "Interaction.h"
 #include "OD_DM.h"
+#include "Prava.h"
 #include "PrintReport.h"
 #include "savecore/scannedcode.h"
 #include "ScreenScaffold.h"
@@ -164,6 +165,9 @@ void TfmPromenaPodataka::cxButton1Click()
 
 void TfmPromenaPodataka::cxSnimiClick()
 {
+    // Each bale changed is a new reclassification row (and its bale's class): the add right.
+    if (!requireRight(*this, Right::Insert))
+        return;
     cxSnimi->setEnabled(false);
     try {
         cdsReklas.checkBrowseMode(); // a class chosen in the grid goes into the row first

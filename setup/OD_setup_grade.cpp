@@ -4,6 +4,7 @@
 #include "Interaction.h"
 #include "OD_DM.h"
 #include "OD_glavna.h"
+#include "Prava.h"
 #include "SetupForm.h"
 #include "SetupRules.h"
 
@@ -67,6 +68,9 @@ void TOD_SetupGrade::AzurirajPodatkeUObradiClick()
     dbaccess::Connection &con = DM_OD->SC_OD;
     if (con.inTransaction())
         return; // someone else's work is under way on the connection
+    // Every case of the grade is changed: the screen's change right, before anything is asked.
+    if (!requireRight(*this, Right::Update))
+        return;
     setup::GradeLabel grade;
     if (cds.isActive() && !cds.isEmpty()) {
         grade.doznaka = cds.field("DOZNAKA").asString();

@@ -56,6 +56,7 @@ QComboBox *roleBox(QWidget *parent)
 
 TfrmSetupPrava::TfrmSetupPrava(QWidget *owner)
     : TBaseScreen(owner)
+    , m_guardRole(this, &cdsLookupRole, false)
     , m_guardPrava(this, &cdsPrava, false)
     , m_guardRoleRadnika(this, &cdsLookupRoleRadnika, false)
 {
@@ -78,6 +79,14 @@ TfrmSetupPrava::TfrmSetupPrava(QWidget *owner)
     def(cdsradnici, "cdsradnici", "select SIFRA_RADNIKA, RADNIK from TBLRADNICI", "SIFRA_RADNIKA");
     cdsLookupNazivForme.setParam("softver", QString());
 
+    // Roles obey the screen's rights like its other lists; a role that rights rows or workers still
+    // name stays, so that nothing is left pointing at a role that is gone.
+    dspLookupRole.setBeforeUpdateRecord([this](const dataset::Change &c) {
+        const dataset::Provider::Action a = m_guardRole.check(c);
+        if (a == dataset::Provider::Action::Apply && c.kind == dataset::UpdateKind::Delete)
+            return roleDeleteCheck(c);
+        return a;
+    });
     m_guardPrava.install(dspPrava);
     m_guardRoleRadnika.install(dspLookupRoleRadnika);
     watchChanges({&cdsPrava, &cdsLookupRole, &cdsLookupRoleRadnika});
@@ -299,6 +308,36 @@ int TfrmSetupPrava::Snimi(dataset::Provider &provider, DataSet &list)
     else
         interaction().error("Greska snimanja!! " + r.reason);
     return 1;
+}
+
+// Runs inside the save's transaction, so it sees what the save sees.
+dataset::Provider::Action TfrmSetupPrava::roleDeleteCheck(const dataset::Change &change)
+{
+    dbaccess::Connection &con = DM_OD->SC_OD;
+    const Value id = change.oldValue("ID");
+    dbaccess::Query rights(con, "select count(*) from TROLE_PRAVA where ID_ROLE = :id");
+    rights.setParam("id", id);
+    rights.open();
+    const int rightsRows = rights.next() ? rights.value(0).toInt() : 0;
+    rights.close();
+    dbaccess::Query workers(con, "select r.SIFRA_RADNIKA, w.RADNIK from TROLE_RADNIK r "
+                                 "left join TBLRADNICI w on w.SIFRA_RADNIKA = r.SIFRA_RADNIKA "
+                                 "where r.ID_ROLE = :id order by r.SIFRA_RADNIKA");
+    workers.setParam("id", id);
+    workers.open();
+    QStringList names;
+    while (workers.next())
+        names << QString("%1 (%2)").arg(workers.value(1).toString().trimmed(), workers.value(0).toString());
+    if (rightsRows == 0 && names.isEmpty())
+        return dataset::Provider::Action::Apply;
+    QString text = QString("Rola \"%1\" nije obrisana!!").arg(change.oldValue("NAZIV").toString().trimmed());
+    if (rightsRows > 0)
+        text += QString("\nBroj redova prava ove role: %1").arg(rightsRows);
+    if (!names.isEmpty())
+        text += "\nRadnici sa ovom rolom: " + names.join(", ");
+    text += "\nPrvo obrisite prava role i role radnika.";
+    interaction().information(text);
+    return dataset::Provider::Action::Skip;
 }
 
 // --- "Izmena prava korisnika" ---

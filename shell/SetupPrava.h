@@ -103,6 +103,10 @@ private:
     void setRightsOfAll(const QStringList &fields, int value);
     QString softver() const;
 
+    // A role still named by rights rows or by workers is not deleted: the user is told which.
+    dataset::Provider::Action roleDeleteCheck(const dataset::Change &change);
+
+    SaveGuard m_guardRole;
     SaveGuard m_guardPrava;
     SaveGuard m_guardRoleRadnika;
 };

@@ -10,6 +10,7 @@
 #include "widgets/datagrid.h"
 #include "VeskScreens.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -44,7 +45,11 @@ private slots:
     void grantAndRevoke();
     void deleteWithoutRightIsRefusedAndShownAgain();
     void rightsRowWithoutScreenCannotBePosted();
-    void rolesHaveNoGuard();
+    void rolesAreWrittenWithTheRights();
+    void rolesObeyTheScreensRights_data();
+    void rolesObeyTheScreensRights();
+    void roleStillNamedIsNotDeleted_data();
+    void roleStillNamedIsNotDeleted();
     void workerRolesAreGuardedWithoutReload();
     void dropDownsFindByCaptionOrName_data();
     void dropDownsFindByCaptionOrName();
@@ -54,6 +59,7 @@ private slots:
 private:
     // Logs in the admin with the demo database changed by `setup`, then opens the editor.
     void open(const QString &setup = {});
+    void open(const QStringList &setup);
     int zeros(); // rights flags of role 1 that are 0 on the server
     std::unique_ptr<ScriptedInteraction> m_ui;
     std::unique_ptr<ProgramFixture> m_fx;
@@ -63,10 +69,15 @@ private:
 
 void TestSetupPrava::open(const QString &setup)
 {
+    open(setup.isEmpty() ? QStringList() : QStringList{setup});
+}
+
+void TestSetupPrava::open(const QStringList &setup)
+{
     ProgramFixture::Options o;
     o.prepare = [setup](testsupport::TestDb &db) {
-        if (!setup.isEmpty())
-            db.exec(setup);
+        for (const QString &sql : setup)
+            db.exec(sql);
     };
     testsupport::startScreenTest(m_ui, m_fx, o);
     m_db = &m_fx->db();
@@ -278,21 +289,51 @@ void TestSetupPrava::rightsRowWithoutScreenCannotBePosted()
     QCOMPARE(p.recordCount(), screens() + 1);
 }
 
-void TestSetupPrava::rolesHaveNoGuard()
+// Roles of a plant beside the administrator's: a control role with a few rights and a worker, an empty
+// role nobody uses yet, and a role of the warehouse program that this editor does not list.
+const QStringList kPlantRoles{
+    "insert into TROLE (ID, SOFTVER, NAZIV) values (7, 'VESK', 'KONTROLA')",
+    "insert into TROLE (ID, SOFTVER, NAZIV) values (8, 'VESK', 'PRAZNA')",
+    "insert into TROLE (ID, SOFTVER, NAZIV) values (9, 'MAG', 'MAGACIN')",
+    "insert into TROLE_PRAVA (ID, ID_ROLE, ID_FORME, PRAVO_SELECT, PRAVO_INSERT, PRAVO_DELETE, PRAVO_UPDATE) "
+    "select 900 + ID, 7, ID, 1, 0, 0, 0 from TROLE_NAZIV_FORME where SOFTVER = 'VESK' and ID <= 3",
+    "insert into TROLE_RADNIK (ID, SIFRA_RADNIKA, ID_ROLE, SOFTVER) values (70, 2, 7, 'VESK')",
+};
+const QString kViewOnly = "update TROLE_PRAVA set PRAVO_INSERT = 0, PRAVO_UPDATE = 0, PRAVO_DELETE = 0 "
+                          "where ID_ROLE = 1";
+
+// Puts the focus on a role's name cell and types a name, as the user does.
+static void typeRoleName(TfrmSetupPrava *f, int row, const QString &name)
 {
-    // The user may add nothing on this screen, yet roles are written.
-    open("update TROLE_PRAVA set PRAVO_INSERT = 0, PRAVO_UPDATE = 0, PRAVO_DELETE = 0");
+    QTableView *view = f->gtvRole->view();
+    if (!view->window()->isActiveWindow()) {
+        view->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view->window()));
+    }
+    f->gtvRole->focusCell(row, "NAZIV");
+    QTRY_VERIFY(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_F2);
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != view);
+    QWidget *editor = QApplication::focusWidget();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, name);
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+void TestSetupPrava::rolesAreWrittenWithTheRights()
+{
+    open();
     m_f->pcPrava->setCurrentIndex(1);
-    m_f->btnDodajRolu->click();
+    QTest::mouseClick(m_f->btnDodajRolu, Qt::LeftButton);
     QVERIFY(m_f->btnSnimiRolu->isEnabled());
     QVERIFY(m_f->btnOdustani->isEnabled());
     DataSet &r = m_f->cdsLookupRole;
     QCOMPARE(r.field("SOFTVER").asString(), QString("VESK"));
     const int id = r.field("ID").asInt();
     QVERIFY(id > 1);
-    r.field("NAZIV").setValue("KONTROLA");
-    m_f->btnSnimiRolu->click();
-    QVERIFY(m_ui->calls().empty());
+    typeRoleName(m_f, r.currentRow(), "KONTROLA");
+    QTest::mouseClick(m_f->btnSnimiRolu, Qt::LeftButton);
+    QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
     QCOMPARE(m_db->scalar("select NAZIV from TROLE where ID = " + QString::number(id)).toString(),
              QString("KONTROLA"));
     QVERIFY(!m_f->btnSnimiRolu->isEnabled());
@@ -309,6 +350,109 @@ void TestSetupPrava::rolesHaveNoGuard()
     QVERIFY(!r.hasChanges());
     QVERIFY(!m_f->btnSnimiRolu->isEnabled());
     QCOMPARE(m_db->scalar("select count(*) from TROLE").toInt(), 2);
+    // A role that nothing names any more goes.
+    QVERIFY(r.locate("ID", id));
+    QTest::mouseClick(m_f->btnObrisiRolu, Qt::LeftButton);
+    QTest::mouseClick(m_f->btnSnimiRolu, Qt::LeftButton);
+    QVERIFY2(m_ui->calls().empty(), qPrintable(m_ui->texts().join("; ")));
+    QCOMPARE(m_db->scalar("select count(*) from TROLE where ID = " + QString::number(id)).toInt(), 0);
+    QCOMPARE(r.recordCount(), 1);
+    QCOMPARE(m_f->lcbRole->count(), 1);
+}
+
+void TestSetupPrava::rolesObeyTheScreensRights_data()
+{
+    QTest::addColumn<QString>("action"); // "add", "rename", "delete"
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("add") << "add" << "Nemate pravo da dodate nove podatke!";
+    QTest::newRow("rename") << "rename" << "Nemate pravo da menjate postojece podatke!";
+    QTest::newRow("delete") << "delete" << "Nemate pravo da brisete postojece podatke!";
+}
+
+// A role that may only see the editor writes no role: each refused row is named, the rest of the
+// roles stay as they were on the server, and the re-read list shows them so.
+void TestSetupPrava::rolesObeyTheScreensRights()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, refusal);
+    open(QStringList(kPlantRoles) << kViewOnly);
+    QVERIFY(!m_f->PravoInsert && !m_f->PravoUpdate && !m_f->PravoDelete);
+    m_f->pcPrava->setCurrentIndex(1);
+    DataSet &r = m_f->cdsLookupRole;
+    QCOMPARE(r.recordCount(), 3);
+    const QString roles = "select list(ID || ':' || NAZIV, ',') from (select ID, NAZIV from TROLE order by ID)";
+    const QString before = m_db->scalar(roles).toString();
+    if (action == "add") {
+        QTest::mouseClick(m_f->btnDodajRolu, Qt::LeftButton);
+        typeRoleName(m_f, r.currentRow(), "SMENA");
+    } else if (action == "rename") {
+        QVERIFY(r.locate("ID", 8));
+        typeRoleName(m_f, r.currentRow(), "SMENA");
+    } else {
+        QVERIFY(r.locate("ID", 8)); // nothing names it: only the right is missing
+        QTest::mouseClick(m_f->btnObrisiRolu, Qt::LeftButton);
+    }
+    QVERIFY(r.hasChanges());
+    QTest::mouseClick(m_f->btnSnimiRolu, Qt::LeftButton);
+    QCOMPARE(m_ui->texts(), QStringList{refusal});
+    QCOMPARE(m_db->scalar(roles).toString(), before);
+    QCOMPARE(r.recordCount(), 3);
+    QVERIFY(!r.hasChanges());
+    QVERIFY(!m_f->btnSnimiRolu->isEnabled());
+    QVERIFY(!DM_OD->SC_OD.inTransaction());
+}
+
+void TestSetupPrava::roleStillNamedIsNotDeleted_data()
+{
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the administrators' role")
+        << 1 << QString("Rola \"ADMIN\" nije obrisana!!\nBroj redova prava ove role: %1\n"
+                        "Radnici sa ovom rolom: Administrator (1)\nPrvo obrisite prava role i role radnika.")
+                    .arg(screens());
+    QTest::newRow("a role with rights and a worker")
+        << 7 << QString("Rola \"KONTROLA\" nije obrisana!!\nBroj redova prava ove role: 3\n"
+                        "Radnici sa ovom rolom: Petrovic Jelena (2)\nPrvo obrisite prava role i role radnika.");
+    QTest::newRow("a role with a worker only")
+        << 7 << QString("Rola \"KONTROLA\" nije obrisana!!\n"
+                        "Radnici sa ovom rolom: Petrovic Jelena (2)\nPrvo obrisite prava role i role radnika.");
+    QTest::newRow("a role with rights only")
+        << 7 << QString("Rola \"KONTROLA\" nije obrisana!!\nBroj redova prava ove role: 3\n"
+                        "Prvo obrisite prava role i role radnika.");
+}
+
+// Deleting a role that rights rows or workers still name is refused with their count and names; the
+// role, its rights and its workers' rows all stay. Another role deleted in the same save goes.
+void TestSetupPrava::roleStillNamedIsNotDeleted()
+{
+    QFETCH(int, role);
+    QFETCH(QString, message);
+    QStringList setup = kPlantRoles;
+    if (QString(QTest::currentDataTag()) == "a role with a worker only")
+        setup << "delete from TROLE_PRAVA where ID_ROLE = 7";
+    if (QString(QTest::currentDataTag()) == "a role with rights only")
+        setup << "delete from TROLE_RADNIK where ID_ROLE = 7";
+    open(setup);
+    const QString named = QString("select (select count(*) from TROLE_PRAVA where ID_ROLE = %1) || '/' || "
+                                  "(select count(*) from TROLE_RADNIK where ID_ROLE = %1) from rdb$database")
+                              .arg(role);
+    const QString dependants = m_db->scalar(named).toString();
+    m_f->pcPrava->setCurrentIndex(1);
+    DataSet &r = m_f->cdsLookupRole;
+    QVERIFY(r.locate("ID", role));
+    QTest::mouseClick(m_f->btnObrisiRolu, Qt::LeftButton);
+    QVERIFY(r.locate("ID", 8));
+    QTest::mouseClick(m_f->btnObrisiRolu, Qt::LeftButton);
+    QTest::mouseClick(m_f->btnSnimiRolu, Qt::LeftButton);
+    QCOMPARE(m_ui->texts(), QStringList{message});
+    QCOMPARE(m_fx->count("select count(*) from TROLE where ID = " + QString::number(role)), 1);
+    QCOMPARE(m_db->scalar(named).toString(), dependants);
+    QCOMPARE(m_fx->count("select count(*) from TROLE where ID = 8"), 0);
+    QCOMPARE(m_fx->count("select count(*) from TROLE where ID = 9"), 1);
+    QVERIFY(r.locate("ID", role));
+    QVERIFY(!r.locate("ID", 8));
+    QVERIFY(!r.hasChanges());
+    QVERIFY(!DM_OD->SC_OD.inTransaction());
 }
 
 void TestSetupPrava::workerRolesAreGuardedWithoutReload()

@@ -296,6 +296,7 @@ void TestBatch::typedNumberMustBeFree()
     int written = 0;
     if (statusScreen) {
         auto *s = createForm<TfmPromenaStatusaBatcha>(fmGlavna);
+        s->PravoInsert = s->PravoUpdate = s->PravoDelete = true; // the opener's rights
         m_screen = s;
         const auto &p = s->panels();
         p[0].cxDBTextEdit1->setFocus();
@@ -544,6 +545,7 @@ void TestBatch::statusScreenListsAndSaves()
     m_db->exec("insert into MG_ZG (ID, SIFRA_KOMITENTA, SIFRA_DOKUMENTA, SIFRA_MAGACINA, IDBLENDA, IDBLEND, "
                "BROJ_BATCHA, BATCH_NO, STATUS) values (3, 0, 6001, 10, 2, 2, 1, '3', 20)");
     auto *s = createForm<TfmPromenaStatusaBatcha>(fmGlavna);
+    s->PravoInsert = s->PravoUpdate = s->PravoDelete = true; // the opener's rights
     m_screen = s;
     QCOMPARE(s->windowTitle(), QString("Blend"));
     QVERIFY(s->btSnimi->isEnabled());
@@ -585,6 +587,7 @@ void TestBatch::statusScreenListsAndSaves()
     // Finished batches are gone from the next screen.
     delete m_screen;
     auto *again = createForm<TfmPromenaStatusaBatcha>(fmGlavna);
+    again->PravoInsert = again->PravoUpdate = again->PravoDelete = true; // the opener's rights
     m_screen = again;
     QCOMPARE(int(again->panels().size()), 1);
     QCOMPARE(again->cdsAktivniBatchevi.field("ID").asInt(), 1);
@@ -604,6 +607,7 @@ void TestBatch::statusScreenFollowsALongList()
                             "and SIFRA_MAGACINA = 10 and STATUS <> 0");
     QCOMPARE(total, kMore + 1);
     auto *s = createForm<TfmPromenaStatusaBatcha>(fmGlavna);
+    s->PravoInsert = s->PravoUpdate = s->PravoDelete = true; // the opener's rights
     m_screen = s;
     s->show();
     QVERIFY(int(s->panels().size()) < total);
@@ -666,6 +670,7 @@ void TestBatch::statusScreenWithLegacyDuplicateNumbers()
     const int statusBefore = stored("STATUS");
     const int numberBefore = stored("BROJ_BATCHA");
     auto *s = createForm<TfmPromenaStatusaBatcha>(fmGlavna);
+    s->PravoInsert = s->PravoUpdate = s->PravoDelete = true; // the opener's rights
     m_screen = s;
     const auto &p = s->panels();
     QCOMPARE(int(p.size()), 3);
@@ -699,6 +704,7 @@ void TestBatch::statusScreenWithLegacyDuplicateNumbers()
 void TestBatch::statusScreenClosesWithoutSaving()
 {
     auto *s = createForm<TfmPromenaStatusaBatcha>(fmGlavna);
+    s->PravoInsert = s->PravoUpdate = s->PravoDelete = true; // the opener's rights
     m_screen = s;
     const auto &p = s->panels();
     QCOMPARE(int(p.size()), 1);

@@ -116,8 +116,9 @@ void TestReclassification::cleanup()
 
 void TestReclassification::run(const std::function<void(TfmPromenaPodataka *)> &steps)
 {
-    // Opened from RS1 with no rights of its own: the screen checks none.
+    // Opened from RS1, which hands it its own rights (the administrator's here).
     auto *f = createForm<TfmPromenaPodataka>(fmGlavna);
+    f->PravoInsert = f->PravoUpdate = f->PravoDelete = true; // the opener's rights
     m_ui->onModal([this, steps](QDialog *d) {
         auto *s = qobject_cast<TfmPromenaPodataka *>(d);
         if (QTest::qWaitForWindowActive(d) && QTest::qWaitFor([s] { return s->cxBarCode->hasFocus(); }))

@@ -93,6 +93,7 @@ void TestSilo::cleanup()
 int TestSilo::run(const std::function<void(TfmPraznjenjeSilosa *)> &steps)
 {
     auto *f = createForm<TfmPraznjenjeSilosa>(fmGlavna);
+    f->PravoInsert = f->PravoUpdate = f->PravoDelete = true; // the opener's rights
     m_ui->onModal([steps](QDialog *d) {
         auto *s = qobject_cast<TfmPraznjenjeSilosa *>(d);
         if (QTest::qWaitForWindowActive(d))

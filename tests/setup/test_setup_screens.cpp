@@ -296,7 +296,7 @@ void TestSetupScreens::azurirajPodatkeUObradi_data()
 {
     QTest::addColumn<QString>("grade");     // the current row's ID
     QTest::addColumn<QString>("change");    // made to the grade row first
-    QTest::addColumn<int>("answer");        // -1: no question, 0 No, 1 Yes
+    QTest::addColumn<int>("answer");        // -1: no question, -2: refused without asking, 0 No, 1 Yes
     QTest::addColumn<QString>("cases");     // GRADE of cases 1, 2, 3 afterwards
     QTest::addColumn<QString>("error");
     QTest::newRow("mark no case carries") << "3" << "" << 1 << "STARI STARI STARI" << "";
@@ -306,6 +306,8 @@ void TestSetupScreens::azurirajPodatkeUObradi_data()
     QTest::newRow("a SAP batch the cases cannot hold") << "1" << "SAP_BATCH = 'SB000000000001'" << 1
                                                        << "STARI STARI STARI" << "Greska: ";
     QTest::newRow("a transaction already open") << "1" << "" << -1 << "STARI STARI STARI" << "";
+    // A role that may only see the screen changes no case, and is not asked.
+    QTest::newRow("no change right") << "1" << "" << -2 << "STARI STARI STARI" << "";
 }
 
 void TestSetupScreens::azurirajPodatkeUObradi()
@@ -317,6 +319,8 @@ void TestSetupScreens::azurirajPodatkeUObradi()
     QFETCH(QString, error);
     if (!change.isEmpty())
         m_fx->db().exec("update OD_LIST set " + change + " where ID = '" + grade + "'");
+    if (answer == -2) // the menu reads the rights afresh for each screen it opens
+        m_fx->db().exec("update TROLE_PRAVA set PRAVO_INSERT = 0, PRAVO_UPDATE = 0, PRAVO_DELETE = 0");
     onScreen("KlaseDuvanaClick", [&](TfmOsnovna__Setup *s) {
         auto *g = qobject_cast<TOD_SetupGrade *>(s);
         QVERIFY(g);
@@ -328,13 +332,21 @@ void TestSetupScreens::azurirajPodatkeUObradi()
         QVERIFY(items[2]->isSeparator());
         QCOMPARE(items[3], g->AzurirajPodatkeUObradi1);
         QCOMPARE(items[3]->text(), QString("Azuriraj podatke u obradi"));
-        if (answer < 0)
+        if (answer == -1)
             DM_OD->SC_OD.startTransaction();
+        else if (answer == -2)
+            QVERIFY(!g->PravoUpdate && !g->PravoInsert && !g->PravoDelete);
         else if (answer)
             m_ui->answerYes();
         else
             m_ui->answerNo();
         g->AzurirajPodatkeUObradi1->trigger();
+        if (answer == -2) {
+            QCOMPARE(m_ui->texts(), QStringList{"Nemate prava da menjate podatke!"});
+            QCOMPARE(m_ui->calls().front().kind, QString("information"));
+            QVERIFY(!DM_OD->SC_OD.inTransaction());
+            return;
+        }
         if (answer < 0) {
             QVERIFY(m_ui->calls().empty());
             DM_OD->SC_OD.rollback();

@@ -182,6 +182,7 @@ void TestFailedWrites::screenWriteFails()
         f->Obrisi1->trigger();
     } else if (screen == "status change") {
         auto *s = createForm<TfmPromenaStatusaBatcha>(fmGlavna);
+        s->PravoInsert = s->PravoUpdate = s->PravoDelete = true; // the opener's rights
         m_screen = s;
         QSignalSpy done(s, &QDialog::finished);
         QCOMPARE(int(s->panels().size()), 1);
