@@ -784,6 +784,15 @@ void Query::prepare()
         m_d->finishAuto(true);
 }
 
+QString Query::plan(bool detailed)
+{
+    prepare();
+    return fbCall([&](ThrowStatusWrapper *st) {
+        const char *text = m_d->stmt->getPlan(st, detailed);
+        return text ? QString::fromUtf8(text).trimmed() : QString();
+    });
+}
+
 void Query::open()
 {
     if (m_d->cd) {

@@ -177,7 +177,8 @@ void defineCaseList(DataSet &list, dbaccess::Connection *con)
     list.setConnection(con);
     list.setSql("select g.*, s.OPIS as STATUS_OPIS from OD_OBRADA_GP g "
                 "left join OD_OBRADA_STATUS s on s.ID = g.STATUS and s.TIP = 3 "
-                "where cast(g.DATUM as date) between :od_datuma and :do_datuma and g.DELETED <> 1 "
+                "where g.DATUM >= cast(:od_datuma as date) "
+                "and g.DATUM < dateadd(1 day to cast(:do_datuma as date)) and g.DELETED <> 1 "
                 "order by g.BARKOD desc, g.CASE_NO desc");
     list.setKeyFields("ID");
     list.setTableName("OD_OBRADA_GP");

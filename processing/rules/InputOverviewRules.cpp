@@ -12,13 +12,15 @@ namespace inputoverview {
 namespace {
 
 // Every list starts from the batch headers of the period and their lines. A bale row whose OBRISANO
-// is null (older rows) is live.
+// is null (older rows) is live. The period compares the date of DATUM_OBRADE with both ends
+// included, written as a range so that the column's index serves it.
 const char *const kBatchesOfPeriod
     = "from MG_ZG z "
       "inner join MG_STAV s on z.ID = s.IDZG ";
 const char *const kWhere
     = "where z.SIFRA_MAGACINA = :mg and z.SIFRA_DOKUMENTA = :doc "
-      "and cast(z.DATUM_OBRADE as date) between :od_datuma and :do_datuma ";
+      "and z.DATUM_OBRADE >= cast(:od_datuma as date) "
+      "and z.DATUM_OBRADE < dateadd(1 day to cast(:do_datuma as date)) ";
 
 // Per batch; with perBale the batch's ID and the bale's barcode number as well (the pivot's list).
 // The warehouse row keeps the packaging in grams, like the purchase side: the lists show kilograms.
@@ -57,7 +59,8 @@ const char *const kSapSql
       "inner join TBALA b on b.BALAID = s.BALAID and coalesce(b.OBRISANO, 0) = 0 "
       "inner join TSISTEMKLASACENA c on c.KLASACENAID = b.KLASA "
       "where z.SIFRA_MAGACINA = :mg and z.SIFRA_DOKUMENTA = :doc "
-      "and cast(z.DATUM_OBRADE as date) between :od_datuma and :do_datuma "
+      "and z.DATUM_OBRADE >= cast(:od_datuma as date) "
+      "and z.DATUM_OBRADE < dateadd(1 day to cast(:do_datuma as date)) "
       "group by c.KLASA, c.SAP_MATNUM, c.CENA, zb.OZNAKA_BLENDA "
       "order by c.KLASA";
 
@@ -77,7 +80,8 @@ const char *const kGrowerSql
       "inner join TSISTEM_POREKLO p on p.ID = ps.POREKLOID "
       "inner join TBLKOMITENTI k on k.SIFRA_KOMITENTA = s.KOOPERANTID "
       "where z.SIFRA_MAGACINA = :mg and z.SIFRA_DOKUMENTA = :doc "
-      "and cast(z.DATUM_OBRADE as date) between :od_datuma and :do_datuma "
+      "and z.DATUM_OBRADE >= cast(:od_datuma as date) "
+      "and z.DATUM_OBRADE < dateadd(1 day to cast(:do_datuma as date)) "
       "group by z.BROJ_BATCHA, z.IDBLEND, b.ID, zb.ID, z.DATUM_OD, z.DATUM_OBRADE, z.OPIS, b.OPIS, "
       "zb.OZNAKA_BLENDA, b.DATUM, c.KLASA, s.KOD, ps.PODSORTA, p.OPIS, s.KOOPERANTID, k.KOMITENT "
       "order by z.BROJ_BATCHA, s.KOD";
@@ -108,6 +112,14 @@ QString sql(List list)
     case List::PoProizvodjacima: break;
     }
     return QString::fromLatin1(kGrowerSql);
+}
+
+QStringList periodStatements()
+{
+    QStringList out;
+    for (List l : {List::PoBatchevima, List::Pivot, List::SapUlaz, List::PoProizvodjacima})
+        out << sql(l);
+    return out;
 }
 
 void defineList(DataSet &ds, dbaccess::Connection *con, List list)

@@ -48,6 +48,11 @@ const char *const kSapIzlazSql
 
 #undef OUT_PERIOD
 
+QStringList periodStatements()
+{
+    return {kKutijeSql, kObradaSql, kPotrosnjaSql, kSapIzlazSql};
+}
+
 namespace {
 void define(DataSet &ds, dbaccess::Connection *con, const char *name, const char *sql)
 {

@@ -171,7 +171,8 @@ void defineOverview(DataSet &list, dbaccess::Connection *con)
         "inner join TSISTEMPODSORTA p on p.PODSORTAID = b.PODSORTAID and p.PODSORTAID = :podsorta "
         "inner join TSISTEMSORTA s on s.SORTAID = b.SORTAID "
         "inner join TSISTEMMAGACIN m on m.MAGACINID = b.KLASAID "
-        "where cast(b.DATUM_PRIJEMA as date) between :od_datuma and :do_datuma "
+        "where b.DATUM_PRIJEMA >= cast(:od_datuma as date) "
+        "and b.DATUM_PRIJEMA < dateadd(1 day to cast(:do_datuma as date)) "
         "and p.PICKING = 1 and m.PICKING = 1 order by b.ID");
     list.setKeyFields("ID");
     list.setParam("podsorta", -1);
