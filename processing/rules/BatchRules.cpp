@@ -263,8 +263,7 @@ int takeBatchNumber(dbaccess::Connection &con, DataSet &batch)
 
 QString numberingBusyText()
 {
-    return QString("Dokument nije snimljen!! Broj batch-a nije dodeljen: istovremeno snima previše "
-                   "korisnika iste oznake blenda. Pokušajte ponovo.");
+    return numberingBusyText(QStringLiteral("batch-a"), QStringLiteral("iste oznake blenda"));
 }
 
 QString numberExistsText(int number)
@@ -330,7 +329,7 @@ RuleResult saveBatch(dbaccess::Connection &con, dataset::Provider &provider, Dat
     if (s.result.deferred)
         return {};
     if (!s.result.saved)
-        return RuleResult::failed(Notice::error(s.busy() ? numberingBusyText() : saveFailureMessage(s.result)));
+        return RuleResult::failed(Notice::error(numberedSaveFailureMessage(s, numberingBusyText())));
     if (savedNumber)
         *savedNumber = batch.isActive() && batch.currentRow() >= 0 ? batch.field("BROJ_BATCHA").asInt() : 0;
     return {};

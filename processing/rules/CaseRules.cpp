@@ -417,6 +417,11 @@ void CaseRules::stampCase(dbaccess::Connection &con, DataSet &c, const ScreenRig
     }
 }
 
+QString caseNumberingBusyText()
+{
+    return numberingBusyText(QStringLiteral("kutije"), QStringLiteral("iste etikete"));
+}
+
 RuleResult CaseRules::saveCase(dataset::Provider &provider, DataSet &c, const ScreenRights &rights,
                                int sifraRadnika)
 {
@@ -425,7 +430,7 @@ RuleResult CaseRules::saveCase(dataset::Provider &provider, DataSet &c, const Sc
     });
     if (s.result.saved || s.result.deferred)
         return {};
-    return RuleResult::failed(Notice::error(saveFailureMessage(s.result)));
+    return RuleResult::failed(Notice::error(numberedSaveFailureMessage(s, caseNumberingBusyText())));
 }
 
 void setCaseNumberTakenHook(std::function<void(int, int)> hook)
@@ -569,7 +574,8 @@ RuleResult CaseReceipt::open(const QDate &day, const QDateTime &now, int sifraRa
                 options);
             if (!s.result.saved && !s.result.deferred)
                 out = RuleResult::failed(Notice::information(
-                    "Greska prilikom SNIMANJA zaglavlja prijemnice!!\n\n" + saveFailureMessage(s.result)));
+                    "Greska prilikom SNIMANJA zaglavlja prijemnice!!\n\n"
+                    + numberedSaveFailureMessage(s, numberingBusyText(QStringLiteral("prijemnice")))));
         }
         reopen(m_item, "id", -1);
     } catch (const std::exception &e) {
@@ -707,6 +713,8 @@ RuleResult CaseReceipt::saveAndBook(CaseRules &rules, dataset::Provider &casePro
     if (r.deferred)
         return {};
     if (!r.saved) {
+        if (lostToOtherSavers(s))
+            return RuleResult::failed(Notice::error(numberedSaveFailureMessage(s, caseNumberingBusyText())));
         QString text = saveFailureMessage(r);
         if (r.stage == SaveResult::Stage::Apply && r.list == ItemList)
             text = "Greska prilikom SNIMANJA karakteristika bale!!\n" + text;

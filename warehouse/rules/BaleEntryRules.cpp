@@ -318,7 +318,12 @@ RuleResult BaleEntry::saveBale(dataset::Provider &provider, DataSet &bale)
         return {};
     if (r.stage == SaveResult::Stage::Apply && r.refused)
         return RuleResult::failed(Notice::error(baleSaveRefusedText(r, bale.objectName())));
-    return RuleResult::failed(Notice::error(saveFailureMessage(r)));
+    return RuleResult::failed(Notice::error(numberedSaveFailureMessage(s, baleNumberingBusyText())));
+}
+
+QString baleNumberingBusyText()
+{
+    return numberingBusyText(QStringLiteral("bale"), QStringLiteral("iste podsorte"));
 }
 
 QString baleSaveRefusedText(const SaveResult &r, const QString &dataSetName)
