@@ -282,14 +282,21 @@ void BaleEntry::fillNewBale(DataSet &bale, const QDate &today, const Value &sort
 void BaleEntry::retakeNumber(dbaccess::Connection &con, DataSet &bale)
 {
     const Value podsorta = bale.field("PODSORTAID").value();
-    // The first statement of the save: savers of one sub-grade queue up on its row.
-    dbaccess::Query lock(con, "update TSISTEMPODSORTA set PICKING = PICKING where PODSORTAID = :podsorta");
-    lock.setParam("podsorta", podsorta);
-    lock.exec();
-    m_autoNumber = nextBaleNumber(con, podsorta);
+    // The sub-grade's mark is read and the number's statement prepared before the lock, so that the
+    // row is held only while the number is read, the bale written and the save committed.
     dbaccess::Query mark(con, "select OZNAKA from TSISTEMPODSORTA where PODSORTAID = :podsorta");
     mark.setParam("podsorta", podsorta);
     const Value oznaka = firstValue(mark);
+    dbaccess::Query lock(con, "update TSISTEMPODSORTA set PICKING = PICKING where PODSORTAID = :podsorta");
+    lock.setParam("podsorta", podsorta);
+    lock.prepare();
+    dbaccess::Query next(con, "select max(BRBARKODA) as MAX_BR from TBALA_MG where PODSORTAID = :podsorta");
+    next.setParam("podsorta", podsorta);
+    next.prepare();
+    // The first statement of the save that writes: savers of one sub-grade queue up on its row.
+    lock.exec();
+    const Value max = firstValue(next);
+    m_autoNumber = max.isNull() ? 1 : max.toInt64() + 1;
     m_autoBarkod = baleBarcode(baleToday().year(), oznaka.isNull() ? QString() : oznaka.toString(),
                                m_autoNumber);
     bale.edit();
