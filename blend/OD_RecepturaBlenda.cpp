@@ -117,9 +117,7 @@ void TOD_DefinisanjeReceptureBlenda::defineData()
             cxGridStolovi->setNewItemRow(true, kNoviRed);
     });
 
-    def(cdsZaglavlje, "cdsZaglavlje",
-        "select b.*, r.RADNIK from OD_BLEND b inner join TBLRADNICI r on r.SIFRA_RADNIKA = b.SIFRA_RADNIKA "
-        "where b.DATUM between :od_datum and :do_datum order by b.ID");
+    def(cdsZaglavlje, "cdsZaglavlje", recipe::kRecipeListSql);
     cdsZaglavlje.setKeyFields("ID");
     cdsZaglavlje.setFetchInSlices(DataSet::kGridFirstRows); // a long period gives a long list
     cdsZaglavlje.setAfterScroll([this](DataSet &) { cdsZaglavljeAfterScroll(); });

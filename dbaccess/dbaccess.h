@@ -363,6 +363,9 @@ public:
     void clearParams();
 
     void prepare();                // optional, done by open/exec
+    // The engine's plan of the statement (prepares it when needed); detailed: the explained form
+    // that names every table read and how ("Table "X" as "A" Full Scan").
+    QString plan(bool detailed = false);
     void open();                   // runs a select (or a selectable procedure)
     bool next();                   // moves to the next row; false at the end (the cursor closes)
     void close();

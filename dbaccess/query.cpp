@@ -813,6 +813,15 @@ struct StatementTiming
 };
 } // namespace
 
+QString Query::plan(bool detailed)
+{
+    prepare();
+    return fbCall([&](ThrowStatusWrapper *st) {
+        const char *text = m_d->stmt->getPlan(st, detailed);
+        return text ? QString::fromUtf8(text).trimmed() : QString();
+    });
+}
+
 void Query::open()
 {
     if (m_d->cd) {

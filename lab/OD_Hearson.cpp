@@ -108,10 +108,7 @@ void TfrmHearson::defineData()
             cxStavke->setNewItemRow(true);
     });
 
-    def(cdsZaglavlje, "cdsZaglavlje",
-        "select h.*, v.NAZIV as METODA from OD_HEARSON h inner join OD_VRSTA_MERENJA v "
-        "on h.ID_VRSTE_MER = v.ID where h.DATUM between :od_datuma and :do_datuma order by h.DATUM, h.ID",
-        "ID");
+    def(cdsZaglavlje, "cdsZaglavlje", hearson::kZaglavljeSql, "ID");
     cdsZaglavlje.setFetchInSlices(DataSet::kGridFirstRows);
     cdsZaglavlje.setAfterScroll([this](DataSet &) { cdsZaglavljeAfterScroll(); });
 

@@ -40,14 +40,24 @@ ConflictRetry::ConflictRetry(const dbaccess::Connection &con)
     m_deadlineMs = m_tryStartMs + m_waitMs + qint64(kConflictRetryMargin) * 1000;
 }
 
-bool ConflictRetry::again()
+bool ConflictRetry::waitedOut() const
 {
     // A try that waited the whole lock wait found the row still held. The engine counts the wait in
     // whole seconds and may end it up to a second early.
     const qint64 early = std::min<qint64>(1100, m_waitMs / 2);
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (m_waitMs > 0 && now - m_tryStartMs >= m_waitMs - early)
+    return m_waitMs > 0 && QDateTime::currentMSecsSinceEpoch() - m_tryStartMs >= m_waitMs - early;
+}
+
+void ConflictRetry::startTry()
+{
+    m_tryStartMs = QDateTime::currentMSecsSinceEpoch();
+}
+
+bool ConflictRetry::again()
+{
+    if (waitedOut())
         return false;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     // The pause grows and differs from workstation to workstation so that many of them do not meet
     // again at once.
     const int pause = 1 + int(QRandomGenerator::global()->bounded(2 + 4 * m_retries));

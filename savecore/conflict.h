@@ -40,6 +40,10 @@ public:
     // the row) or when the pause would end past the bound.
     bool again();
     int retries() const { return m_retries; }
+    // After a failed try: it ran into the end of the lock wait (another user still holds the row).
+    bool waitedOut() const;
+    // A try starts now (again() starts the next one itself).
+    void startTry();
 
 private:
     qint64 m_deadlineMs = 0;

@@ -1,7 +1,23 @@
 #include "savecore/numbered.h"
 
+#include <QDebug>
 #include <QRandomGenerator>
 #include <QThread>
+
+QString numberingBusyText(const QString &what, const QString &of)
+{
+    return QStringLiteral("Dokument nije snimljen!! Broj %1 nije dodeljen: istovremeno snima previše korisnika%2. "
+                          "Pokušajte ponovo.")
+        .arg(what, of.isEmpty() ? QString() : " " + of);
+}
+
+QString numberedSaveFailureMessage(const NumberedSave &s, const QString &busyText)
+{
+    if (!lostToOtherSavers(s))
+        return saveFailureMessage(s.result);
+    qWarning().noquote() << "numbered save refused after" << s.attempts << "tries:" << s.result.reason;
+    return busyText;
+}
 
 bool retryNumberedSave(const SaveResult &r, bool renumbered, int attempt)
 {
@@ -23,11 +39,13 @@ NumberedSave saveNumbered(dbaccess::Connection &con, const std::vector<SaveList>
     ConflictRetry retry(con);
     for (int attempt = 0;; ++attempt) {
         renumbered = false;
+        retry.startTry();
         out.result = saveLists(con, lists, hook);
         out.renumbered = renumbered;
         out.attempts = attempt + 1;
         if (out.result.saved || out.result.deferred)
             return out;
+        out.waitedOut = retry.waitedOut();
         if (options.afterFailedTry)
             options.afterFailedTry();
         // The other saver has committed: take the number after its one.

@@ -36,6 +36,8 @@ struct NumberedSave
     SaveResult result;       // the last try's
     bool renumbered = false; // the last try took its number again
     int attempts = 0;
+    // The last try ran into the end of the lock wait: another user held the row all along.
+    bool waitedOut = false;
     // The numbering gave up: the last of kMaxNumberAttempts tries lost the lock to another saver too.
     bool busy() const
     {
@@ -52,6 +54,21 @@ struct NumberedSaveOptions
     enum class Pause { WithinBound, Always, None };
     Pause pause = Pause::WithinBound;
 };
+
+// The numbering lost its lock to other savers on its last try and gave up (the tries or their bound
+// ran out): the save was refused because too many save at once, not for anything in the document.
+inline bool lostToOtherSavers(const NumberedSave &s)
+{
+    return s.renumbered && !s.waitedOut && isRetryableConflict(s.result);
+}
+
+// "Dokument nije snimljen!! Broj <what> nije dodeljen: istovremeno snima previše korisnika <of>.
+// Pokušajte ponovo." (of left out when empty).
+QString numberingBusyText(const QString &what, const QString &of = {});
+
+// What the user is told of a numbered save that was not saved: when it lost to other savers, busyText
+// alone (the engine's words go to the log), else saveFailureMessage.
+QString numberedSaveFailureMessage(const NumberedSave &s, const QString &busyText);
 
 // Saves the lists (saveLists with the hook) until they are saved, the save is deferred to the owner
 // of an open transaction, or the failure is not worth a new try.

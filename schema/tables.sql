@@ -49,6 +49,7 @@ create index IX_TBALA_MG_BALAID on TBALA_MG (BALAID);
 create index IX_TBALA_MG_BRBARKODA on TBALA_MG (BRBARKODA);
 create index IX_TBALA_MG_PODSORTAID on TBALA_MG (PODSORTAID);
 create index IX_TBALA_MG_KOOPERANTID on TBALA_MG (KOOPERANTID);
+create index IX_TBALA_MG_DATUM_PRIJEMA on TBALA_MG (DATUM_PRIJEMA);
 
 -- Bale table of the purchase side; the SAP input overview reads it.
 create table TBALA (

@@ -4,7 +4,10 @@
 // run and alternating with it:
 //  - tab 1: "Pregled" clicked until the grid shows the whole list;
 //  - the pivot of tab 2: "Pregled" clicked until the pivot's first view is computed.
+// Then each list's statement against the one it replaced (every joined line grouped by the fifteen
+// columns shown), both read to the end.
 #include "InputOverviewRules.h"
+#include "formeroverview.h"
 #include "OD_DM.h"
 #include "ProcessingCodes.h"
 #include "OD_glavna.h"
@@ -86,12 +89,12 @@ static void fill(testsupport::TestDb &db)
         db.exec(QString("set statistics index %1").arg(ix));
 }
 
-// The baseline: the list's statement read to its end through a cursor, nothing kept.
-static double bareFetch(dbaccess::Connection &con, inputoverview::List list, long long *rows)
+// A statement of the period read to its end through a cursor, nothing kept.
+static double bareFetch(dbaccess::Connection &con, const QString &sql, long long *rows)
 {
     QElapsedTimer t;
     t.start();
-    dbaccess::Query q(con, inputoverview::sql(list));
+    dbaccess::Query q(con, sql);
     q.setParam("od_datuma", kOd);
     q.setParam("do_datuma", kDo);
     q.setParam("mg", SifraMagacinaObrade);
@@ -104,6 +107,37 @@ static double bareFetch(dbaccess::Connection &con, inputoverview::List list, lon
         ++*rows;
     }
     return t.nsecsElapsed() / 1e6;
+}
+
+// The baseline: the list's statement read to its end through a cursor, nothing kept.
+static double bareFetch(dbaccess::Connection &con, inputoverview::List list, long long *rows)
+{
+    return bareFetch(con, inputoverview::sql(list), rows);
+}
+
+// The statement of a list against the one it replaced (every joined line grouped by the names),
+// alternating, the first round a warm-up. Prints both medians; false when their row counts differ.
+static bool statementBeforeAfter(dbaccess::Connection &con, bool perBale)
+{
+    const QString now = inputoverview::sql(perBale ? inputoverview::List::Pivot : inputoverview::List::PoBatchevima);
+    const QString before = formeroverview::perBatchSql(perBale);
+    std::vector<double> a, b;
+    long long rowsNow = 0, rowsBefore = 0;
+    for (int run = 0; run < kRuns + 1; ++run) {
+        const double msBefore = bareFetch(con, before, &rowsBefore);
+        const double msNow = bareFetch(con, now, &rowsNow);
+        if (run == 0)
+            continue;
+        b.push_back(msBefore);
+        a.push_back(msNow);
+    }
+    const char *name = perBale ? "pivot_statement" : "tab1_statement";
+    const double mb = median(b), ma = median(a);
+    std::printf("%s: %lld rows, grouped by the names %.1f ms, by the keys first %.1f ms\n", name, rowsNow, mb, ma);
+    std::printf("RATE %s_before %.1f ms\n", name, mb);
+    std::printf("RATE %s_after %.1f ms\n", name, ma);
+    std::printf("RATIO %s_after_vs_before %.3f\n", name, ma / mb);
+    return rowsNow == rowsBefore;
 }
 
 // Waits (with a generous deadline) for cond while the event loop runs; false when it never came.
@@ -219,6 +253,11 @@ int main(int argc, char **argv)
         std::printf("aim: both ratios at most 1.5\n");
         std::printf("RATIO tab1_vs_fetch %.3f\n", g / b1);
         std::printf("RATIO pivot_vs_fetch %.3f\n", p / b2);
+        for (bool perBale : {false, true})
+            if (!statementBeforeAfter(con, perBale)) {
+                std::fprintf(stderr, "the statements before and after give different row counts\n");
+                rc = 1;
+            }
         delete f;
     }
     return rc;

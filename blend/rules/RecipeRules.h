@@ -13,6 +13,11 @@
 
 namespace recipe {
 
+// The screen's list of recipes made in a period (:od_datum..:do_datum, days), with the worker's name.
+inline const char *const kRecipeListSql
+    = "select b.*, r.RADNIK from OD_BLEND b inner join TBLRADNICI r on r.SIFRA_RADNIKA = b.SIFRA_RADNIKA "
+      "where b.DATUM between :od_datum and :do_datum order by b.ID";
+
 // A line's share of the total: bales * 100 / total in fixed point with four decimals, the division
 // truncating. No total (0) gives none: the line keeps the percentage it has (so does a share beyond
 // what a number of four decimals holds).

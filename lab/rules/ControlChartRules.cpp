@@ -379,4 +379,18 @@ NormLimits tobaccoTypeMoistureLimits(dbaccess::Connection &con, int sortaId)
     return s;
 }
 
+QStringList periodStatements()
+{
+    QStringList out;
+    Filter whole;
+    Filter narrowed;
+    narrowed.grade = QStringLiteral("VAL1");
+    narrowed.blend = 1;
+    for (const MeasureInfo &m : measures()) {
+        out << sqlFor(m.measure, whole);
+        out << sqlFor(m.measure, narrowed);
+    }
+    return out;
+}
+
 } // namespace controlchart

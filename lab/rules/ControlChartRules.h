@@ -138,6 +138,8 @@ struct Filter
 // The samples of a measure in the period, in time order. Oven lines without a reading (0 or less) and
 // deleted lab records are left out.
 std::vector<Sample> loadSamples(dbaccess::Connection &con, Measure m, const Filter &f);
+// Every statement loadSamples runs (each measure, with and without grade and blend).
+QStringList periodStatements();
 
 // The limits the master data holds: a grade of the finished-product list (its ID) for the oven's
 // moisture; a tobacco type (SORTAID) for the moisture of dust. Nothing for the other values.

@@ -49,6 +49,11 @@ QList<int> activeTrays(dbaccess::Connection &con, int idVrste);
 // Deletes a test's lines and the test in one transaction.
 void deleteTest(dbaccess::Connection &con, int id);
 
+// The screen's list of tests in a period (:od_datuma..:do_datuma, days), with the method's name.
+inline const char *const kZaglavljeSql
+    = "select h.*, v.NAZIV as METODA from OD_HEARSON h inner join OD_VRSTA_MERENJA v "
+      "on h.ID_VRSTE_MER = v.ID where h.DATUM between :od_datuma and :do_datuma order by h.DATUM, h.ID";
+
 // The report's lines: every line of the method's tests in the period with its test's readings.
 extern const char *const kIzvestajSql;
 // The report's statistics: lines with a Hearson moisture above 0, grouped by shift, blend and grade.

@@ -195,17 +195,28 @@ bool changeListedBatch(DataSet &list, int row, const QString &field, const Value
 
 // --- numbering ---
 
-int nextBatchNumber(dbaccess::Connection &con, const Value &idBlenda)
+namespace {
+
+const char *const kNextBatchNumberSql = "select max(BROJ_BATCHA) + 1 as BROJ_BATCHA from MG_ZG "
+                                        "where SIFRA_DOKUMENTA = :doc and IDBLENDA = :blend";
+const char *const kLockDesignationSql = "update OD_OZNAKA_BLENDA set OZNAKA_BLENDA = OZNAKA_BLENDA where ID = :id";
+
+int readNextBatchNumber(dbaccess::Query &q, const Value &idBlenda)
 {
-    dbaccess::Query q(con,
-        "select max(BROJ_BATCHA) + 1 as BROJ_BATCHA from MG_ZG "
-        "where SIFRA_DOKUMENTA = :doc and IDBLENDA = :blend");
     q.setParam("doc", SifraDokumentaBatcha);
     q.setParam("blend", idBlenda);
     q.open();
     const Value v = q.next() ? q.value(0) : Value();
     q.close();
     return v.isNull() || v.toInt() <= 0 ? 1 : v.toInt();
+}
+
+} // namespace
+
+int nextBatchNumber(dbaccess::Connection &con, const Value &idBlenda)
+{
+    dbaccess::Query q(con, kNextBatchNumberSql);
+    return readNextBatchNumber(q, idBlenda);
 }
 
 int numberBatch(dbaccess::Connection &con, DataSet &batch)
@@ -230,7 +241,7 @@ bool lockDesignation(dbaccess::Connection &con, const Value &idBlenda)
 {
     if (idBlenda.isNull())
         return false;
-    dbaccess::Query lock(con, "update OD_OZNAKA_BLENDA set OZNAKA_BLENDA = OZNAKA_BLENDA where ID = :id");
+    dbaccess::Query lock(con, kLockDesignationSql);
     lock.setParam("id", idBlenda);
     lock.exec();
     return lock.rowsAffected() > 0;
@@ -246,11 +257,21 @@ QString missingDesignationText(const Value &idBlenda)
 int takeBatchNumber(dbaccess::Connection &con, DataSet &batch)
 {
     const Value oznaka = batch.field("IDBLENDA").value();
-    // The first statement of the save: savers of one designation queue up here.
-    // Without the designation's row nothing would be locked and two savers could take one number.
-    if (!lockDesignation(con, oznaka))
+    if (oznaka.isNull())
         throw dbaccess::DbError(missingDesignationText(oznaka));
-    const int n = nextBatchNumber(con, oznaka);
+    // Both statements are prepared before the lock, so that the designation's row is held only
+    // while they run, the row is written and the save commits.
+    dbaccess::Query lock(con, kLockDesignationSql);
+    lock.setParam("id", oznaka);
+    lock.prepare();
+    dbaccess::Query next(con, kNextBatchNumberSql);
+    next.prepare();
+    // The first statement of the save that writes: savers of one designation queue up here.
+    // Without the designation's row nothing would be locked and two savers could take one number.
+    lock.exec();
+    if (lock.rowsAffected() <= 0)
+        throw dbaccess::DbError(missingDesignationText(oznaka));
+    const int n = readNextBatchNumber(next, oznaka);
     if (batch.field("BROJ_BATCHA").asInt() != n) {
         batch.edit();
         batch.field("BROJ_BATCHA").setValue(n);
@@ -263,8 +284,7 @@ int takeBatchNumber(dbaccess::Connection &con, DataSet &batch)
 
 QString numberingBusyText()
 {
-    return QString("Dokument nije snimljen!! Broj batch-a nije dodeljen: istovremeno snima previše "
-                   "korisnika iste oznake blenda. Pokušajte ponovo.");
+    return numberingBusyText(QStringLiteral("batch-a"), QStringLiteral("iste oznake blenda"));
 }
 
 QString numberExistsText(int number)
@@ -330,7 +350,7 @@ RuleResult saveBatch(dbaccess::Connection &con, dataset::Provider &provider, Dat
     if (s.result.deferred)
         return {};
     if (!s.result.saved)
-        return RuleResult::failed(Notice::error(s.busy() ? numberingBusyText() : saveFailureMessage(s.result)));
+        return RuleResult::failed(Notice::error(numberedSaveFailureMessage(s, numberingBusyText())));
     if (savedNumber)
         *savedNumber = batch.isActive() && batch.currentRow() >= 0 ? batch.field("BROJ_BATCHA").asInt() : 0;
     return {};

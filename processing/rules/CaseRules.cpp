@@ -177,7 +177,8 @@ void defineCaseList(DataSet &list, dbaccess::Connection *con)
     list.setConnection(con);
     list.setSql("select g.*, s.OPIS as STATUS_OPIS from OD_OBRADA_GP g "
                 "left join OD_OBRADA_STATUS s on s.ID = g.STATUS and s.TIP = 3 "
-                "where cast(g.DATUM as date) between :od_datuma and :do_datuma and g.DELETED <> 1 "
+                "where g.DATUM >= cast(:od_datuma as date) "
+                "and g.DATUM < dateadd(1 day to cast(:do_datuma as date)) and g.DELETED <> 1 "
                 "order by g.BARKOD desc, g.CASE_NO desc");
     list.setKeyFields("ID");
     list.setTableName("OD_OBRADA_GP");
@@ -416,6 +417,11 @@ void CaseRules::stampCase(dbaccess::Connection &con, DataSet &c, const ScreenRig
     }
 }
 
+QString caseNumberingBusyText()
+{
+    return numberingBusyText(QStringLiteral("kutije"), QStringLiteral("iste etikete"));
+}
+
 RuleResult CaseRules::saveCase(dataset::Provider &provider, DataSet &c, const ScreenRights &rights,
                                int sifraRadnika)
 {
@@ -424,7 +430,7 @@ RuleResult CaseRules::saveCase(dataset::Provider &provider, DataSet &c, const Sc
     });
     if (s.result.saved || s.result.deferred)
         return {};
-    return RuleResult::failed(Notice::error(saveFailureMessage(s.result)));
+    return RuleResult::failed(Notice::error(numberedSaveFailureMessage(s, caseNumberingBusyText())));
 }
 
 void setCaseNumberTakenHook(std::function<void(int, int)> hook)
@@ -568,7 +574,8 @@ RuleResult CaseReceipt::open(const QDate &day, const QDateTime &now, int sifraRa
                 options);
             if (!s.result.saved && !s.result.deferred)
                 out = RuleResult::failed(Notice::information(
-                    "Greska prilikom SNIMANJA zaglavlja prijemnice!!\n\n" + saveFailureMessage(s.result)));
+                    "Greska prilikom SNIMANJA zaglavlja prijemnice!!\n\n"
+                    + numberedSaveFailureMessage(s, numberingBusyText(QStringLiteral("prijemnice")))));
         }
         reopen(m_item, "id", -1);
     } catch (const std::exception &e) {
@@ -706,6 +713,8 @@ RuleResult CaseReceipt::saveAndBook(CaseRules &rules, dataset::Provider &casePro
     if (r.deferred)
         return {};
     if (!r.saved) {
+        if (lostToOtherSavers(s))
+            return RuleResult::failed(Notice::error(numberedSaveFailureMessage(s, caseNumberingBusyText())));
         QString text = saveFailureMessage(r);
         if (r.stage == SaveResult::Stage::Apply && r.list == ItemList)
             text = "Greska prilikom SNIMANJA karakteristika bale!!\n" + text;

@@ -43,6 +43,8 @@ QStringList labelWarnings(const QStringList &engineWarnings, const QString &barc
 double grossWeight(double neto, double tara);
 // The packing date as the label prints it: yyyy/mm/dd.
 QString labelDateText(const QDateTime &datumEtikete);
+// A new case that lost the label set-up's numbers to other savers on every try.
+QString caseNumberingBusyText();
 // "Broj stampanih kopija:": a whole number, else 1.
 int copiesFromText(const QString &text);
 

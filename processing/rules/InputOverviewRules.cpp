@@ -12,37 +12,51 @@ namespace inputoverview {
 namespace {
 
 // Every list starts from the batch headers of the period and their lines. A bale row whose OBRISANO
-// is null (older rows) is live.
+// is null (older rows) is live. The period compares the date of DATUM_OBRADE with both ends
+// included, written as a range so that the column's index serves it.
 const char *const kBatchesOfPeriod
     = "from MG_ZG z "
       "inner join MG_STAV s on z.ID = s.IDZG ";
 const char *const kWhere
     = "where z.SIFRA_MAGACINA = :mg and z.SIFRA_DOKUMENTA = :doc "
-      "and cast(z.DATUM_OBRADE as date) between :od_datuma and :do_datuma ";
+      "and z.DATUM_OBRADE >= cast(:od_datuma as date) "
+      "and z.DATUM_OBRADE < dateadd(1 day to cast(:do_datuma as date)) ";
 
 // Per batch; with perBale the batch's ID and the bale's barcode number as well (the pivot's list).
 // The warehouse row keeps the packaging in grams, like the purchase side: the lists show kilograms.
+// The lines are summed per key (batch, price class, sub-grade, internal class, series, and for the
+// pivot the bale's number) first; the names are joined to those few rows and summed once more by
+// what the list shows, so that two keys of one name still make one row.
 QString perBatchSql(bool perBale)
 {
-    const QString keys = QStringLiteral(
+    const QString names = QStringLiteral(
         "z.BROJ_BATCHA, z.IDBLEND, z.DATUM_OD, z.DATUM_OBRADE, z.OPIS, b.OPIS, b.UKUPNO_BALA, b.DATUM, "
-        "c.KLASA, c.SAP_MATNUM, c.CENA, s.KOD, s.BROJ_SERIJE, ps.PODSORTA, p.OPIS");
-    const QString bale = perBale ? QStringLiteral(", z.ID, m.BRBARKODA") : QString();
+        "c.KLASA, c.SAP_MATNUM, c.CENA, k.KOD, k.BROJ_SERIJE, ps.PODSORTA, p.OPIS");
+    const QString innerKeys = QStringLiteral("s.IDZG, m.KLASA, m.PODSORTAID, s.KOD, s.BROJ_SERIJE")
+        + (perBale ? QStringLiteral(", m.BRBARKODA") : QString());
     return QStringLiteral(
                "select z.BROJ_BATCHA, z.IDBLEND, z.DATUM_OD, z.DATUM_OBRADE, z.OPIS, b.OPIS as BLEND, "
-               "b.UKUPNO_BALA, b.DATUM, c.KLASA, c.SAP_MATNUM, c.CENA, s.KOD, s.BROJ_SERIJE, ps.PODSORTA, "
+               "b.UKUPNO_BALA, b.DATUM, c.KLASA, c.SAP_MATNUM, c.CENA, k.KOD, k.BROJ_SERIJE, ps.PODSORTA, "
                "p.OPIS as POREKLO, ")
-        + (perBale ? QStringLiteral("z.ID as IDBATCHA, m.BRBARKODA as BARKOD, ") : QString())
-        + QStringLiteral("sum(s.IZLAZ_KOL) as BROJ_BALA, sum(s.IZLAZ_KOL_ALT) as TEZINA, "
+        + (perBale ? QStringLiteral("z.ID as IDBATCHA, k.BRBARKODA as BARKOD, ") : QString())
+        + QStringLiteral("sum(k.BROJ_BALA) as BROJ_BALA, sum(k.TEZINA) as TEZINA, "
+                         "sum(k.AMBALAZA) as AMBALAZA, sum(k.NETOMASA) as NETOMASA "
+                         "from (select ")
+        + innerKeys
+        + QStringLiteral(", sum(s.IZLAZ_KOL) as BROJ_BALA, sum(s.IZLAZ_KOL_ALT) as TEZINA, "
                          "sum(m.AMBALAZA / 1000.0000) as AMBALAZA, sum(m.NETOMASA) as NETOMASA ")
         + kBatchesOfPeriod
-        + QStringLiteral("inner join OD_BLEND b on b.ID = z.IDBLEND "
-                         "inner join TBALA_MG m on m.BALAID = s.BALAID and coalesce(m.OBRISANO, 0) = 0 "
-                         "inner join TSISTEMKLASACENA c on c.KLASACENAID = m.KLASA "
-                         "inner join TSISTEMPODSORTA ps on ps.PODSORTAID = m.PODSORTAID "
-                         "inner join TSISTEM_POREKLO p on p.ID = ps.POREKLOID ")
-        + kWhere + QStringLiteral("group by ") + keys + bale
-        + QStringLiteral(" order by z.BROJ_BATCHA, s.KOD");
+        + QStringLiteral("inner join TBALA_MG m on m.BALAID = s.BALAID and coalesce(m.OBRISANO, 0) = 0 ")
+        + kWhere + QStringLiteral("group by ") + innerKeys
+        + QStringLiteral(") k "
+                         "inner join MG_ZG z on z.ID = k.IDZG "
+                         "inner join OD_BLEND b on b.ID = z.IDBLEND "
+                         "inner join TSISTEMKLASACENA c on c.KLASACENAID = k.KLASA "
+                         "inner join TSISTEMPODSORTA ps on ps.PODSORTAID = k.PODSORTAID "
+                         "inner join TSISTEM_POREKLO p on p.ID = ps.POREKLOID "
+                         "group by ")
+        + names + (perBale ? QStringLiteral(", z.ID, k.BRBARKODA") : QString())
+        + QStringLiteral(" order by z.BROJ_BATCHA, k.KOD");
 }
 
 // The purchase side's bale table holds the packaging in grams: the report shows kilograms.
@@ -57,7 +71,8 @@ const char *const kSapSql
       "inner join TBALA b on b.BALAID = s.BALAID and coalesce(b.OBRISANO, 0) = 0 "
       "inner join TSISTEMKLASACENA c on c.KLASACENAID = b.KLASA "
       "where z.SIFRA_MAGACINA = :mg and z.SIFRA_DOKUMENTA = :doc "
-      "and cast(z.DATUM_OBRADE as date) between :od_datuma and :do_datuma "
+      "and z.DATUM_OBRADE >= cast(:od_datuma as date) "
+      "and z.DATUM_OBRADE < dateadd(1 day to cast(:do_datuma as date)) "
       "group by c.KLASA, c.SAP_MATNUM, c.CENA, zb.OZNAKA_BLENDA "
       "order by c.KLASA";
 
@@ -77,7 +92,8 @@ const char *const kGrowerSql
       "inner join TSISTEM_POREKLO p on p.ID = ps.POREKLOID "
       "inner join TBLKOMITENTI k on k.SIFRA_KOMITENTA = s.KOOPERANTID "
       "where z.SIFRA_MAGACINA = :mg and z.SIFRA_DOKUMENTA = :doc "
-      "and cast(z.DATUM_OBRADE as date) between :od_datuma and :do_datuma "
+      "and z.DATUM_OBRADE >= cast(:od_datuma as date) "
+      "and z.DATUM_OBRADE < dateadd(1 day to cast(:do_datuma as date)) "
       "group by z.BROJ_BATCHA, z.IDBLEND, b.ID, zb.ID, z.DATUM_OD, z.DATUM_OBRADE, z.OPIS, b.OPIS, "
       "zb.OZNAKA_BLENDA, b.DATUM, c.KLASA, s.KOD, ps.PODSORTA, p.OPIS, s.KOOPERANTID, k.KOMITENT "
       "order by z.BROJ_BATCHA, s.KOD";
@@ -98,6 +114,14 @@ QString sql(List list)
     case List::PoProizvodjacima: break;
     }
     return QString::fromLatin1(kGrowerSql);
+}
+
+QStringList periodStatements()
+{
+    QStringList out;
+    for (List l : {List::PoBatchevima, List::Pivot, List::SapUlaz, List::PoProizvodjacima})
+        out << sql(l);
+    return out;
 }
 
 void defineList(DataSet &ds, dbaccess::Connection *con, List list)

@@ -27,6 +27,8 @@ inline const QString kAmountMask = QStringLiteral("###,###,##0.00");
 // The list's statement: batch headers of :mg and :doc whose processing date lies in
 // :od_datuma..:do_datuma (both ends included), summed per the list's grouping.
 QString sql(List list);
+// The four lists' statements.
+QStringList periodStatements();
 
 // Defines a list (statement, calculated fields for the lists that carry a price) on con.
 void defineList(dataset::DataSet &ds, dbaccess::Connection *con, List list);

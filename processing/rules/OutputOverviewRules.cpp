@@ -50,6 +50,11 @@ const char *const kSapIzlazSql
 
 #undef OUT_PERIOD
 
+QStringList periodStatements()
+{
+    return {kKutijeSql, kObradaSql, kPotrosnjaSql, kSapIzlazSql};
+}
+
 void defineKutije(DataSet &ds, dbaccess::Connection *con)
 {
     dataset::ListDefiner{con}(ds, "cdsKutije", kKutijeSql, "ID");

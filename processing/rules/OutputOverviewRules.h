@@ -12,6 +12,9 @@
 
 namespace outputoverview {
 
+// The lists' statements over a period.
+QStringList periodStatements();
+
 // Cases of the period (DATUM_OBRADE), live or deleted by :obrisano, the highest barcode first.
 extern const char *const kKutijeSql;
 // The processed tobacco of the period: every column of OD_PRG_OBRADA_DUVANA.

@@ -19,6 +19,32 @@ using dbaccess::Value;
 
 namespace trace {
 
+// The laboratory's records, their items and the oven tests of a grade list over the days its cases
+// were made (DATUM is a date in both tables).
+const char *const kLabItemsSql
+    = "select m.IDPROCESA, m.PARAMETAR1, pm.NAZIV, m.KOLICINA, m.PROCENAT from OD_LAB_MERENJA m "
+      "join OD_PROCESSING p on p.ID = m.IDPROCESA "
+      "left join OD_PARAMETRI_MER pm on pm.ID = m.PARAMETAR1 "
+      "where p.IDLIST = cast(:list as varchar(10)) and p.DATUM between :od and :do "
+      "and coalesce(p.STATUS, 'N') <> 'D' order by m.IDPROCESA, m.ID";
+const char *const kLabRecordsSql
+    = "select p.ID, p.DATUM, p.VREME, t.OPIS, p.IDSMENE, p.MESTO_UZORKA, p.VRSTA_TRANSAKCIJE, "
+      "p.VLAGA, p.TEMPERATURA, p.NICOTIN, p.SUGAR, p.KOLICINA, p.BATCH_NO, p.CASE_NO "
+      "from OD_PROCESSING p left join OD_TRANSAKCIJE t on t.ID = p.VRSTA_TRANSAKCIJE "
+      "where p.IDLIST = cast(:list as varchar(10)) and p.DATUM between :od and :do "
+      "and coalesce(p.STATUS, 'N') <> 'D' order by p.DATUM, p.VREME, p.ID";
+const char *const kOvenTestsSql
+    = "select s.ID, h.DATUM, s.BROJ_TACNE, s.BROJ_KUTIJE, s.VLAGA_H, s.VLAGA_M, s.VLAGA_TARGET, s.UCL, "
+      "s.LCL, s.IDSMENE, vm.NAZIV from OD_HEARSON h join OD_HEARSON_STAVKE s on s.IDZ = h.ID "
+      "left join OD_VRSTA_MERENJA vm on vm.ID = h.ID_VRSTE_MER "
+      "where h.DATUM between :od and :do and s.GRADE = cast(:grade as varchar(20)) "
+      "order by h.DATUM, h.ID, s.BROJ_TACNE, s.ID";
+
+QStringList periodStatements()
+{
+    return {kLabItemsSql, kLabRecordsSql, kOvenTestsSql};
+}
+
 QString kgText(double kg)
 {
     return dataset::formatNumberMask(kg, kKgMask, dataset::plantNumberStyle());
@@ -645,11 +671,7 @@ void TraceRules::addLab(Node &into, qint64 batchId, qint64 caseId)
         {
             QHash<qint64, std::vector<Node>> items;
             Query &m = m_q->q("labItems",
-                "select m.IDPROCESA, m.PARAMETAR1, pm.NAZIV, m.KOLICINA, m.PROCENAT from OD_LAB_MERENJA m "
-                "join OD_PROCESSING p on p.ID = m.IDPROCESA "
-                "left join OD_PARAMETRI_MER pm on pm.ID = m.PARAMETAR1 "
-                "where p.IDLIST = cast(:list as varchar(10)) and p.DATUM between :od and :do "
-                "and coalesce(p.STATUS, 'N') <> 'D' order by m.IDPROCESA, m.ID");
+                kLabItemsSql);
             m.setParam("list", g.id);
             m.setParam("od", od);
             m.setParam("do", doDatuma);
@@ -663,11 +685,7 @@ void TraceRules::addLab(Node &into, qint64 batchId, qint64 caseId)
                 items[m.value(0).toInt64()].push_back(it);
             }
             Query &q = m_q->q("labRecords",
-                "select p.ID, p.DATUM, p.VREME, t.OPIS, p.IDSMENE, p.MESTO_UZORKA, p.VRSTA_TRANSAKCIJE, "
-                "p.VLAGA, p.TEMPERATURA, p.NICOTIN, p.SUGAR, p.KOLICINA, p.BATCH_NO, p.CASE_NO "
-                "from OD_PROCESSING p left join OD_TRANSAKCIJE t on t.ID = p.VRSTA_TRANSAKCIJE "
-                "where p.IDLIST = cast(:list as varchar(10)) and p.DATUM between :od and :do "
-                "and coalesce(p.STATUS, 'N') <> 'D' order by p.DATUM, p.VREME, p.ID");
+                kLabRecordsSql);
             q.setParam("list", g.id);
             q.setParam("od", od);
             q.setParam("do", doDatuma);
@@ -705,11 +723,7 @@ void TraceRules::addLab(Node &into, qint64 batchId, qint64 caseId)
 
         Node oven = section(QStringLiteral("Hearson-Mettler: %1").arg(g.list));
         Query &h = m_q->q("ovenTests",
-            "select s.ID, h.DATUM, s.BROJ_TACNE, s.BROJ_KUTIJE, s.VLAGA_H, s.VLAGA_M, s.VLAGA_TARGET, s.UCL, "
-            "s.LCL, s.IDSMENE, vm.NAZIV from OD_HEARSON h join OD_HEARSON_STAVKE s on s.IDZ = h.ID "
-            "left join OD_VRSTA_MERENJA vm on vm.ID = h.ID_VRSTE_MER "
-            "where h.DATUM between :od and :do and s.GRADE = cast(:grade as varchar(20)) "
-            "order by h.DATUM, h.ID, s.BROJ_TACNE, s.ID");
+            kOvenTestsSql);
         h.setParam("od", od);
         h.setParam("do", doDatuma);
         h.setParam("grade", g.list);

@@ -28,6 +28,9 @@
 
 namespace trace {
 
+// The statements over a period of days the tracing runs.
+QStringList periodStatements();
+
 enum class NodeKind {
     Case,       // OD_OBRADA_GP row
     Batch,      // MG_ZG row of the processing line

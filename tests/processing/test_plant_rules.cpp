@@ -9,6 +9,7 @@
 #include "OD_DM.h"
 #include "OutputOverviewRules.h"
 #include "TraceRules.h"
+#include "formeroverview.h"
 #include "plantdata.h"
 #include "testsupport.h"
 
@@ -51,6 +52,8 @@ private slots:
     void intakeBale();
     void inputOverview_data();
     void inputOverview();
+    void inputOverviewAsBefore_data();
+    void inputOverviewAsBefore();
     void outputOverview_data();
     void outputOverview();
     void caseNumbers_data();
@@ -353,6 +356,90 @@ void TestPlantRules::inputOverview()
     QVERIFY(std::abs(t.netomasa - number("select sum(m.NETOMASA) " + from)) < 1e-6);
     if (l != inputoverview::List::PoProizvodjacima)
         QVERIFY(std::abs(t.ambalaza - number("select sum(m.AMBALAZA) / 1000 " + from)) < 1e-6);
+}
+
+namespace {
+
+// The rows of a period's statement, every column as read; the statement's own order kept.
+std::vector<std::vector<Value>> rowsOf(dbaccess::Connection &con, const QString &sql, const QDate &od,
+                                       const QDate &doDatuma)
+{
+    dbaccess::Query q(con, sql);
+    q.setParam("od_datuma", od);
+    q.setParam("do_datuma", doDatuma);
+    q.setParam("mg", 10);
+    q.setParam("doc", 6001);
+    q.open();
+    std::vector<std::vector<Value>> rows;
+    std::vector<Value> row;
+    while (q.next()) {
+        q.fetchRow(row);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A row's columns other than the floating ones, as text: what sorts rows of equal statement order.
+QString exactPart(const std::vector<Value> &row)
+{
+    QStringList out;
+    for (const Value &v : row)
+        out << (v.type() == dbaccess::Type::Double ? QString() : v.toString());
+    return out.join('|');
+}
+
+} // namespace
+
+// The per-batch list and the pivot's list summed per key before the names are joined give the rows
+// the statement that grouped every joined line by the names gave: the same columns and values, the
+// floating sums to their last digits, in the same order of batch and internal class.
+void TestPlantRules::inputOverviewAsBefore_data()
+{
+    QTest::addColumn<bool>("perBale");
+    QTest::addColumn<QDate>("od");
+    QTest::addColumn<QDate>("doDatuma");
+    const QDate last = m_plant.shape.lastDay;
+    for (bool perBale : {false, true}) {
+        const char *list = perBale ? "pivot" : "per batch";
+        QTest::newRow(qPrintable(QString("%1, the year").arg(list))) << perBale << m_plant.firstDay << last;
+        QTest::newRow(qPrintable(QString("%1, one day").arg(list))) << perBale << last << last;
+    }
+}
+
+void TestPlantRules::inputOverviewAsBefore()
+{
+    QFETCH(bool, perBale);
+    QFETCH(QDate, od);
+    QFETCH(QDate, doDatuma);
+    const auto list = perBale ? inputoverview::List::Pivot : inputoverview::List::PoBatchevima;
+    auto now = rowsOf(m_db->connection(), inputoverview::sql(list), od, doDatuma);
+    auto before = rowsOf(m_db->connection(), formeroverview::perBatchSql(perBale), od, doDatuma);
+    QVERIFY(!before.empty());
+    QCOMPARE(now.size(), before.size());
+    // Ordered by batch number and internal class, as before.
+    for (size_t r = 1; r < now.size(); ++r) {
+        const int batch = now[r][0].toInt(), previous = now[r - 1][0].toInt();
+        QVERIFY(batch > previous || (batch == previous && now[r][11].toString() >= now[r - 1][11].toString()));
+    }
+    // Rows of one batch and class come in no set order: compared sorted.
+    auto byExact = [](const std::vector<Value> &a, const std::vector<Value> &b) {
+        return exactPart(a) < exactPart(b);
+    };
+    std::stable_sort(now.begin(), now.end(), byExact);
+    std::stable_sort(before.begin(), before.end(), byExact);
+    for (size_t r = 0; r < now.size(); ++r) {
+        QCOMPARE(now[r].size(), before[r].size());
+        for (size_t c = 0; c < now[r].size(); ++c) {
+            const Value &a = now[r][c], &b = before[r][c];
+            QCOMPARE(int(a.type()), int(b.type()));
+            if (a.type() == dbaccess::Type::Double)
+                QVERIFY2(std::abs(a.toDouble() - b.toDouble()) <= 1e-9 * std::max(1.0, std::abs(b.toDouble())),
+                         qPrintable(QString("row %1 column %2: %3 and %4").arg(r).arg(c).arg(a.toDouble(), 0, 'g', 17)
+                                        .arg(b.toDouble(), 0, 'g', 17)));
+            else
+                QCOMPARE(a.toString(), b.toString());
+        }
+    }
 }
 
 // The output overview's cases, consumption and SAP report over the period's live (or deleted) cases.

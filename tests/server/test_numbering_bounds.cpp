@@ -106,6 +106,8 @@ private slots:
     void conflictAfterTheWaitIsSavedAgain();
     void growerCounterOfTwoScales();
     void qualityIndexOfTwoScales();
+    void lostToOtherSaversEveryTry_data();
+    void lostToOtherSaversEveryTry();
 };
 
 void TestNumberingBounds::initTestCase()
@@ -275,6 +277,56 @@ void TestNumberingBounds::qualityIndexOfTwoScales()
     QVERIFY2(failed.startsWith("Greska snimanja!! " + kOtherUser), qPrintable(failed));
     held.rollback();
     QCOMPARE(db.scalar(QString("select FQI_INDEX from MG_ZG where ID = %1").arg(id)).toDouble(), 0.97);
+}
+
+void TestNumberingBounds::lostToOtherSaversEveryTry_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("busy");
+    QTest::newRow("batch") << int(Kind::Batch) << "OD_OZNAKA_BLENDA" << "OPIS" << "ID" << numberingBusyText();
+    QTest::newRow("RS2 case") << int(Kind::Case) << "OD_ETIKETE_GP" << "BERBA" << "ID" << caseNumberingBusyText();
+    QTest::newRow("Picking bale") << int(Kind::Bale) << "TSISTEMPODSORTA" << "PICKING" << "PODSORTAID"
+                                  << baleNumberingBusyText();
+}
+
+// Another saver commits the numbering row just before every try of this one takes it (a trigger
+// that writes the row in a transaction of its own): each try loses it to a real update conflict
+// until the numbering gives up. The user reads the busy text alone, never the engine's words;
+// nothing is written.
+void TestNumberingBounds::lostToOtherSaversEveryTry()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QString, key);
+    QFETCH(QString, busy);
+    TestDb db(TestDb::Demo, TestDb::Server);
+    const dbaccess::ConnectionConfig cfg = withLockTimeout(db.config());
+    db.exec(QString("create trigger T_OTHER_SAVER for %1 before update as begin "
+                    "if (rdb$get_context('USER_SESSION', 'OTHER_SAVER') is null) then begin "
+                    "rdb$set_context('USER_SESSION', 'OTHER_SAVER', '1'); "
+                    "in autonomous transaction do update %1 set %2 = %2 where %3 = old.%3; "
+                    "rdb$set_context('USER_SESSION', 'OTHER_SAVER', null); end end")
+                .arg(table, column, key));
+    ScriptedInteraction ui;
+    dbaccess::Connection station;
+    station.connect(cfg);
+    numberedsaves::NumberedSave save(Kind(kind), station);
+    const QString saved = QString("select count(*) from %1 where ID = %2")
+                              .arg(numberedsaves::savedTable(Kind(kind)))
+                              .arg(save.id().toInt());
+    ui.clear();
+
+    QCOMPARE(save.save(), 1);
+    QVERIFY2(ui.calls().size() == 1, qPrintable(ui.texts().join("; ")));
+    const QString told = ui.texts("error").value(0);
+    QCOMPARE(told, busy);
+    for (const char *raw : {"deadlock", "update conflicts", "concurrent transaction"})
+        QVERIFY2(!told.contains(raw, Qt::CaseInsensitive), qPrintable(told));
+    QCOMPARE(db.scalar(saved).toInt(), 0);
 }
 
 QTEST_MAIN(TestNumberingBounds)

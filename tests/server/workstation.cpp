@@ -2,7 +2,7 @@
 // opens batches of one blend designation through the real batch save, one after another.
 //
 //   vesk-test-workstation CONNECTIONS_INI COUNT IDBLEND IDBLENDA TAG [--hold-at N] [--give-up]
-//                         [--lock-timeout S]
+//                         [--lock-timeout S] [--pace MS [--offset MS]]
 //
 // It prints "ready" once connected and starts when a line arrives on standard input, so that all
 // workstations of a test begin at once. After each save it prints "saved ID NUMBER". With
@@ -10,7 +10,8 @@
 // lock, once it has taken its number: it prints "holding NUMBER" and waits to be killed. With
 // --give-up a refused save ends the station: it prints "refused MS" (how long the save took before
 // its message) and exits with 4, the message on standard error. --lock-timeout S overrides the
-// settings' LockTimeout.
+// settings' LockTimeout. --pace MS starts batch k no sooner than offset + k * MS after the start (a
+// line's pace instead of full speed; --offset spreads the stations of one line over the pace).
 // Exit code 0 when every batch was saved; 1 with the reason on standard error otherwise.
 
 #include "Interaction.h"
@@ -25,6 +26,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTextStream>
+#include <QThread>
 
 #include <cstdio>
 #include <iostream>
@@ -64,6 +66,8 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments().mid(1);
     int holdAt = -1;
     int lockTimeout = -1;
+    int paceMs = 0;
+    int offsetMs = 0;
     bool giveUp = false;
     bool usage = args.size() < 5;
     for (int i = 5; i < args.size() && !usage; ++i) {
@@ -73,12 +77,16 @@ int main(int argc, char *argv[])
             holdAt = args[++i].toInt();
         else if (args[i] == "--lock-timeout" && i + 1 < args.size())
             lockTimeout = args[++i].toInt();
+        else if (args[i] == "--pace" && i + 1 < args.size())
+            paceMs = args[++i].toInt();
+        else if (args[i] == "--offset" && i + 1 < args.size())
+            offsetMs = args[++i].toInt();
         else
             usage = true;
     }
     if (usage) {
         std::fprintf(stderr, "usage: vesk-test-workstation CONNECTIONS_INI COUNT IDBLEND IDBLENDA TAG "
-                             "[--hold-at N] [--give-up] [--lock-timeout S]\n");
+                             "[--hold-at N] [--give-up] [--lock-timeout S] [--pace MS [--offset MS]]\n");
         return 2;
     }
     const int count = args[1].toInt();
@@ -108,7 +116,16 @@ int main(int argc, char *argv[])
             for (;;)
                 ::pause();
         });
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         for (current = 0; current < count; ++current) {
+            if (paceMs > 0) {
+                const qint64 due = offsetMs + qint64(current) * paceMs - sinceStart.elapsed();
+                if (due > 0)
+                    QThread::msleep(static_cast<unsigned long>(due));
+                std::printf("start\n");
+                std::fflush(stdout);
+            }
             dataset::DataSet ds(&con,
                 "select o.*, b.OPIS as BLEND from MG_ZG o inner join OD_BLEND b on o.IDBLEND = b.ID "
                 "where o.ID = :id");

@@ -174,7 +174,8 @@ void defineOverview(DataSet &list, dbaccess::Connection *con)
         "inner join TSISTEMPODSORTA p on p.PODSORTAID = b.PODSORTAID and p.PODSORTAID = :podsorta "
         "inner join TSISTEMSORTA s on s.SORTAID = b.SORTAID "
         "inner join TSISTEMMAGACIN m on m.MAGACINID = b.KLASAID "
-        "where cast(b.DATUM_PRIJEMA as date) between :od_datuma and :do_datuma "
+        "where b.DATUM_PRIJEMA >= cast(:od_datuma as date) "
+        "and b.DATUM_PRIJEMA < dateadd(1 day to cast(:do_datuma as date)) "
         "and p.PICKING = 1 and m.PICKING = 1 order by b.ID");
     list.setKeyFields("ID");
     list.setParam("podsorta", -1);
@@ -284,14 +285,21 @@ void BaleEntry::fillNewBale(DataSet &bale, const QDate &today, const Value &sort
 void BaleEntry::retakeNumber(dbaccess::Connection &con, DataSet &bale)
 {
     const Value podsorta = bale.field("PODSORTAID").value();
-    // The first statement of the save: savers of one sub-grade queue up on its row.
-    dbaccess::Query lock(con, "update TSISTEMPODSORTA set PICKING = PICKING where PODSORTAID = :podsorta");
-    lock.setParam("podsorta", podsorta);
-    lock.exec();
-    m_autoNumber = nextBaleNumber(con, podsorta);
+    // The sub-grade's mark is read and the number's statement prepared before the lock, so that the
+    // row is held only while the number is read, the bale written and the save committed.
     dbaccess::Query mark(con, "select OZNAKA from TSISTEMPODSORTA where PODSORTAID = :podsorta");
     mark.setParam("podsorta", podsorta);
     const Value oznaka = firstValue(mark);
+    dbaccess::Query lock(con, "update TSISTEMPODSORTA set PICKING = PICKING where PODSORTAID = :podsorta");
+    lock.setParam("podsorta", podsorta);
+    lock.prepare();
+    dbaccess::Query next(con, "select max(BRBARKODA) as MAX_BR from TBALA_MG where PODSORTAID = :podsorta");
+    next.setParam("podsorta", podsorta);
+    next.prepare();
+    // The first statement of the save that writes: savers of one sub-grade queue up on its row.
+    lock.exec();
+    const Value max = firstValue(next);
+    m_autoNumber = max.isNull() ? 1 : max.toInt64() + 1;
     m_autoBarkod = baleBarcode(baleToday().year(), oznaka.isNull() ? QString() : oznaka.toString(),
                                m_autoNumber);
     bale.edit();
@@ -320,7 +328,12 @@ RuleResult BaleEntry::saveBale(dataset::Provider &provider, DataSet &bale)
         return {};
     if (r.stage == SaveResult::Stage::Apply && r.refused)
         return RuleResult::failed(Notice::error(baleSaveRefusedText(r, bale.objectName())));
-    return RuleResult::failed(Notice::error(saveFailureMessage(r)));
+    return RuleResult::failed(Notice::error(numberedSaveFailureMessage(s, baleNumberingBusyText())));
+}
+
+QString baleNumberingBusyText()
+{
+    return numberingBusyText(QStringLiteral("bale"), QStringLiteral("iste podsorte"));
 }
 
 QString baleSaveRefusedText(const SaveResult &r, const QString &dataSetName)

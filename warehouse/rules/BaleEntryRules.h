@@ -85,6 +85,8 @@ void loadOverview(dataset::DataSet &list, const dbaccess::Value &podsortaId, con
                   const QDate &doDatuma);
 
 inline const QString kChooseSubGradeText = "Izaberite podsortu";
+// A new bale that lost its sub-grade's number to other savers on every try.
+QString baleNumberingBusyText();
 
 // --- the bale ---
 
