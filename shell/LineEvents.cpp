@@ -1,0 +1,7 @@
+#include "shell/LineEvents.h"
+
+LineEvents &LineEvents::instance()
+{
+    static LineEvents events;
+    return events;
+}
