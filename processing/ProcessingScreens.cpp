@@ -5,6 +5,7 @@
 #include "OD_Obrada_TP.h"
 #include "OD_OtvaranjeBatcha.h"
 #include "OD_PregledBalaLaboratorija.h"
+#include "OD_PregledLinije.h"
 #include "OD_PromenaStatusaBatcha.h"
 #include "OD_Sledljivost.h"
 #include "OD_izv_izlaza_iz_obrade.h"
@@ -48,5 +49,7 @@ std::vector<ScreenDeclaration> processingScreens()
         declare<TfmSledljivost>({.menu = menus::Izvestaji, .order = 110, .caption = "Sledljivost",
             .separatorBefore = true, .handler = "SledljivostClick", .programName = "fmSledljivost",
             .mode = M::MdiMaximized}),
+        declare<TfmPregledLinije>({.menu = menus::Izvestaji, .order = 120, .caption = "Pregled linije",
+            .handler = "PregledLinijeClick", .programName = "fmPregledLinije", .mode = M::Modal}),
     };
 }

@@ -144,7 +144,8 @@ void TestShellStart::menuCaptionsOrderAndShortcuts()
                                                    "-", "Hearson - Mettler merenje vlage", "Strane primese",
                                                    "Vlaga prasine", "Degradacija lista", "-",
                                                    "Deblokiranje kutija"}));
-    QCOMPARE(entries(top[3]->menu()), (QStringList{"[Laboratorijski izvestaj]", "[Obrade]", "-", "Sledljivost"}));
+    QCOMPARE(entries(top[3]->menu()), (QStringList{"[Laboratorijski izvestaj]", "[Obrade]", "-", "Sledljivost",
+                                                   "Pregled linije"}));
     QCOMPARE(entries(top[3]->menu()->actions()[0]->menu()),
              (QStringList{"Degradacija lista", "Ostatak rebra u listu", "Nikotin i secer u listu", "Hearson-Mettler",
                           "Pregled primesa za period", "Kontrolne karte"}));
@@ -239,6 +240,7 @@ void TestShellStart::menuAsTheProgramHasIt()
         "    dxBarButton5 \"Vakumirane bale\"",
         "  -",
         "  Sledljivost \"Sledljivost\"",
+        "  PregledLinije \"Pregled linije\"",
         "menu Ostalo \"     Ostalo     \"",
         "  bbIzmenaPrava \"Izmena prava\"",
     };
