@@ -120,9 +120,9 @@ std::vector<Refusal> refusalsOf(const BatchProgress &b)
         }
     for (const LimitCount &g : b.growers)
         if (g.state == LimitState::Reached) {
-            const QString what = g.limit == b.batch.brojBlKooperanta && b.batch.brojBlKooperanta > 0
-                                     ? QStringLiteral("Broj BALA po KOOPERANTU je dostignut!!")
-                                     : "Broj BALA po KOOPERANTU ZA GRUPU " + b.batch.grupaFqi + " je dostignut!!";
+            const QString what = g.ofGroup
+                                     ? "Broj BALA po KOOPERANTU ZA GRUPU " + b.batch.grupaFqi + " je dostignut!!"
+                                     : QStringLiteral("Broj BALA po KOOPERANTU je dostignut!!");
             out.push_back({broj, what + " (" + growerText(g) + ")"});
         }
     for (const LimitCount &g : b.groups)
@@ -230,16 +230,17 @@ std::vector<BatchProgress> LineViewRules::batches()
         growers.close();
         growers.setParam("id", p.batch.id);
         m_l->intake.reload(growers);
-        std::vector<double> limits;
+        std::vector<std::pair<double, bool>> limits; // the limit, whether it is the group's
         if (p.batch.brojBlKooperanta > 0)
-            limits.push_back(p.batch.brojBlKooperanta);
+            limits.push_back({p.batch.brojBlKooperanta, false});
         if (!p.batch.grupaFqi.isEmpty() && p.batch.brojKooperGrupe > 0)
-            limits.push_back(p.batch.brojKooperGrupe);
+            limits.push_back({p.batch.brojKooperGrupe, true});
         for (int r = 0; r < growers.recordCount(); ++r) {
             const double n = growers.value(r, "BROJ_BALA").toDouble();
-            for (double limit : limits) {
-                LimitCount c{growers.value(r, "KOOPERANTID").toString().trimmed(),
-                             growers.value(r, "KOMITENT").toString().trimmed(), n, limit, limitState(n, limit)};
+            for (const auto &[limit, ofGroup] : limits) {
+                const LimitCount c{growers.value(r, "KOOPERANTID").toString().trimmed(),
+                                   growers.value(r, "KOMITENT").toString().trimmed(), n, limit,
+                                   limitState(n, limit), ofGroup};
                 if (c.state != LimitState::Open)
                     p.growers.push_back(c);
             }

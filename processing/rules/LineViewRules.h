@@ -66,6 +66,9 @@ struct LimitCount
     double count = 0;
     double limit = 0;
     LimitState state = LimitState::Open;
+    // A grower's limit for the bales of the recipe's group (the batch's bales per grower of the
+    // group), not for every bale (the recipe's bales per grower).
+    bool ofGroup = false;
 };
 
 // One recipe line of a batch at RS1 (a row of the intake's statistics).

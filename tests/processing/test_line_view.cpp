@@ -292,11 +292,12 @@ void TestLineView::batchesEqualIntake()
         QCOMPARE(p.complete, batchComplete(stat).value_or(false));
 
         // Every grower of the batch: listed exactly when the intake's count is near a limit.
-        std::vector<double> limits;
+        // The recipe's bales per grower, and the batch's per grower for the bales of the group.
+        std::vector<std::pair<double, bool>> limits;
         if (b.brojBlKooperanta > 0)
-            limits.push_back(b.brojBlKooperanta);
+            limits.push_back({b.brojBlKooperanta, false});
         if (!b.grupaFqi.isEmpty() && b.brojKooperGrupe > 0)
-            limits.push_back(b.brojKooperGrupe);
+            limits.push_back({b.brojKooperGrupe, true});
         dbaccess::Query growers(m_db->connection(),
                                 QString("select distinct m.KOOPERANTID from MG_STAV s join TBALA_MG m "
                                         "on m.ID = s.IDBALAMG where s.IDZG = %1").arg(b.id.toInt64()));
@@ -305,10 +306,10 @@ void TestLineView::batchesEqualIntake()
         while (growers.next()) {
             const Value kooperant = growers.value(0);
             const double n = intake.growerBales(b, kooperant);
-            for (double limit : limits) {
+            for (const auto &[limit, ofGroup] : limits) {
                 const LimitState state = limitState(n, limit);
                 const auto it = std::find_if(p.growers.begin(), p.growers.end(), [&](const LimitCount &c) {
-                    return c.key == kooperant.toString().trimmed() && c.limit == limit;
+                    return c.key == kooperant.toString().trimmed() && c.ofGroup == ofGroup;
                 });
                 if (state == LimitState::Open) {
                     QVERIFY(it == p.growers.end());
@@ -317,6 +318,7 @@ void TestLineView::batchesEqualIntake()
                 ++expectedListed;
                 QVERIFY2(it != p.growers.end(), qPrintable(kooperant.toString()));
                 QCOMPARE(it->count, n);
+                QCOMPARE(it->limit, limit);
                 QCOMPARE(int(it->state), int(state));
                 sawReachedGrower |= state == LimitState::Reached;
                 sawNearGrower |= state == LimitState::Near;
@@ -358,6 +360,23 @@ void TestLineView::batchesEqualIntake()
         QCOMPARE(int(refusals.size()), expected);
         for (const Refusal &r : refusals)
             QCOMPARE(r.brojBatcha, b.brojBatchaText());
+        // Each in the intake's words: a grower at the recipe's limit, at the group's, the group.
+        auto reasons = [&](const QString &start) {
+            return std::count_if(refusals.begin(), refusals.end(),
+                                 [&](const Refusal &r) { return r.reason.startsWith(start); });
+        };
+        auto reached = [&](bool ofGroup) {
+            return std::count_if(p.growers.begin(), p.growers.end(), [&](const LimitCount &c) {
+                return c.ofGroup == ofGroup && c.state == LimitState::Reached;
+            });
+        };
+        QCOMPARE(reasons("Broj BALA po KOOPERANTU je dostignut!!"), reached(false));
+        QCOMPARE(reasons("Broj BALA po KOOPERANTU ZA GRUPU " + b.grupaFqi + " je dostignut!!"), reached(true));
+        QCOMPARE(reasons("Broj BALA za GRUPU je dostignut!!"),
+                 std::count_if(p.groups.begin(), p.groups.end(),
+                               [](const LimitCount &c) { return c.state == LimitState::Reached; }));
+        QCOMPARE(reasons("PREKORACENJE BROJA BALA ZA KLASU: "),
+                 std::count_if(p.grades.begin(), p.grades.end(), [](const GradeProgress &g) { return g.full(); }));
     }
     // The fixture reaches each kind of mark.
     QVERIFY(sawReachedGrower);
