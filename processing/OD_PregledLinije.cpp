@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace lineview;
 
@@ -51,6 +52,9 @@ QTableWidget *table(QWidget *parent, const QString &name, const QStringList &cap
     t->setFocusPolicy(Qt::NoFocus);
     t->verticalHeader()->setVisible(false);
     t->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    QFont hf = t->horizontalHeader()->font();
+    hf.setPointSize(kFontPoints - 6);
+    t->horizontalHeader()->setFont(hf);
     return t;
 }
 
@@ -107,9 +111,14 @@ void attachAxes(QChart *chart, const QStringList &categories, double maxValue)
 {
     auto *x = new QBarCategoryAxis;
     x->append(categories);
+    // Whole numbers on the scale, at most about five steps.
+    const double step = std::max(1.0, std::ceil(maxValue / 5.0));
     auto *y = new QValueAxis;
-    y->setRange(0, std::max(1.0, maxValue * 1.15));
-    y->setLabelFormat("%d");
+    y->setRange(0, step * (std::floor(maxValue / step) + 1));
+    y->setTickType(QValueAxis::TicksDynamic);
+    y->setTickAnchor(0);
+    y->setTickInterval(step);
+    y->setLabelFormat("%.0f");
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     for (QAbstractSeries *s : chart->series()) {
@@ -158,6 +167,7 @@ TfmPregledLinije::TfmPregledLinije(QWidget *owner)
         box->addWidget(view, 1);
         totals = new QLabel(this);
         totals->setObjectName(totalsName);
+        totals->setWordWrap(true);
         box->addWidget(totals);
         return box;
     };
@@ -170,16 +180,19 @@ TfmPregledLinije::TfmPregledLinije(QWidget *owner)
         box->addWidget(t, 1);
         grid->addLayout(box, row, col, 1, span);
     };
-    tblBatchevi = table(this, "tblBatchevi", {"Batch", "Blend", "Klasa", "Poreklo", "Primljeno / planirano", "%"});
+    tblBatchevi = table(this, "tblBatchevi", {"Batch", "Blend", "Klasa", "Poreklo", "Primljeno / plan", "%"});
     tableBox(tblBatchevi, "Batch-evi na RS1", 1, 0, 3);
     tblLimiti = table(this, "tblLimiti", {"Batch", "Kooperant / grupa", "Bala", "Granica"});
     tableBox(tblLimiti, "Granice pri kraju", 1, 3, 1);
     tblVakumiranje = table(this, "tblVakumiranje", {"Barkod", "Int. klasa", "Tezina", "Vreme"});
     tableBox(tblVakumiranje, "Na vakumiranju", 2, 0, 1);
     tblOdbijanja = table(this, "tblOdbijanja", {"Batch", "RS1 odbija"});
+    tblOdbijanja->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tableBox(tblOdbijanja, "Odbijanja na RS1", 2, 1, 2);
     tblBlokirane = table(this, "tblBlokirane", {"Barkod", "Case No", "Grade", "Batch", "Neto (kg)"});
     tableBox(tblBlokirane, "Blokirane kutije", 2, 3, 1);
+    for (int c = 0; c < 4; ++c)
+        grid->setColumnStretch(c, 1);
     grid->setRowStretch(0, 3);
     grid->setRowStretch(1, 3);
     grid->setRowStretch(2, 2);

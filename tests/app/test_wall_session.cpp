@@ -1,7 +1,8 @@
 // The line's wall screen in a real X server (Xvfb, the xcb platform, no window manager): "Pregled
 // linije" opened by clicks on the main menu takes the whole screen; then bales are taken into the
 // demo batch by another writer of the database, one after another, and the screen shows each one,
-// in the batch's grade and in RS1's bales of the shift, shortly after the line tells it; Esc closes it.
+// in the batch's grade and in RS1's bales of the shift, shortly after the line tells it; a case
+// packed elsewhere shows in RS2's hours and among the blocked cases; Esc closes it.
 //
 // The other writer is a second connection of this process, and the line tells the screen through
 // LineEvents::notifyLocal (what the program's own saves do). Where the database's events reach the
@@ -70,8 +71,10 @@ private:
     bool click(const QPoint &global);
     // A bale taken into the demo batch by another workstation: its item written and committed.
     void scanElsewhere(int bale);
-    // How the screen learns of it.
-    void tellTheLine();
+    // A case packed at RS2 by another workstation, blocked as every new case is.
+    void packElsewhere();
+    // How the screen learns of a write to the table.
+    void tellTheLine(const char *table);
 
     xsession::Driver m_driver;
     std::unique_ptr<ProgramFixture> m_fx;
@@ -165,10 +168,23 @@ void TestWallSession::scanElsewhere(int bale)
         m_driver.fail(QString("bale %1 was not written").arg(bale));
 }
 
-void TestWallSession::tellTheLine()
+void TestWallSession::packElsewhere()
 {
-    m_driver.ask<bool>([] {
-        LineEvents::instance().notifyLocal("MG_STAV");
+    const QDateTime now = QDateTime::currentDateTime();
+    dbaccess::Query q(*m_other,
+                      "insert into OD_OBRADA_GP (ID, BARKOD, INT_BARKOD, CASE_NO, GRADE, BATCH_NO, NETO, TARA, "
+                      "  BRUTO, DATUM, DATUM_OBRADE, DATUM_ETIKETE, DELETED, IDZG, BLOKIRAJ) "
+                      "values (:id, 4711, '26K04711', 1, 'VAL1', '1', 200, 15, 215, :datum, :obrada, :obrada, 0, 1, 1)");
+    q.setParam("id", m_other->generateId("SP_GEN_OD_OBRADA_GP_ID"));
+    q.setParam("datum", now);
+    q.setParam("obrada", workingDay(now, m_dayStart));
+    q.exec();
+}
+
+void TestWallSession::tellTheLine(const char *table)
+{
+    m_driver.ask<bool>([table] {
+        LineEvents::instance().notifyLocal(table);
         return true;
     });
 }
@@ -204,7 +220,7 @@ void TestWallSession::wallShowsEachBaleOfAnotherWriter()
             scanElsewhere(kBales.at(k));
             QElapsedTimer t;
             t.start();
-            tellTheLine();
+            tellTheLine("MG_STAV");
             const QString cell = QString("%1 / 100").arg(k + 1);
             if (!m_driver.waitFor([&] { return firstLineCell() == cell; }, 30000)) {
                 m_driver.fail("the wall did not show bale " + QString::number(kBales.at(k)) + ": "
@@ -221,6 +237,14 @@ void TestWallSession::wallShowsEachBaleOfAnotherWriter()
                 m_driver.fail("RS1's bales of the shift did not count bale " + QString::number(kBales.at(k)) + ": "
                               + m_driver.ask<QString>([] { return wall()->lblRs1->text(); }));
         }
+        // A case from RS2: its grade's hour, and the case review's blocked case.
+        packElsewhere();
+        tellTheLine("OD_OBRADA_GP");
+        if (!m_driver.waitFor([] {
+                return wall()->lblRs2->text().contains("VAL1: 1") && wall()->tblBlokirane->rowCount() == 1
+                       && wall()->tblBlokirane->item(0, 0)->text() == QLatin1String("4711");
+            }, 30000))
+            m_driver.fail("the wall did not show the case: " + m_driver.ask<QString>([] { return wall()->lblRs2->text(); }));
         // Esc closes it; nothing is asked.
         m_driver.xdo({"key", "Escape"});
         if (!m_driver.waitFor([] { return modal().isEmpty() && !wall(); }))
