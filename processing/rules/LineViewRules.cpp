@@ -71,6 +71,11 @@ const QString kNovaLinija = QStringLiteral("\r");
 
 } // namespace
 
+QStringList periodStatements()
+{
+    return {kRs1HoursSql, kRs2HoursSql};
+}
+
 Shift shiftOf(const QDateTime &now, const QTime &dayStart)
 {
     Shift s;

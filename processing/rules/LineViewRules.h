@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include <array>
@@ -135,6 +136,9 @@ struct LineView
     std::vector<Refusal> refusals;
     std::vector<BlockedCase> blocked; // as the case review lists them
 };
+
+// The statements over a period the figures run (RS1's and RS2's hours).
+QStringList periodStatements();
 
 // What RS1 refuses now for one batch (empty without quantity control).
 std::vector<Refusal> refusalsOf(const BatchProgress &b);

@@ -13,6 +13,7 @@
 #include "IntakeRules.h"
 #include "LabReportRules.h"
 #include "LabRules.h"
+#include "LineViewRules.h"
 #include "OutputOverviewRules.h"
 #include "RecipeRules.h"
 #include "TpIntakeRules.h"
@@ -66,6 +67,7 @@ std::vector<Statement> periodStatements(dbaccess::Connection *con)
     add("output overview", outputoverview::periodStatements());
     add("trace", trace::periodStatements());
     add("control chart", controlchart::periodStatements());
+    add("line view", lineview::periodStatements());
     out.push_back({"case list", sqlOf([&](DataSet &d) { defineCaseList(d, con); })});
     out.push_back({"case review", sqlOf([&](DataSet &d) { defineCaseReview(d, con); })});
     out.push_back({"intake overview", sqlOf([&](DataSet &d) { defineIntakeOverview(d, con); })});
