@@ -1,5 +1,6 @@
 #include "HistoryRules.h"
 
+#include <QHash>
 #include <QSysInfo>
 
 namespace history {
@@ -163,6 +164,41 @@ QStringList primaryKey(dbaccess::Connection &con, const QString &table)
     while (q.next())
         out << q.value(0).toString().trimmed();
     return out;
+}
+
+std::optional<RowKey> rowKey(const dataset::DataSet &list)
+{
+    if (!list.isActive() || list.currentRow() < 0 || list.isEditing() || !list.connection())
+        return std::nullopt;
+    const QString table = list.tableName().trimmed().toUpper();
+    if (!isAudited(table))
+        return std::nullopt;
+    // A table's key does not change while the program runs.
+    static QHash<QString, QStringList> keys;
+    auto it = keys.find(table);
+    if (it == keys.end())
+        it = keys.insert(table, primaryKey(*list.connection(), table));
+    if (it->isEmpty())
+        return std::nullopt;
+    QStringList values;
+    for (const QString &column : *it) {
+        // The list's column that reads the key column of the table, else one of that name.
+        int found = -1;
+        for (int i = 0; i < list.fieldCount() && found < 0; ++i) {
+            const dataset::FieldDef &d = list.fieldDef(i);
+            if (d.relation.compare(table, Qt::CaseInsensitive) == 0 && d.origin.compare(column, Qt::CaseInsensitive) == 0)
+                found = i;
+        }
+        if (found < 0)
+            found = list.fieldIndex(column);
+        if (found < 0)
+            return std::nullopt;
+        const dbaccess::Value v = list.value(list.currentRow(), found);
+        if (v.isNull())
+            return std::nullopt;
+        values << v.toString();
+    }
+    return RowKey{table, keyText(values)};
 }
 
 } // namespace history

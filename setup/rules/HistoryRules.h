@@ -3,6 +3,7 @@
 // row's key is written in it, who a connection's changes are recorded as, and reading it back for a
 // period, a worker, a table and a key.
 
+#include "dataset/dataset.h"
 #include "dbaccess/dbaccess.h"
 
 #include <QDate>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace history {
@@ -78,5 +80,14 @@ QString actionCaption(const QString &akcija);
 
 // The primary key columns of a table, in their order (empty for a table without one).
 QStringList primaryKey(dbaccess::Connection &con, const QString &table);
+
+// The history a list's current row has: its table (audited) and its key. None for a list without
+// an audited table, for a list that lacks a column of the table's key, and for a row not yet saved.
+struct RowKey
+{
+    QString table;
+    QString key;
+};
+std::optional<RowKey> rowKey(const dataset::DataSet &list);
 
 } // namespace history
