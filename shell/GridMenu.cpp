@@ -1,11 +1,15 @@
 #include "GridMenu.h"
 
+#include "HistoryRules.h"
+#include "OD_IstorijaIzmena.h"
 #include "OD_OsnovnaPrazna.h"
 #include "ScreenScaffold.h"
 #include "widgets/datagrid.h"
 
 #include <QAction>
 #include <QTableView>
+
+#include <optional>
 
 PopupItem PopupItem::action(const char *name, const QString &caption, std::function<void()> handler)
 {
@@ -85,8 +89,39 @@ void GridMenu::attach(widgets::DataGrid *grid)
     QTableView *view = grid->view();
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint &p) {
+        offerHistory();
         popup(view->viewport()->mapToGlobal(p));
     });
+}
+
+void GridMenu::offerHistory()
+{
+    std::optional<history::RowKey> row;
+    try {
+        if (m_grid && m_grid->dataSet())
+            row = history::rowKey(*m_grid->dataSet());
+    } catch (const std::exception &) {
+        // The key could not be read (a lost connection): the menu goes without the entry, and the
+        // user learns of the connection at the next action that needs it.
+    }
+    if (row && !m_history) {
+        m_historySeparator = addSeparator();
+        m_history = addAction(QStringLiteral("Istorija izmena"));
+        m_history->setObjectName("IstorijaIzmena1");
+        connect(m_history, &QAction::triggered, this, ScreenScaffold::afterEditor(m_screen, [this] { showHistory(); }));
+    }
+    if (m_history) {
+        m_history->setVisible(bool(row));
+        m_historySeparator->setVisible(bool(row));
+    }
+}
+
+void GridMenu::showHistory()
+{
+    if (!m_grid || !m_grid->dataSet())
+        return;
+    if (const std::optional<history::RowKey> row = history::rowKey(*m_grid->dataSet()))
+        TfrmIstorijaIzmena::openFor(row->table, row->key);
 }
 
 widgets::DataGrid *GridMenu::grid() const

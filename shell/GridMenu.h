@@ -11,6 +11,10 @@
 //
 // The base screen's standard one, PM_izmena ("Izmeni", "Obrisi", "Export" with "Excel", "HTML",
 // "TXT"), is GridMenu::standard.
+//
+// Every menu attached to a grid whose list reads a table with a history of changes also offers, when
+// it pops up over a row, "Istorija izmena" (IstorijaIzmena1) at its end: the history screen on that
+// row's table and key.
 
 #include "exporting/exporting.h"
 
@@ -62,7 +66,12 @@ public:
 private:
     void addItems(QMenu *menu, const std::vector<PopupItem> &items);
     void exportGrid(int format);
+    // Shows or hides "Istorija izmena" for the grid's current row before the menu pops up.
+    void offerHistory();
+    void showHistory();
 
     TBaseScreen *m_screen;
     QPointer<widgets::DataGrid> m_grid;
+    QAction *m_historySeparator = nullptr;
+    QAction *m_history = nullptr;
 };

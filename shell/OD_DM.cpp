@@ -1,5 +1,6 @@
 #include "OD_DM.h"
 
+#include "HistoryRules.h"
 #include "dataset/listdefiner.h"
 
 
@@ -88,6 +89,7 @@ void TDM_OD::load(const dbaccess::ConnectionConfig &config)
     // After the server came back, the shared lists are read again (those without unsaved changes);
     // the screens' own lists keep what they hold.
     SC_OD.setReattachHandler([this] {
+        applyRecorder();
         for (dataset::DataSet *ds : {&cdsSystemOD, &cdsMagacin, &cdsLokacija, &cdsStatusBatcha, &cdsStatusBale,
                                      &cdsPoreklo, &cdsStatusKutije, &cdsOznakaBlenda, &qAktivnaSorta, &cdsIntKlasa})
             if (ds->isActive() && !ds->isEditing() && !ds->hasChanges())
@@ -121,6 +123,19 @@ void TDM_OD::DataModuleCreate()
         cdsIntKlasa.setParam("idsorte", sorta.isNull() ? Value(-1) : sorta);
         cdsIntKlasa.open();
     }
+}
+
+void TDM_OD::recordChangesAs(int sifraRadnika, const QString &korisnik)
+{
+    m_recorderRadnik = sifraRadnika;
+    m_recorderKorisnik = korisnik;
+    applyRecorder();
+}
+
+void TDM_OD::applyRecorder()
+{
+    if (m_recorderRadnik > 0 || !m_recorderKorisnik.isEmpty())
+        history::setRecorder(SC_OD, m_recorderRadnik, m_recorderKorisnik, history::workstationName());
 }
 
 int TDM_OD::SP_ID_ZG() { return SC_OD.generateId("SP_GEN_MG_ZG_ID"); }

@@ -23,6 +23,10 @@ public:
     // The creation handler: opens the lookup lists.
     void DataModuleCreate();
 
+    // Who the history of changes names for this connection's writes: the logged-in worker and this
+    // workstation; kept for the connection's next attach.
+    void recordChangesAs(int sifraRadnika, const QString &korisnik);
+
     // Key generators of the batch header and item tables.
     int SP_ID_ZG();
     int SP_ID_STAV();
@@ -54,6 +58,10 @@ public:
 
 private:
     void openIfClosed(dataset::DataSet &ds);
+    void applyRecorder();
+
+    int m_recorderRadnik = 0;
+    QString m_recorderKorisnik;
 };
 
 extern TDM_OD *DM_OD;

@@ -164,6 +164,7 @@ bool TfrmPassword::ProveriLogin()
         Korisnik->IdDefMg = q.value("ID_DEF_MG").toInt();
         Korisnik->IdDefKat = q.value("ID_DEF_KAT").toInt();
     }
+    const int sifraRadnika = q.value("SIFRA_RADNIKA").toInt();
     const dbaccess::Value ime = q.value("KORISNICKO_IME");
     const dbaccess::Value loz = q.value("LOZINKA");
     q.close();
@@ -171,6 +172,8 @@ bool TfrmPassword::ProveriLogin()
     DM_OD->cdsRadnik.setParam("USERNAME", ime);
     DM_OD->cdsRadnik.setParam("LOZINKA", loz);
     DM_OD->cdsRadnik.open();
+    // The history of changes names this worker and workstation for every write from now on.
+    DM_OD->recordChangesAs(sifraRadnika, korisnik);
     supportlog::setUser(korisnik);
     supportlog::write(supportlog::kLogin, korisnik);
     accept();

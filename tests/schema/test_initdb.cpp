@@ -1,5 +1,6 @@
 // Creating and checking plant databases with the schema compiled into vesk_initdb.
 
+#include "history.h"
 #include "initdb.h"
 #include "testsupport.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -86,6 +88,39 @@ int runTool(const QStringList &args, QString *out, QString *err)
     *out = QString::fromUtf8(p.readAllStandardOutput());
     *err = QString::fromUtf8(p.readAllStandardError());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// A column of a table whose history is kept cannot be dropped while the table's history trigger reads
+// it: for each such drop the database is made as one without that trigger (dropped first), which
+// the check then names after the columns. Returns the lines the check adds.
+QStringList withoutHistoryOfDroppedColumns(QStringList &ddl)
+{
+    static const QRegularExpression dropColumn("^alter\\s+table\\s+(\\w+)\\s+drop\\s+\\w+$",
+                                               QRegularExpression::CaseInsensitiveOption);
+    QStringList before;
+    QStringList lines;
+    for (const QString &st : ddl) {
+        const auto m = dropColumn.match(st);
+        if (!m.hasMatch())
+            continue;
+        const QString table = m.captured(1).toUpper();
+        if (!initdb::historyAuditedTables().contains(table))
+            continue;
+        const QString trigger = initdb::historyTriggerName(table);
+        const QString line = QString("trigger %1 (history of %2)").arg(trigger, table);
+        if (!lines.contains(line)) {
+            before << "drop trigger " + trigger;
+            lines << line;
+        }
+    }
+    ddl = before + ddl;
+    // In the order of the audited tables.
+    QStringList ordered;
+    for (const QString &t : initdb::historyAuditedTables())
+        for (const QString &l : lines)
+            if (l.endsWith("(history of " + t + ")"))
+                ordered << l;
+    return ordered;
 }
 
 } // namespace
@@ -253,7 +288,10 @@ void TstInitdb::checkNamesDroppedObjects()
     QFETCH(QString, ddl);
     QFETCH(QStringList, expected);
     testsupport::TestDb db;
-    db.exec(ddl);
+    QStringList statements{ddl};
+    expected << withoutHistoryOfDroppedColumns(statements);
+    for (const QString &st : statements)
+        db.exec(st);
     db.connection().disconnect();
     QCOMPARE(initdb::checkDatabase(db.path()), expected);
     // Checking twice gives the same answer: nothing was repaired.
@@ -350,6 +388,7 @@ void TstInitdb::checkNamesDifferingColumns()
     QFETCH(QStringList, ddl);
     QFETCH(QStringList, expected);
     testsupport::TestDb db;
+    expected << withoutHistoryOfDroppedColumns(ddl);
     for (const QString &st : ddl)
         db.exec(st);
     db.connection().disconnect();

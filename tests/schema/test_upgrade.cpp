@@ -2,6 +2,7 @@
 // vesk-initdb --check names what is missing, --upgrade adds exactly that and nothing else, a second
 // run has nothing to do.
 
+#include "history.h"
 #include "initdb.h"
 #include "testsupport.h"
 
@@ -89,12 +90,36 @@ QString captionOf(const QString &program)
     return {};
 }
 
+// The history of changes, which an older plant's database has none of: the triggers on the audited
+// tables, the guard, the table, its exception and sequence.
+void dropHistory(testsupport::TestDb &db)
+{
+    for (const QString &t : initdb::historyAuditedTables())
+        db.exec("drop trigger " + initdb::historyTriggerName(t));
+    db.exec("drop trigger VESK_ISTORIJA_ZASTITA");
+    db.exec("drop table VESK_ISTORIJA");
+    db.exec("drop exception VESK_ISTORIJA_ZAKLJUCANA");
+    db.exec("drop sequence GEN_VESK_ISTORIJA_ID");
+}
+
+// What --check names of the history an older database lacks, after its schema lines.
+QStringList missingHistoryLines()
+{
+    QStringList out{"sequence GEN_VESK_ISTORIJA_ID", "exception VESK_ISTORIJA_ZAKLJUCANA",
+                    "trigger VESK_ISTORIJA_ZASTITA"};
+    for (const QString &t : initdb::historyAuditedTables())
+        out << QString("trigger %1 (history of %2)").arg(initdb::historyTriggerName(t), t);
+    return out;
+}
+
 // A copy of the demo database made to look like an older plant's: the newest screens' rights rows
-// (and the role's rights on them) are gone, an index is missing, and it holds what a plant's
+// (and the role's rights on them) are gone, an index is missing, the history of changes is not
+// there yet, and it holds what a plant's
 // database holds beside Vesk's rows: another software's rights rows (one with a rights name Vesk
 // uses too), deleted bales beside live ones, codes with letters.
 void makeOlderPlant(testsupport::TestDb &db)
 {
+    dropHistory(db);
     for (const QString &p : kNewest) {
         db.exec("delete from TROLE_PRAVA where ID_FORME = (select ID from TROLE_NAZIV_FORME "
                 "where SOFTVER = 'VESK' and NAZIV_FORME_PROGRAM = '" + p + "')");
@@ -134,11 +159,12 @@ void TstUpgrade::checkNamesEachMissingScreenRow()
     makeOlderPlant(db);
     QString out;
     QCOMPARE(runTool({"--check", db.path()}, &out), 1);
-    QStringList expected{"index " + kDropped};
+    QStringList expected{"index " + kDropped, "table VESK_ISTORIJA"};
     // In the order of the rights rows the screens need.
     for (const RightsRow &r : initdb::requiredRightsRows())
         if (kNewest.contains(r.program))
             expected << QString("rights row %1 (screen \"%2\")").arg(r.program, r.caption);
+    expected << missingHistoryLines();
     QCOMPARE(out.split('\n', Qt::SkipEmptyParts), expected);
     QVERIFY(out.contains("rights row fmSledljivost (screen \"Sledljivost\")"));
 }
@@ -169,17 +195,33 @@ void TstUpgrade::upgradeAddsWhatIsMissingOnceAndNothingElse()
     QString out;
     QString err;
     QCOMPARE(runTool({"--upgrade", "--user", "SYSDBA", "--password-file", passwordFile, db.path()}, &out, &err), 0);
-    QStringList expected{QString("added index %1 on OD_OBRADA_GP").arg(kDropped)};
+    // The history's own objects first, then the indexes (the history's among them), the rights rows and
+    // last the history's triggers.
+    QStringList expected{"added table VESK_ISTORIJA (history of changes)",
+                         "added sequence GEN_VESK_ISTORIJA_ID (history of changes)",
+                         "added exception VESK_ISTORIJA_ZAKLJUCANA (history of changes)",
+                         "added trigger VESK_ISTORIJA_ZASTITA (history of changes)",
+                         QString("added index %1 on OD_OBRADA_GP").arg(kDropped),
+                         "added index IX_VESK_ISTORIJA_KLJUC on VESK_ISTORIJA",
+                         "added index IX_VESK_ISTORIJA_VREME on VESK_ISTORIJA"};
     // The new rows follow the highest ID of the shared table (another software's 901).
     int id = 901;
     for (const RightsRow &r : initdb::requiredRightsRows())
         if (kNewest.contains(r.program))
             expected << QString("added rights row %1 (screen \"%2\", ID %3)").arg(r.program, r.caption).arg(++id);
+    for (const QString &t : initdb::historyAuditedTables())
+        expected << QString("added history trigger %1 on %2").arg(initdb::historyTriggerName(t), t);
     QCOMPARE(out.split('\n', Qt::SkipEmptyParts), expected);
 
     dbaccess::Connection &con = attached(db);
     const Dump after = dumpAll(con);
-    QCOMPARE(indexes(con), indexesBefore + QSet<QString>{kDropped});
+    // The dropped index, the history's two and the history's primary key.
+    QSet<QString> added = indexes(con) - indexesBefore;
+    QCOMPARE(added.size(), 4);
+    const QSet<QString> named{kDropped, "IX_VESK_ISTORIJA_KLJUC", "IX_VESK_ISTORIJA_VREME"};
+    QVERIFY(added.contains(named));
+    added -= named;
+    QVERIFY2(added.begin()->startsWith("RDB$PRIMARY"), qPrintable(*added.begin()));
     // Read back: each newest screen has its row, with the declared caption.
     for (const QString &p : kNewest) {
         dbaccess::Query q(con, "select ID, NAZIV_FORME_MENI from TROLE_NAZIV_FORME "
@@ -193,8 +235,13 @@ void TstUpgrade::upgradeAddsWhatIsMissingOnceAndNothingElse()
     }
     QCOMPARE(db.scalar("select count(*) from TROLE_NAZIV_FORME where SOFTVER = 'VESK'").toInt(),
              int(initdb::requiredRightsRows().size()));
-    // Every other row of every table is as it was: the rights rows gained exactly the four.
-    QCOMPARE(after.keys(), before.keys());
+    // Every other row of every table is as it was: the rights rows gained exactly the four, and the
+    // new history holds nothing (the upgrade's own rows came before its triggers).
+    QStringList tablesAfter = before.keys();
+    tablesAfter << "VESK_ISTORIJA";
+    tablesAfter.sort();
+    QCOMPARE(after.keys(), tablesAfter);
+    QCOMPARE(after.value("VESK_ISTORIJA"), QStringList());
     for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
         if (it.key() == "TROLE_NAZIV_FORME")
             continue;
@@ -212,11 +259,22 @@ void TstUpgrade::upgradeAddsWhatIsMissingOnceAndNothingElse()
 
     // A second run has nothing to do and changes nothing.
     QCOMPARE(runTool({"--upgrade", "--user", "SYSDBA", "--password-file", passwordFile, db.path()}, &out), 0);
-    QCOMPARE(out, QString("Nothing to upgrade: %1 has every index and rights row Vesk needs\n").arg(db.path()));
+    QCOMPARE(out, QString("Nothing to upgrade: %1 has every index, rights row and history trigger Vesk needs\n")
+                      .arg(db.path()));
     QCOMPARE(dumpAll(attached(db)), after);
     db.connection().disconnect();
     QCOMPARE(runTool({"--check", db.path()}, &out), 0);
     QVERIFY2(out.startsWith("OK: "), qPrintable(out));
+
+    // From now on the plant's changes are kept: the legacy duplicate's blocking, field by field.
+    attached(db);
+    db.exec("update TBALA_MG set BLOKADA = 1 where ID = 990002");
+    QCOMPARE(db.scalar("select count(*) from VESK_ISTORIJA").toInt(), 1);
+    QCOMPARE(db.scalar("select TABELA || ' ' || KLJUC || ' ' || AKCIJA || ' ' || POLJE || ' ' || "
+                       "coalesce(STARA_VREDNOST, '-') || ' ' || NOVA_VREDNOST || ' ' || KORISNIK "
+                       "from VESK_ISTORIJA").toString(),
+             QString("TBALA_MG 990002 U BLOKADA 0 1 SYSDBA"));
+    db.connection().disconnect();
 }
 
 void TstUpgrade::upgradeRefusesWithoutATable()

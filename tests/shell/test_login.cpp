@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSysInfo>
 #include <QTest>
 
 using testsupport::TestDb;
@@ -140,6 +141,16 @@ void TestLogin::check()
         QVERIFY(DM_OD->cdsRadnik.isActive());
         QCOMPARE(DM_OD->cdsRadnik.recordCount(), 1);
         QCOMPARE(DM_OD->cdsRadnik.field("KORISNICKO_IME").asString(), QString("admin"));
+        // From now on the history of changes names this worker and workstation for the program's writes.
+        DM_OD->SC_OD.execute("update OD_SMENE set NAZIV = 'Prva smena 06-14' where ID = 'I'");
+        dbaccess::Query h(DM_OD->SC_OD, "select SIFRA_RADNIKA, KORISNIK, RADNA_STANICA from VESK_ISTORIJA "
+                                        "where TABELA = 'OD_SMENE'");
+        h.open();
+        QVERIFY(h.next());
+        QCOMPARE(h.value(0).toInt(), 1);
+        QCOMPARE(h.value(1).toString(), QString("admin"));
+        QCOMPARE(h.value(2).toString(), QSysInfo::machineHostName());
+        QVERIFY(!h.next());
     } else {
         QCOMPARE(m_ui->texts(), QStringList{message});
         QVERIFY(f.isVisible());

@@ -151,7 +151,7 @@ void TestShellStart::menuCaptionsOrderAndShortcuts()
                           "Pregled primesa za period", "Kontrolne karte"}));
     QCOMPARE(entries(top[3]->menu()->actions()[1]->menu()),
              (QStringList{"Ulaz u obradu", "Izlaz iz obrade", "-", "Reklasirane bale", "Vakumirane bale"}));
-    QCOMPARE(entries(top[4]->menu()), (QStringList{"Izmena prava"}));
+    QCOMPARE(entries(top[4]->menu()), (QStringList{"Izmena prava", "Istorija izmena"}));
     QCOMPARE(fmGlavna->action("UlazUProizvodnjuClick")->shortcut(), QKeySequence("F4"));
     QCOMPARE(fmGlavna->action("ObradaPressa2Click")->shortcut(), QKeySequence("F5"));
     QCOMPARE(fmGlavna->action("SetupParametriClick")->toolTip(), QString("Parametri merenja"));
@@ -243,6 +243,7 @@ void TestShellStart::menuAsTheProgramHasIt()
         "  PregledLinije \"Pregled linije\"",
         "menu Ostalo \"     Ostalo     \"",
         "  bbIzmenaPrava \"Izmena prava\"",
+        "  bbIstorijaIzmena \"Istorija izmena\"",
     };
     QCOMPARE(lines, expected);
 }

@@ -1,7 +1,9 @@
 #include "initdb.h"
 
+#include "HistoryRules.h"
 #include "VeskScreens.h"
 #include "dbaccess/dbaccess.h"
+#include "history.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +23,7 @@ using dbaccess::DbError;
 
 QStringList schemaFiles(bool demo)
 {
-    QStringList files{"tables.sql", "generators.sql", "procedures.sql"};
+    QStringList files{"tables.sql", "generators.sql", "procedures.sql", "history.sql"};
     if (demo)
         files << "demo.sql";
     return files;
@@ -431,6 +433,8 @@ void createDatabase(const QString &path, bool demo, QString *adminPassword, cons
             t.commit();
         }
         run(demoStatements);
+        // The history starts with the database as made: its triggers come after the demo data.
+        addHistoryTriggers(con);
         if (demo) {
             const QString pwd = generatePassword(12);
             dbaccess::Query q(con, QStringLiteral(
@@ -659,6 +663,7 @@ QStringList checkDatabase(const QString &path, const Login &login)
             // Not readable with this login: the rights check below names that.
         }
     }
+    const QStringList history = checkHistory(con);
     const QStringList rights = missingRights(con, schema, present);
     con.disconnect();
 
@@ -699,7 +704,7 @@ QStringList checkDatabase(const QString &path, const Login &login)
         }
         problems << r;
     }
-    return problems + rightsRows + rights;
+    return problems + rightsRows + history + rights;
 }
 
 QStringList upgradeDatabase(const QString &path, const Login &login)
@@ -727,7 +732,7 @@ QStringList upgradeDatabase(const QString &path, const Login &login)
     }
     QStringList missing;
     for (const QString &t : schema.tables)
-        if (!tables.contains(t))
+        if (!tables.contains(t) && t != history::kTable) // the history's own table is added here
             missing << t;
     if (!missing.isEmpty()) {
         con.disconnect();
@@ -735,7 +740,9 @@ QStringList upgradeDatabase(const QString &path, const Login &login)
                                      "changed; vesk-initdb --check names everything it lacks)")
                           .arg(path, missing.join(QStringLiteral(", "))));
     }
-    QStringList done;
+    // The history's table comes first, so that the index step below makes its indexes too; each of
+    // its objects commits on its own and a second run adds what a failed one left out.
+    QStringList done = addHistoryObjects(con);
     {
         // All or nothing: a statement that fails leaves the database as it was.
         dbaccess::Transaction transaction(con);
@@ -753,6 +760,8 @@ QStringList upgradeDatabase(const QString &path, const Login &login)
         done << addMissingRightsRows(con);
         transaction.commit();
     }
+    // Last, so that the upgrade's own rows above are not taken for a user's changes.
+    done << addHistoryTriggers(con);
     con.disconnect();
     return done;
 }

@@ -16,8 +16,9 @@ static const char *usage =
     "Usage: vesk-initdb [--demo] [LOGIN] PATH      create a new database (with the demo data)\n"
     "       vesk-initdb --check [LOGIN] PATH       list what an existing database lacks or defines\n"
     "                                              otherwise\n"
-    "       vesk-initdb --upgrade [LOGIN] PATH     add the indexes and the screens' rights rows an\n"
-    "                                              older database lacks (the administrator's login)\n"
+    "       vesk-initdb --upgrade [LOGIN] PATH     add the indexes, the screens' rights rows and the\n"
+    "                                              history of changes an older database lacks (the\n"
+    "                                              administrator's login)\n"
     "       vesk-initdb --grant USER_OR_ROLE [LOGIN] PATH\n"
     "                                              grant a workstation account the rights Vesk needs\n"
     "LOGIN: --connection NAME     the user, password, role, ConnectTimeout, ServerCharSet and WireCrypt\n"
@@ -189,7 +190,8 @@ int main(int argc, char *argv[])
             for (const QString &line : done)
                 out << line << "\n";
             if (done.isEmpty())
-                out << "Nothing to upgrade: " << path << " has every index and rights row Vesk needs\n";
+                out << "Nothing to upgrade: " << path
+                    << " has every index, rights row and history trigger Vesk needs\n";
             return 0;
         }
         if (grant) {
