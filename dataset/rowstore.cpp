@@ -1,6 +1,5 @@
 #include "rowstore.h"
 
-#include <bit>
 #include <limits>
 
 namespace dataset {
@@ -39,6 +38,7 @@ void RowStore::reset(const std::vector<Type> &types, const std::vector<int> &sca
             c.kind = Kind::Any;
             break;
         }
+        c.rep = repOf(c);
     }
     m_rows = 0;
 }
@@ -50,7 +50,7 @@ void RowStore::clear()
         c.word.clear();
         c.bytes.clear();
         c.garbage = 0;
-        c.ascii = true;
+        setAscii(c, true);
         c.any.clear();
         c.nulls.clear();
     }
@@ -64,9 +64,9 @@ void RowStore::release()
         c.word.release();
         c.bytes.release();
         c.garbage = 0;
-        c.ascii = true;
+        setAscii(c, true);
         c.any = {};
-        c.nulls = {};
+        c.nulls.release();
     }
     m_rows = 0;
 }
@@ -79,7 +79,7 @@ void RowStore::squeeze()
         c.i32.squeeze();
         c.word.squeeze();
         c.bytes.squeeze();
-        c.nulls.shrink_to_fit();
+        c.nulls.squeeze();
     }
 }
 
@@ -178,7 +178,7 @@ void RowStore::put(Column &c, size_t at, const Value &v)
             for (size_t i = 0; i < n; ++i)
                 dst[i] = char(u[i]);
         } else {
-            c.ascii = false;
+            setAscii(c, false);
             const QByteArray b = s.toUtf8();
             std::memcpy(textSlot(c, at, size_t(b.size())), b.constData(), size_t(b.size()));
         }
@@ -190,39 +190,33 @@ void RowStore::put(Column &c, size_t at, const Value &v)
     }
 }
 
-Value RowStore::cell(const Column &c, size_t at)
+RowStore::Rep RowStore::repOf(const Column &c)
 {
-    if (c.nulls[at])
-        return Value();
     switch (c.kind) {
-    case Kind::Any:
-        return c.any[at];
-    case Kind::Text: {
-        const quint64 span = quint64(c.word[at]);
-        const qsizetype len = qsizetype(span & quint64(kMaxLen));
-        if (len == 0)
-            return Value(QStringLiteral(""));
-        // Plain ASCII widens without the UTF-8 decoder's checks.
-        const char *p = c.bytes.data() + size_t(span >> kLenBits);
-        return Value(c.ascii ? QString::fromLatin1(p, len) : QString::fromUtf8(p, len));
-    }
+    case Kind::Any: return Rep::Any;
+    case Kind::Text: return c.ascii ? Rep::Ascii : Rep::Utf8;
     case Kind::Int32:
     case Kind::Word:
         break;
     }
     switch (c.type) {
-    case Type::SmallInt: return Value::smallInt(c.i32[at]);
-    case Type::Integer: return Value(int(c.i32[at]));
-    case Type::Boolean: return Value(c.i32[at] != 0);
-    case Type::Date: return Value::date(c.i32[at]);
-    case Type::Time: return Value::time(c.i32[at]);
-    case Type::BigInt: return Value(qint64(c.word[at]));
-    case Type::Decimal: return Value(Decimal{c.word[at], c.scale});
-    case Type::Double: return Value(std::bit_cast<double>(c.word[at]));
-    case Type::Timestamp:
-        return Value::timestamp(qint32(c.word[at] >> 32), int(quint32(quint64(c.word[at]))));
-    default: return Value();
+    case Type::SmallInt: return Rep::SmallInt;
+    case Type::Integer: return Rep::Integer;
+    case Type::Boolean: return Rep::Boolean;
+    case Type::Date: return Rep::Date;
+    case Type::Time: return Rep::Time;
+    case Type::BigInt: return Rep::BigInt;
+    case Type::Decimal: return Rep::Decimal;
+    case Type::Double: return Rep::Double;
+    case Type::Timestamp: return Rep::Timestamp;
+    default: return Rep::Any;
     }
+}
+
+void RowStore::setAscii(Column &c, bool ascii)
+{
+    c.ascii = ascii;
+    c.rep = repOf(c);
 }
 
 void RowStore::toAny(Column &c)
@@ -236,6 +230,7 @@ void RowStore::toAny(Column &c)
     c.bytes.release();
     c.garbage = 0;
     c.kind = Kind::Any;
+    c.rep = Rep::Any;
 }
 
 void RowStore::setCell(Column &c, size_t at, const Value &v)
@@ -243,7 +238,7 @@ void RowStore::setCell(Column &c, size_t at, const Value &v)
     if (!fits(c, v))
         toAny(c);
     const bool null = v.isNull();
-    c.nulls[at] = null;
+    c.nulls.set(at, null);
     switch (c.kind) {
     case Kind::Any:
         c.any[at] = v;
@@ -276,10 +271,8 @@ void RowStore::grow(Column &c, size_t pos)
     case Kind::Text: c.word.insert(pos, 0); break;
     case Kind::Any: c.any.insert(c.any.begin() + ptrdiff_t(pos), Value()); break;
     }
-    c.nulls.insert(c.nulls.begin() + ptrdiff_t(pos), true);
+    c.nulls.insert(pos, true);
 }
-
-Value RowStore::get(int row, int col) const { return cell(m_cols[size_t(col)], size_t(row)); }
 
 void RowStore::set(int row, int col, const Value &v) { setCell(m_cols[size_t(col)], size_t(row), v); }
 
@@ -315,12 +308,12 @@ void RowStore::appendRow(const Value *values, const QByteArrayView *texts, int n
             continue;
         if (texts && texts[i].data()) {
             const QByteArrayView t = texts[i];
-            c.nulls[at] = false;
+            c.nulls.set(at, false);
             if (t.size()) {
                 if (c.ascii)
                     for (const char ch : t)
                         if (uchar(ch) >= 0x80) {
-                            c.ascii = false;
+                            setAscii(c, false);
                             break;
                         }
                 std::memcpy(textSlot(c, at, size_t(t.size())), t.data(), size_t(t.size()));
@@ -350,7 +343,7 @@ void RowStore::eraseRow(int pos)
         case Kind::Word: c.word.erase(p); break;
         case Kind::Any: c.any.erase(c.any.begin() + ptrdiff_t(p)); break;
         }
-        c.nulls.erase(c.nulls.begin() + ptrdiff_t(p));
+        c.nulls.erase(p);
     }
     --m_rows;
 }

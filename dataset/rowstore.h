@@ -10,6 +10,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -138,6 +139,80 @@ private:
     size_t m_cap = 0;
 };
 
+// A bit per row, with the count of bits set: a column without a null reads no bit at all.
+class BitArray
+{
+public:
+    size_t size() const { return m_n; }
+    size_t count() const { return m_set; }
+    bool test(size_t i) const { return m_w[i >> 6] >> (i & 63) & 1; }
+    void set(size_t i, bool on)
+    {
+        const quint64 bit = quint64(1) << (i & 63);
+        quint64 &w = m_w[i >> 6];
+        if (bool(w & bit) != on) {
+            w ^= bit;
+            m_set += on ? 1 : size_t(-1);
+        }
+    }
+    void push_back(bool on)
+    {
+        if ((m_n & 63) == 0)
+            m_w.push_back(0);
+        ++m_n;
+        set(m_n - 1, on);
+    }
+    void insert(size_t pos, bool on)
+    {
+        if ((m_n & 63) == 0)
+            m_w.push_back(0);
+        // Every bit from pos on moves up one, the words above pos's whole.
+        const size_t first = pos >> 6;
+        for (size_t k = m_w.size() - 1; k > first; --k)
+            m_w[k] = m_w[k] << 1 | m_w[k - 1] >> 63;
+        const quint64 low = (quint64(1) << (pos & 63)) - 1;
+        const quint64 w = m_w[first];
+        m_w[first] = (w & low) | (w & ~low) << 1;
+        ++m_n;
+        if (on) {
+            m_w[first] |= quint64(1) << (pos & 63);
+            ++m_set;
+        }
+    }
+    void erase(size_t pos)
+    {
+        if (test(pos))
+            --m_set;
+        const size_t first = pos >> 6;
+        const quint64 low = (quint64(1) << (pos & 63)) - 1;
+        const quint64 w = m_w[first];
+        m_w[first] = (w & low) | (w >> 1 & ~low);
+        for (size_t k = first + 1; k < m_w.size(); ++k) {
+            m_w[k - 1] |= m_w[k] << 63;
+            m_w[k] >>= 1;
+        }
+        --m_n;
+        if ((m_n & 63) == 0)
+            m_w.resize(m_n >> 6);
+    }
+    void clear()
+    {
+        m_w.clear();
+        m_n = m_set = 0;
+    }
+    void release()
+    {
+        m_w.release();
+        m_n = m_set = 0;
+    }
+    void squeeze() { m_w.squeeze(); }
+
+private:
+    PodArray<quint64> m_w;
+    size_t m_n = 0;
+    size_t m_set = 0;
+};
+
 class RowStore
 {
 public:
@@ -150,8 +225,9 @@ public:
     int rowCount() const { return m_rows; }
     int columnCount() const { return int(m_cols.size()); }
 
-    dbaccess::Value get(int row, int col) const;
-    bool isNull(int row, int col) const { return m_cols[size_t(col)].nulls[size_t(row)]; }
+    // Kept inline: a grid, a sort or an export reads every cell through here.
+    dbaccess::Value get(int row, int col) const { return cell(m_cols[size_t(col)], size_t(row)); }
+    bool isNull(int row, int col) const { return m_cols[size_t(col)].nulls.test(size_t(row)); }
     void set(int row, int col, const dbaccess::Value &v);
 
     // A whole row to or from `columnCount()` values.
@@ -173,18 +249,23 @@ private:
         Text,   // UTF-8 bytes in `bytes`, each cell's offset << 24 | length in `word`
         Any     // whole Values
     };
+    // How a cell is read back, one dispatch per read: the field's type within its kind, and for
+    // texts whether the column holds only ASCII.
+    enum class Rep : quint8 { SmallInt, Integer, Boolean, Date, Time, BigInt, Decimal, Double, Timestamp,
+                              Ascii, Utf8, Any };
     struct Column
     {
         Kind kind = Kind::Any;
+        Rep rep = Rep::Any;
         dbaccess::Type type = dbaccess::Type::Null;
         int scale = 0;
         PodArray<qint32> i32;
         PodArray<qint64> word;
         PodArray<char> bytes;
         size_t garbage = 0; // bytes of texts since replaced or erased
-        bool ascii = true;  // no text put since the last clear had a byte above 0x7F
+        bool ascii = true;  // no text put since the last clear had a byte above 0x7F (rep Ascii)
         std::vector<dbaccess::Value> any;
-        std::vector<bool> nulls;
+        BitArray nulls;
     };
     static constexpr int kLenBits = 24;
     static constexpr qint64 kMaxLen = (qint64(1) << kLenBits) - 1;
@@ -194,6 +275,9 @@ private:
     // Where cell `at`'s next `len` bytes of text go: its old place when they fit there, else the end.
     static char *textSlot(Column &c, size_t at, size_t len);
     static dbaccess::Value cell(const Column &c, size_t at);
+    static dbaccess::Value text(const Column &c, size_t at);
+    static Rep repOf(const Column &c);
+    static void setAscii(Column &c, bool ascii);
     static void compact(Column &c);
     void toAny(Column &c);
     void setCell(Column &c, size_t at, const dbaccess::Value &v);
@@ -202,5 +286,39 @@ private:
     std::vector<Column> m_cols;
     int m_rows = 0;
 };
+
+inline dbaccess::Value RowStore::text(const Column &c, size_t at)
+{
+    const quint64 span = quint64(c.word[at]);
+    const qsizetype len = qsizetype(span & quint64(kMaxLen));
+    if (len == 0)
+        return dbaccess::Value(QStringLiteral(""));
+    const char *p = c.bytes.data() + size_t(span >> kLenBits);
+    // Plain ASCII widens without the UTF-8 decoder's checks.
+    return dbaccess::Value(c.rep == Rep::Ascii ? QString::fromLatin1(p, len) : QString::fromUtf8(p, len));
+}
+
+inline dbaccess::Value RowStore::cell(const Column &c, size_t at)
+{
+    using dbaccess::Value;
+    if (c.nulls.count() && c.nulls.test(at))
+        return Value();
+    switch (c.rep) {
+    case Rep::SmallInt: return Value::smallInt(c.i32[at]);
+    case Rep::Integer: return Value(int(c.i32[at]));
+    case Rep::Boolean: return Value(c.i32[at] != 0);
+    case Rep::Date: return Value::date(c.i32[at]);
+    case Rep::Time: return Value::time(c.i32[at]);
+    case Rep::BigInt: return Value(qint64(c.word[at]));
+    case Rep::Decimal: return Value(dbaccess::Decimal{c.word[at], c.scale});
+    case Rep::Double: return Value(std::bit_cast<double>(c.word[at]));
+    case Rep::Timestamp:
+        return Value::timestamp(qint32(c.word[at] >> 32), int(quint32(quint64(c.word[at]))));
+    case Rep::Ascii:
+    case Rep::Utf8: return text(c, at);
+    case Rep::Any: return c.any[at];
+    }
+    return Value();
+}
 
 } // namespace dataset

@@ -74,17 +74,21 @@ int main(int argc, char **argv)
             ++n;
         return t.nsecsElapsed() / 1e9;
     };
-    // Every cell of every row read back as a Value, consumed the way a reader would.
-    auto access = [&](dataset::DataSet &ds) {
+    // Every cell of every row read back as a Value, consumed the way a reader would: the whole row,
+    // then the text column alone and the three number columns alone.
+    auto access = [&](dataset::DataSet &ds, int part) {
         QElapsedTimer t;
         t.start();
         qint64 sum = 0;
         const int rows = ds.recordCount();
         for (int r = 0; r < rows; ++r) {
-            sum += ds.value(r, 0).toInt();
-            sum += ds.value(r, 1).toString().size();
-            sum += qint64(ds.value(r, 2).toDouble());
-            sum += ds.value(r, 3).msecsOfDay();
+            if (part != 1) {
+                sum += ds.value(r, 0).toInt();
+                sum += qint64(ds.value(r, 2).toDouble());
+                sum += ds.value(r, 3).msecsOfDay();
+            }
+            if (part != 2)
+                sum += ds.value(r, 1).toString().size();
         }
         const double s = t.nsecsElapsed() / 1e9;
         if (sum == 0)
@@ -113,20 +117,24 @@ int main(int argc, char **argv)
             packed.vreme.push_back(qint64(quint64(row[3].julianDay()) << 32 | quint32(row[3].msecsOfDay())));
         }
     }
-    auto packedAccess = [&]() {
+    auto packedAccess = [&](int part) {
         QElapsedTimer t;
         t.start();
         qint64 sum = 0;
         const size_t rows = packed.id.size();
         for (size_t r = 0; r < rows; ++r) {
-            sum += dbaccess::Value(int(packed.id[r])).toInt();
-            const quint32 from = r ? packed.nazivEnd[r - 1] : 0;
-            sum += dbaccess::Value(QString::fromUtf8(packed.naziv.data() + from, qsizetype(packed.nazivEnd[r] - from)))
-                       .toString()
-                       .size();
-            sum += qint64(dbaccess::Value(packed.vrednost[r]).toDouble());
-            const qint64 w = packed.vreme[r];
-            sum += dbaccess::Value::timestamp(qint32(w >> 32), int(quint32(quint64(w)))).msecsOfDay();
+            if (part != 1) {
+                sum += dbaccess::Value(int(packed.id[r])).toInt();
+                sum += qint64(dbaccess::Value(packed.vrednost[r]).toDouble());
+                const qint64 w = packed.vreme[r];
+                sum += dbaccess::Value::timestamp(qint32(w >> 32), int(quint32(quint64(w)))).msecsOfDay();
+            }
+            if (part != 2) {
+                const quint32 from = r ? packed.nazivEnd[r - 1] : 0;
+                const char *p = packed.naziv.data() + from;
+                const qsizetype n = qsizetype(packed.nazivEnd[r] - from);
+                sum += dbaccess::Value(QString::fromUtf8(p, n)).toString().size();
+            }
         }
         const double s = t.nsecsElapsed() / 1e9;
         if (sum == 0)
@@ -141,27 +149,33 @@ int main(int argc, char **argv)
         b.push_back(bare());
         c.push_back(cached());
     }
-    std::vector<double> a, p;
+    // part 0: every cell, 1: the text column, 2: the number columns.
+    std::vector<double> a[3], p[3];
     {
         dataset::DataSet ds(&con, kSelect);
         ds.open();
-        access(ds);
-        packedAccess();
-        for (int i = 0; i < 5; ++i) {
-            a.push_back(access(ds));
-            p.push_back(packedAccess());
-        }
+        access(ds, 0);
+        packedAccess(0);
+        for (int i = 0; i < 5; ++i)
+            for (int part = 0; part < 3; ++part) {
+                a[part].push_back(access(ds, part));
+                p[part].push_back(packedAccess(part));
+            }
     }
-    const double ta = median(a), tp = median(p);
     const double tb = median(b), tc = median(c);
     std::printf("bare fetch %.3f s, dataset %.3f s (median of 3, %d rows)\n", tb, tc, kRows);
     std::printf("RATIO dataset_vs_bare_fetch %.3f\n", tc / tb);
     std::printf("RATE bare_fetch %.0f rows/s\n", kRows / tb);
     std::printf("RATE dataset_fetch %.0f rows/s\n", kRows / tc);
     std::printf("RATE cursor_only %.0f rows/s\n", kRows / tcur);
-    std::printf("dataset access %.1f ns/cell, packed layout %.1f ns/cell (median of 5, %d cells)\n",
-                ta * 1e9 / (4.0 * kRows), tp * 1e9 / (4.0 * kRows), 4 * kRows);
-    std::printf("RATE dataset_access %.1f ns/cell\n", ta * 1e9 / (4.0 * kRows));
-    std::printf("RATIO dataset_access_vs_packed_layout %.3f\n", ta / tp);
+    const char *names[3] = {"", "_text", "_number"};
+    const double cells[3] = {4.0 * kRows, 1.0 * kRows, 3.0 * kRows};
+    for (int part = 0; part < 3; ++part) {
+        const double ta = median(a[part]) * 1e9 / cells[part], tp = median(p[part]) * 1e9 / cells[part];
+        std::printf("dataset access%s %.1f ns/cell, packed layout %.1f ns/cell (median of 5, %.0f cells)\n",
+                    names[part], ta, tp, cells[part]);
+        std::printf("RATE dataset_access%s %.1f ns/cell\n", names[part], ta);
+        std::printf("RATIO dataset_access%s_vs_packed_layout %.3f\n", names[part], ta / tp);
+    }
     return 0;
 }
