@@ -1,5 +1,6 @@
 #include "OD_DM.h"
 
+#include "LineEvents.h"
 #include "dataset/listdefiner.h"
 
 
@@ -75,6 +76,7 @@ TDM_OD::~TDM_OD()
                                  &cdssorta, &cdspodsorta, &cdsklase, &cdspomklase, &cdsEtiketa, &cdsMaxBarKod,
                                  &cdsRadnik, &cdsProveraRole, &cdsProveraSelect, &cdsPrava})
         ds->close();
+    LineEvents::instance().stop();
     SC_OD.disconnect();
     if (DM_OD == this)
         DM_OD = nullptr;
@@ -97,6 +99,8 @@ void TDM_OD::load(const dbaccess::ConnectionConfig &config)
     cdsMagacin.open();
     cdsLokacija.open();
     DataModuleCreate();
+    // What other workstations write, heard from now on (on its own attachment, never waited for).
+    LineEvents::instance().start(config);
 }
 
 void TDM_OD::openIfClosed(dataset::DataSet &ds)
