@@ -222,15 +222,17 @@ void listen(const std::shared_ptr<EventListener::State> &s, const ConnectionConf
                 }
             }
             first = false;
-            // The request that fired is spent: the next one asks for counts above these.
-            ev->release();
-            ev = nullptr;
-            ev = queue(con, cb, EventListener::eventBlock(names, counts));
+            // Told first, then asked again: the next request's round trip is not the screen's wait.
             if (!fired.isEmpty())
                 s->post([fired](const EventListener::Handlers &h) {
                     if (h.fired)
                         h.fired(fired);
                 }, s);
+            // The request that fired is spent: the next one asks for counts above these, so that
+            // what was posted meanwhile is answered at once.
+            ev->release();
+            ev = nullptr;
+            ev = queue(con, cb, EventListener::eventBlock(names, counts));
         }
     } catch (...) {
         cleanUp();

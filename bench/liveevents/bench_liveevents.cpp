@@ -2,7 +2,8 @@
 // another into the batch this program's RS1 screen has open, over a private Firebird server; for
 // each, the time from the scan's commit on the other scale to the repaint of this screen's
 // statistics showing it, with every timer of the program off. Both processes read the same system
-// clock. Reported: median and worst, and how that splits into the event's way (commit to the
+// clock. The scans come 250 ms apart (two scales of one batch together scan about one bale a second):
+// closer than LineEvents::kBurstMs a scan's news waits for the end of the burst before it. Reported: median and worst, and how that splits into the event's way (commit to the
 // program being told) and the screen's own refresh (told to painted), whose median is the baseline.
 
 #include "LineEvents.h"
@@ -32,6 +33,7 @@
 namespace {
 
 constexpr int kScans = 100;
+constexpr int kPaceMs = 250;
 
 qint64 clockMicros()
 {
@@ -134,6 +136,12 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "no events: %s\n", qPrintable(line.reason()));
             return 1;
         }
+        // Connected before the screen's own handler, so that this stamp comes before its refresh.
+        qint64 toldAt = 0;
+        QObject::connect(&line, &LineEvents::changed, &app, [&](const QString &t) {
+            if (t == QLatin1String("MG_STAV") && toldAt == 0)
+                toldAt = clockMicros();
+        });
         auto *f = createForm<TODObradaVagaI>(fmGlavna);
         f->PravoInsert = f->PravoUpdate = f->PravoDelete = true;
         f->show();
@@ -146,11 +154,6 @@ int main(int argc, char **argv)
             return 1;
         }
         PaintWatch watch(f->cxGridStatistika);
-        qint64 toldAt = 0;
-        QObject::connect(&line, &LineEvents::changed, &app, [&](const QString &t) {
-            if (t == QLatin1String("MG_STAV") && toldAt == 0)
-                toldAt = clockMicros();
-        });
 
         QProcess station;
         station.start(SCALE_STATION, {ini, "1"});
@@ -168,6 +171,9 @@ int main(int argc, char **argv)
             q.next();
             const QString code = q.value(0).toString();
             q.close();
+            QElapsedTimer pace;
+            pace.start();
+            waitFor([&] { return pace.elapsed() >= kPaceMs; }, kPaceMs + 1000);
             watch.expected = start + i + 1;
             watch.paintedAt = 0;
             toldAt = 0;
