@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -246,10 +247,15 @@ void run(std::shared_ptr<EventListener::State> s, ConnectionConfig cfg, QStringL
     bool toldLive = false;
     QString toldWhy;
     bool toldOnce = false;
+    // A server that keeps refusing is asked less and less often, up to once a minute; one that was
+    // heard and then lost is asked again soon.
+    int retryMs = EventListener::kRetryMs;
     while (!s->stopping) {
         try {
             listen(s, cfg, names, toldLive);
         } catch (const DbError &e) {
+            if (toldLive)
+                retryMs = EventListener::kRetryMs;
             if (s->stopping)
                 break;
             // Told when events stop, and once for each new reason while they stay away.
@@ -264,8 +270,9 @@ void run(std::shared_ptr<EventListener::State> s, ConnectionConfig cfg, QStringL
                 }, s);
             }
         }
-        if (s->pause(EventListener::kRetryMs))
+        if (s->pause(retryMs))
             break;
+        retryMs = std::min(2 * retryMs, EventListener::kMaxRetryMs);
     }
     std::lock_guard lock(s->mutex);
     s->finished = true;

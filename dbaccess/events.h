@@ -49,8 +49,10 @@ public:
     void stop();
     bool isRunning() const;
 
-    // How long the listener waits before it attaches again after a failure, in milliseconds.
+    // How long the listener waits before it attaches again after a failure, in milliseconds: at
+    // first, and at most while the failures go on.
     static constexpr int kRetryMs = 5000;
+    static constexpr int kMaxRetryMs = 60000;
     // How often the listener checks that its link still stands, in milliseconds.
     static constexpr int kPingMs = 5000;
 

@@ -25,6 +25,8 @@
 #include "VeskScreens.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTableView>
@@ -107,6 +109,7 @@ private slots:
     void vacuumWeightShowsWhenWritten();
     void statusListFollowsABatchChangedElsewhere();
     void switchedOffEventsLeaveThePolling();
+    void refusedEventChannelLeavesThePolling();
 
 private:
     // The program on a database of the run's server; polling switched off unless told.
@@ -311,6 +314,51 @@ void TestLineEvents::switchedOffEventsLeaveThePolling()
     QVERIFY(!line.live());
     QVERIFY(line.reason().contains("Events=False"));
     QVERIFY(line.shouldPoll());
+}
+
+// A server whose event channel cannot be opened (its port taken: here by the server's own listening
+// port, as a firewall or a port in use would): the program works on, told why, and polls.
+void TestLineEvents::refusedEventChannelLeavesThePolling()
+{
+    QTemporaryDir dir(testsupport::tmpDir() + "/line-events-XXXXXX");
+    testsupport::PrivateServer srv(dir.path());
+    try {
+        srv.start();
+        srv.setExtraConfig(QString("RemoteAuxPort = %1").arg(srv.port()));
+        srv.restart();
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    const QString file = srv.dataDir() + "/demo.fdb";
+    QVERIFY(QFile::copy(testsupport::templateDatabase(), file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    ProgramFixture::Options o;
+    o.attachTo = srv.config(file);
+    testsupport::startScreenTest(m_ui, m_fx, o);
+    LineEvents &line = LineEvents::instance();
+    const QString connecting = line.reason();
+    QTRY_VERIFY_WITH_TIMEOUT(line.reason() != connecting, 30000);
+    QVERIFY(!line.live());
+    QVERIFY(line.shouldPoll());
+    QVERIFY2(!line.reason().isEmpty(), qPrintable(line.reason()));
+    // The program's own connection is not the one refused.
+    dbaccess::Query q(DM_OD->SC_OD, "select count(*) from MG_ZG");
+    q.open();
+    QVERIFY(q.next());
+    QVERIFY(q.value(0).toInt() >= 1);
+    q.close();
+    auto *f = createForm<TfmVakumiranje>(fmGlavna);
+    bool polled = false;
+    m_ui->onModal([&](QDialog *d) {
+        auto *v = qobject_cast<TfmVakumiranje *>(d);
+        polled = v->Timer1->isActive();
+        m_ui->answerYes(); // "Vakumiranje!! "
+        QTest::keyClick(v, Qt::Key_Escape);
+        return int(QDialog::Rejected);
+    });
+    execModalAndFree(f);
+    QVERIFY(polled);
+    testsupport::finishScreenTest(m_ui, m_fx);
 }
 
 QTEST_MAIN(TestLineEvents)
