@@ -206,7 +206,8 @@ void TestLineEvents::scanOnAnotherScaleRefreshesStatistics()
     }
     QTRY_COMPARE_WITH_TIMEOUT(shownCount(f->cxGridStatistika), 3, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(f->cxGridKooperanti->model()->rowCount(), 3, 10000);
-    QCOMPARE(m_db->scalar("select count(*) from MG_STAV where IDZG = 1 and coalesce(DELETED, 0) = 0").toInt(), 3);
+    QCOMPARE(m_db->scalar("select count(*) from MG_STAV where IDZG = 1 and coalesce(DELETED, 0) = 0").toInt(),
+             3);
     QCOMPARE(m_ui->texts(), QStringList());
     m_ui->answerYes(); // "Kraj "
     f->close();
