@@ -2,8 +2,9 @@
 // another into the batch this program's RS1 screen has open, over a private Firebird server; for
 // each, the time from the scan's commit on the other scale to the repaint of this screen's
 // statistics showing it, with every timer of the program off. Both processes read the same system
-// clock. The scans come 250 ms apart (two scales of one batch together scan about one bale a second):
-// closer than LineEvents::kBurstMs a scan's news waits for the end of the burst before it. Reported: median and worst, and how that splits into the event's way (commit to the
+// clock. The scans come 250 ms apart (two scales of one batch together scan about one bale a second);
+// then 30 more back to back, where a scan's news waits for the end of the burst before it
+// (LineEvents::kBurstMs). Reported: median and worst, and how that splits into the event's way (commit to the
 // program being told) and the screen's own refresh (told to painted), whose median is the baseline.
 
 #include "LineEvents.h"
@@ -34,6 +35,7 @@ namespace {
 
 constexpr int kScans = 100;
 constexpr int kPaceMs = 250;
+constexpr int kBurstScans = 30;
 
 qint64 clockMicros()
 {
@@ -126,7 +128,7 @@ int main(int argc, char **argv)
 
     ScriptedInteraction ui;
     int failures = 0;
-    std::vector<double> total, transport, refresh;
+    std::vector<double> total, transport, refresh, burst;
     {
         testsupport::ProgramFixture::Options o;
         o.attachTo = cfg;
@@ -162,57 +164,72 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "no station: %s\n", station.readAllStandardError().constData());
             return 1;
         }
-        const int start = shownCount(f->cxGridStatistika);
-        for (int i = 0; i < kScans; ++i) {
-            // L11 of origin 1: counted by the recipe's first line.
-            const int bale = 6 * i + 1;
-            dbaccess::Query q(DM_OD->SC_OD, QString("select BARKOD from TBALA_MG where ID = %1").arg(bale));
-            q.open();
-            q.next();
-            const QString code = q.value(0).toString();
-            q.close();
-            QElapsedTimer pace;
-            pace.start();
-            waitFor([&] { return pace.elapsed() >= kPaceMs; }, kPaceMs + 1000);
-            watch.expected = start + i + 1;
-            watch.paintedAt = 0;
-            toldAt = 0;
-            station.write((code + '\n').toUtf8());
-            QByteArray answer;
-            const bool ok = waitFor([&] {
-                if (answer.isEmpty() && station.canReadLine())
-                    answer = station.readLine().trimmed();
-                return !answer.isEmpty() && watch.paintedAt != 0;
-            }, 20000);
-            const QList<QByteArray> parts = answer.split(' ');
-            if (!ok || parts.value(0) != "scanned") {
-                ++failures;
-                std::fprintf(stderr, "scan %d: %s\n", i, answer.constData());
-                continue;
+        int shown = shownCount(f->cxGridStatistika);
+        int nextBale = 1;
+        // One scan after another, `paceMs` apart; each one's times go into the lists.
+        const auto scans = [&](int count, int paceMs, std::vector<double> &all, std::vector<double> *way,
+                               std::vector<double> *screen) {
+            for (int i = 0; i < count; ++i) {
+                // L11 of origin 1: counted by the recipe's first line.
+                const int bale = nextBale;
+                nextBale += 6;
+                dbaccess::Query q(DM_OD->SC_OD,
+                                  QString("select BARKOD from TBALA_MG where ID = %1").arg(bale));
+                q.open();
+                q.next();
+                const QString code = q.value(0).toString();
+                q.close();
+                QElapsedTimer pace;
+                pace.start();
+                waitFor([&] { return pace.elapsed() >= paceMs; }, paceMs + 1000);
+                watch.expected = ++shown;
+                watch.paintedAt = 0;
+                toldAt = 0;
+                station.write((code + '\n').toUtf8());
+                QByteArray answer;
+                const bool ok = waitFor([&] {
+                    if (answer.isEmpty() && station.canReadLine())
+                        answer = station.readLine().trimmed();
+                    return !answer.isEmpty() && watch.paintedAt != 0;
+                }, 20000);
+                const QList<QByteArray> parts = answer.split(' ');
+                if (!ok || parts.value(0) != "scanned") {
+                    ++failures;
+                    std::fprintf(stderr, "scan of bale %d: %s\n", bale, answer.constData());
+                    shown = shownCount(f->cxGridStatistika);
+                    continue;
+                }
+                const qint64 committed = parts.value(2).toLongLong();
+                all.push_back(double(watch.paintedAt - committed) / 1000.0);
+                if (way)
+                    way->push_back(double(toldAt - committed) / 1000.0);
+                if (screen)
+                    screen->push_back(double(watch.paintedAt - toldAt) / 1000.0);
             }
-            const qint64 committed = parts.value(2).toLongLong();
-            total.push_back(double(watch.paintedAt - committed) / 1000.0);
-            transport.push_back(double(toldAt - committed) / 1000.0);
-            refresh.push_back(double(watch.paintedAt - toldAt) / 1000.0);
-        }
+        };
+        scans(kScans, kPaceMs, total, &transport, &refresh);
+        // The same back to back: each scan's news waits for the burst before it to end.
+        scans(kBurstScans, 0, burst, nullptr, nullptr);
         station.closeWriteChannel();
         station.waitForFinished(20000);
         ui.answerYes(); // "Kraj "
         f->close();
         delete f;
     }
-    std::printf("%d scans over a private server, %d failed (a loaded machine adds to every figure)\n",
-                int(total.size()), failures);
+    std::printf("%d + %d scans over a private server, %d failed (a loaded machine adds to every figure)\n",
+                int(total.size()), int(burst.size()), failures);
     std::printf("%-40s %10s %10s %10s\n", "ms", "median", "p90", "worst");
     const auto row = [](const char *name, const std::vector<double> &v) {
         std::printf("%-40s %10.2f %10.2f %10.2f\n", name, at(v, 0.5), at(v, 0.9), at(v, 1.0));
     };
     row("commit -> repaint on the other", total);
+    row("the same, scans back to back", burst);
     row("commit -> told (the event's way)", transport);
     row("told -> repaint (the screen's refresh)", refresh);
     std::printf("RATE liveevents_commit_to_repaint_median %.2f ms\n", at(total, 0.5));
     std::printf("RATE liveevents_commit_to_repaint_worst %.2f ms\n", at(total, 1.0));
     std::printf("RATE liveevents_commit_to_told_median %.2f ms\n", at(transport, 0.5));
+    std::printf("RATE liveevents_back_to_back_median %.2f ms\n", at(burst, 0.5));
     std::printf("RATIO liveevents_repaint_over_refresh %.2f\n",
                 at(refresh, 0.5) > 0 ? at(total, 0.5) / at(refresh, 0.5) : 0.0);
     return failures == 0 ? 0 : 1;
