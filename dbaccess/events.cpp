@@ -130,7 +130,9 @@ Firebird::IEvents *queue(Connection &con, Callback *cb, const QByteArray &block)
     Firebird::IAttachment *att = con.d()->att;
     if (!att)
         throw DbError(QStringLiteral("Veza za događaje nije otvorena."));
-    return fbCall([&](Firebird::ThrowStatusWrapper *st) {
+    // Bounded by ServerTimeout like any call to a server: a server that stopped answering is a
+    // failure, not a thread held for good.
+    return serverCall(con.d(), false, [&](Firebird::ThrowStatusWrapper *st) {
         const auto *bytes = reinterpret_cast<const unsigned char *>(block.constData());
         return att->queEvents(st, cb, unsigned(block.size()), bytes);
     });
@@ -197,7 +199,8 @@ void listen(const std::shared_ptr<EventListener::State> &s, const ConnectionConf
                 const auto now = std::chrono::steady_clock::now();
                 if (now - lastPing >= std::chrono::milliseconds(EventListener::kPingMs)) {
                     lastPing = now;
-                    fbCall([&](Firebird::ThrowStatusWrapper *st) { con.d()->att->ping(st); });
+                    serverCall(con.d(), false,
+                               [&](Firebird::ThrowStatusWrapper *st) { con.d()->att->ping(st); });
                 }
                 continue;
             }

@@ -111,8 +111,6 @@ void TfmVakumiranje::followLine()
         Timer1->start();
     else
         Timer1->stop();
-    if (m_rereading && LineEvents::instance().live())
-        Timer1Timer(); // what was written while nothing listened
 }
 
 TfmVakumiranje::~TfmVakumiranje()

@@ -18,6 +18,28 @@ bool onServer(const QString &database)
 
 } // namespace
 
+// The tables' event triggers the database lacks or keeps inactive; empty when it cannot tell (a
+// login that may not read the system tables listens anyway).
+static QStringList missingTriggers(dbaccess::Connection &con)
+{
+    QStringList lacking;
+    try {
+        QSet<QString> active;
+        dbaccess::Query q(con, QStringLiteral(
+            "select trim(RDB$TRIGGER_NAME) from RDB$TRIGGERS where RDB$TRIGGER_NAME starting with 'VESK$EV_' "
+            "and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0"));
+        q.open();
+        while (q.next())
+            active.insert(q.value(0).toString());
+        for (const QString &t : LineEvents::tables())
+            if (!active.contains(QStringLiteral("VESK$EV_") + t))
+                lacking << QStringLiteral("VESK$EV_") + t;
+    } catch (const dbaccess::DbError &) {
+        return {};
+    }
+    return lacking;
+}
+
 LineEvents &LineEvents::instance()
 {
     static LineEvents events;
@@ -48,7 +70,7 @@ void LineEvents::setPolling(bool on)
     emit pollingChanged(on);
 }
 
-void LineEvents::start(const dbaccess::ConnectionConfig &cfg)
+void LineEvents::start(const dbaccess::ConnectionConfig &cfg, dbaccess::Connection *con)
 {
     stop();
     setPolling(cfg.livePolling);
@@ -60,16 +82,29 @@ void LineEvents::start(const dbaccess::ConnectionConfig &cfg)
         m_reason = QStringLiteral("lokalna baza: drugi programi je ne menjaju");
         return;
     }
+    if (con) {
+        const QStringList lacking = missingTriggers(*con);
+        if (!lacking.isEmpty()) {
+            m_reason = QStringLiteral("baza nema okidače događaja %1 (vesk-initdb --upgrade ih dodaje)")
+                           .arg(lacking.join(QStringLiteral(", ")));
+            supportlog::write(kLogKind, QStringLiteral("ne stižu: ") + m_reason);
+            return;
+        }
+    }
     m_reason = QStringLiteral("veza za događaje se uspostavlja");
     QStringList names;
     for (const QString &t : tables())
         names << kPrefix + t;
     m_listener = std::make_unique<dbaccess::EventListener>(this, dbaccess::EventListener::Handlers{
         [this](const QStringList &n) { fired(n); },
-        [this](bool on, const QString &why) {
+        [this, names](bool on, const QString &why) {
             m_reason = on ? QString() : why;
             supportlog::write(kLogKind, on ? QStringLiteral("stižu") : QStringLiteral("ne stižu: ") + why);
+            const bool was = m_live;
             setLive(on);
+            // What was written while nothing was heard: every table once, as if it had changed.
+            if (on && !was)
+                fired(names);
         },
     });
     m_listener->start(cfg, names);

@@ -4,9 +4,10 @@
 // The database posts an event named "VESK$<TABLE>" whenever a row of a table the line writes is
 // inserted, changed or deleted (triggers added by vesk-initdb and its upgrade command). LineEvents
 // listens for them on an attachment of its own (started with the data module's connection) and emits
-// changed(table) on the user-interface thread, once per burst. When events cannot be had (an embedded
-// database, a server that refuses them, no triggers yet, [Live] Events=False) live() is false and
-// screens keep polling.
+// changed(table) on the user-interface thread, once per burst; when events start arriving (again)
+// every table is told once, for what was written while nothing was heard. When events cannot be had
+// (an embedded database, a server that refuses them, no triggers yet, [Live] Events=False) live() is
+// false and screens keep polling.
 //
 //   connect(&LineEvents::instance(), &LineEvents::changed, this, [this](const QString &table) {
 //       if (table == QLatin1String("OD_OBRADA_TP"))
@@ -55,8 +56,10 @@ public:
 
     // Listens for the database of `cfg`: on a server only, and only when its [Live] Events is on;
     // takes its [Live] Polling. An embedded database is opened by this process alone, so nothing
-    // written elsewhere could be heard: it stays not live (and keeps polling).
-    void start(const dbaccess::ConnectionConfig &cfg);
+    // written elsewhere could be heard: it stays not live (and keeps polling). With `con` (the
+    // program's connection to that database) a database that lacks an event trigger of tables()
+    // stays not live too, since some of what screens show would never be told.
+    void start(const dbaccess::ConnectionConfig &cfg, dbaccess::Connection *con = nullptr);
     // Stops listening (the data module is closing); not live afterwards.
     void stop();
 

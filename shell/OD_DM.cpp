@@ -100,7 +100,7 @@ void TDM_OD::load(const dbaccess::ConnectionConfig &config)
     cdsLokacija.open();
     DataModuleCreate();
     // What other workstations write, heard from now on (on its own attachment, never waited for).
-    LineEvents::instance().start(config);
+    LineEvents::instance().start(config, &SC_OD);
 }
 
 void TDM_OD::openIfClosed(dataset::DataSet &ds)

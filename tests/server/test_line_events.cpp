@@ -110,10 +110,12 @@ private slots:
     void statusListFollowsABatchChangedElsewhere();
     void switchedOffEventsLeaveThePolling();
     void refusedEventChannelLeavesThePolling();
+    void withoutATriggerThePollingStays();
+    void lostServerIsHeardAgain();
 
 private:
     // The program on a database of the run's server; polling switched off unless told.
-    void startOnServer(bool polling = false, bool events = true);
+    void startOnServer(bool polling = false, bool events = true, const QString &before = {});
     TODObradaVagaI *rs1();
     void openBatch(TODObradaVagaI *f);
 
@@ -139,10 +141,12 @@ void TestLineEvents::cleanup()
     m_db.reset();
 }
 
-void TestLineEvents::startOnServer(bool polling, bool events)
+void TestLineEvents::startOnServer(bool polling, bool events, const QString &before)
 {
     m_db = std::make_unique<TestDb>(TestDb::Demo, TestDb::Server);
     m_db->exec("update SYSTEM_OD set EXT_MR_TEZINE = 1");
+    if (!before.isEmpty())
+        m_db->exec(before);
     for (const char *sql : kVacuumBales)
         m_db->exec(sql);
     ProgramFixture::Options o;
@@ -359,6 +363,60 @@ void TestLineEvents::refusedEventChannelLeavesThePolling()
     });
     execModalAndFree(f);
     QVERIFY(polled);
+    testsupport::finishScreenTest(m_ui, m_fx);
+}
+
+// A plant's database not yet upgraded: a screen whose table tells nothing must keep polling.
+void TestLineEvents::withoutATriggerThePollingStays()
+{
+    startOnServer(true, true, "drop trigger VESK$EV_OD_VAKUMIRANJE");
+    LineEvents &line = LineEvents::instance();
+    QVERIFY(!line.live());
+    QVERIFY2(line.reason().contains("VESK$EV_OD_VAKUMIRANJE") && line.reason().contains("--upgrade"),
+             qPrintable(line.reason()));
+    QVERIFY(line.shouldPoll());
+}
+
+// The server killed and started again under a listening program: not live while it is away (the
+// screens poll), heard again once it is back, and what was written meanwhile is told.
+void TestLineEvents::lostServerIsHeardAgain()
+{
+    QTemporaryDir dir(testsupport::tmpDir() + "/line-events-XXXXXX");
+    testsupport::PrivateServer srv(dir.path());
+    try {
+        srv.start();
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    const QString file = srv.dataDir() + "/demo.fdb";
+    QVERIFY(QFile::copy(testsupport::templateDatabase(), file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    dbaccess::ConnectionConfig cfg = srv.config(file);
+    cfg.livePolling = false;
+    ProgramFixture::Options o;
+    o.attachTo = cfg;
+    testsupport::startScreenTest(m_ui, m_fx, o);
+    LineEvents &line = LineEvents::instance();
+    QTRY_VERIFY_WITH_TIMEOUT(line.live(), 30000);
+    QSignalSpy liveness(&line, &LineEvents::liveChanged);
+    srv.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(!line.live(), 30000);
+    QVERIFY(!line.reason().isEmpty());
+    try {
+        srv.start();
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    QSignalSpy told(&line, &LineEvents::changed);
+    QTRY_VERIFY_WITH_TIMEOUT(line.live(), 60000);
+    QCOMPARE(liveness.count(), 2);
+    // Every table once, for what nobody heard while the server was away.
+    QTRY_COMPARE_WITH_TIMEOUT(told.count(), int(LineEvents::tables().size()), 10000);
+    told.clear();
+    dbaccess::Connection other;
+    other.connect(cfg);
+    dbaccess::Query(other, "update MG_ZG set OPIS = 'posle' where ID = 1").exec();
+    QTRY_VERIFY_WITH_TIMEOUT(told.contains(QVariantList{QString("MG_ZG")}), 10000);
     testsupport::finishScreenTest(m_ui, m_fx);
 }
 
