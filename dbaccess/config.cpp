@@ -181,6 +181,10 @@ ConnectionConfig ConnectionConfig::load(const QString &name, const QString &file
                               .arg(k, rawSetting(s, k.toUtf8().constData()));
     }
     s.endGroup();
+    s.beginGroup("Live");
+    c.liveEvents = boolSetting(s, "Events", true, findings);
+    c.livePolling = boolSetting(s, "Polling", true, findings);
+    s.endGroup();
     if (!c.warnings.isEmpty())
         c.warnings.prepend(QString("Neispravna podešavanja konekcije \"%1\" u %2:")
                                .arg(name, QDir::toNativeSeparators(path)));
@@ -216,6 +220,12 @@ void ConnectionConfig::save(const ConnectionConfig &cfg, const QString &file)
         s.setValue("ServerTimeout", cfg.serverTimeout);
         s.setValue("WireCrypt", cfg.wireCrypt);
         s.endGroup();
+        if (!cfg.liveEvents || !cfg.livePolling) {
+            s.beginGroup("Live");
+            s.setValue("Events", cfg.liveEvents ? "True" : "False");
+            s.setValue("Polling", cfg.livePolling ? "True" : "False");
+            s.endGroup();
+        }
         if (!cfg.serialPorts.isEmpty()) {
             s.beginGroup("SerialPorts");
             for (auto it = cfg.serialPorts.begin(); it != cfg.serialPorts.end(); ++it)

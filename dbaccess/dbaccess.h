@@ -274,6 +274,10 @@ struct ConnectionConfig
     // Embedded databases ignore it.
     QString wireCrypt = "Required";
     QHash<int, QString> serialPorts; // [SerialPorts] 1=/dev/ttyUSB0
+    // [Live] Events=False: screens do not listen for what other workstations write (they poll).
+    // [Live] Polling=False: screens do not re-read on a timer either (for diagnosis and tests).
+    bool liveEvents = true;
+    bool livePolling = true;
     // What load() found wrong in the file and did not take: a heading naming the section and the
     // file, then one line per value with the value used instead. Empty when all was right.
     QStringList warnings;

@@ -2,6 +2,7 @@
 
 #include "Confirmation.h"
 #include "Interaction.h"
+#include "LineEvents.h"
 #include "OD_DM.h"
 #include "Prava.h"
 #include "PromenaPodatakaBale.h"
@@ -111,6 +112,18 @@ TODObradaVagaI::TODObradaVagaI(QWidget *owner)
     m_colourTimer.setSingleShot(true);
     m_colourTimer.setInterval(kTakenColourMs);
     connect(&m_colourTimer, &QTimer::timeout, this, [this] { setBaleColour(QColor()); });
+    // Another scale's scan into this batch shows in the statistics and the growers at once.
+    connect(&LineEvents::instance(), &LineEvents::changed, this, [this](const QString &table) {
+        if (table != QLatin1String("MG_STAV") || !m_opened || m_takingBale)
+            return;
+        try {
+            loadStatistics(cdsStatistika, m_batch, &m_rules);
+            statisticsFooterChanged();
+            reloadCounts(true);
+        } catch (const std::exception &) {
+            // Left as shown: the next scan reads them again and says what failed.
+        }
+    });
 
     ScreenScaffold ui(this);
     auto *main = new QVBoxLayout(this);

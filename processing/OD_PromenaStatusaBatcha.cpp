@@ -2,6 +2,7 @@
 
 #include "BatchRules.h"
 #include "Interaction.h"
+#include "LineEvents.h"
 #include "OD_DM.h"
 #include "Prava.h"
 #include "ScreenScaffold.h"
@@ -102,6 +103,13 @@ TfmPromenaStatusaBatcha::TfmPromenaStatusaBatcha(QWidget *owner)
                 showRow(p);
     });
 
+    // A batch opened, moved or numbered on another workstation shows here, unless this list holds
+    // changes of its own (those are saved or dropped first).
+    connect(&LineEvents::instance(), &LineEvents::changed, this, [this](const QString &table) {
+        if (table == QLatin1String("MG_ZG"))
+            refreshFromLine();
+    });
+
     try {
         if (!DM_OD->cdsStatusBatcha.isActive())
             DM_OD->cdsStatusBatcha.open();
@@ -116,6 +124,22 @@ TfmPromenaStatusaBatcha::~TfmPromenaStatusaBatcha()
 {
     // The panels read the list while they go; they go first.
     disconnect(&cdsAktivniBatchevi, nullptr, this, nullptr);
+}
+
+void TfmPromenaStatusaBatcha::refreshFromLine()
+{
+    DataSet &ds = cdsAktivniBatchevi;
+    if (!ds.isActive() || ds.isEditing() || ds.hasChanges())
+        return;
+    // Nor a number being typed, not yet in the list.
+    for (const Panel &p : m_panels)
+        if (p.cxDBTextEdit1->isModified())
+            return;
+    try {
+        ds.refresh();
+    } catch (const dbaccess::DbError &) {
+        // Left as shown: the list is read again when the screen is opened next.
+    }
 }
 
 void TfmPromenaStatusaBatcha::rebuildPanels()

@@ -56,6 +56,8 @@ public:
     QPushButton *cxButton1 = nullptr;
 
 private:
+    // Reads the list again after another workstation changed a batch.
+    void refreshFromLine();
     void rebuildPanels();
     void addPanels(int first, int last);
     void showRow(Panel &p);

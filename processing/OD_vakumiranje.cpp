@@ -3,6 +3,7 @@
 #include "BatchRules.h"
 #include "Confirmation.h"
 #include "Interaction.h"
+#include "LineEvents.h"
 #include "OD_DM.h"
 #include "savecore/scannedcode.h"
 #include "ScreenScaffold.h"
@@ -86,12 +87,30 @@ TfmVakumiranje::TfmVakumiranje(QWidget *owner)
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
+    // The weight shows the moment it is written: with the line's events the row is read again when
+    // the table changes; without them the timer reads it every second.
+    LineEvents &line = LineEvents::instance();
+    connect(&line, &LineEvents::changed, this, [this](const QString &table) {
+        if (table == QLatin1String("OD_VAKUMIRANJE") && m_rereading)
+            Timer1Timer();
+    });
+    connect(&line, &LineEvents::liveChanged, this, [this] { followLine(); });
+    connect(&line, &LineEvents::pollingChanged, this, [this] { followLine(); });
+
     try {
         cdsVakumiranje.open();
     } catch (const std::exception &e) {
         greska(e);
     }
-    Timer1->start();
+    followLine();
+}
+
+void TfmVakumiranje::followLine()
+{
+    if (m_rereading && LineEvents::instance().shouldPoll())
+        Timer1->start();
+    else
+        Timer1->stop();
 }
 
 TfmVakumiranje::~TfmVakumiranje()
@@ -157,7 +176,8 @@ void TfmVakumiranje::cxBarCodeKeyPress()
     }
     resetBox();
     // A re-read stopped by an error starts again with the next bale.
-    Timer1->start();
+    m_rereading = true;
+    followLine();
 }
 
 void TfmVakumiranje::cxSnimiClick()
@@ -171,6 +191,7 @@ void TfmVakumiranje::cxSnimiClick()
 
 void TfmVakumiranje::cxButton2Click()
 {
+    m_rereading = false;
     Timer1->stop();
     cdsVakumiranje.close();
     close();
@@ -182,6 +203,7 @@ void TfmVakumiranje::Timer1Timer()
         rereadCurrentRow(cdsVakumiranje, *m_con);
     } catch (const std::exception &e) {
         // Told once, not every second: the re-read waits for the next accepted bale.
+        m_rereading = false;
         Timer1->stop();
         greska(e);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // Bales sent to the vacuum chamber: the scanning screen opened from the RS1 scale. Each accepted scan
-// writes its row at once; the weight is written by another program and read back every second. The
-// rules are in BaleRules.h.
+// writes its row at once; the weight is written by another program and read back when the line's
+// events tell it was written (every second when they cannot be had). The rules are in BaleRules.h.
 
 #include "BaleRules.h"
 #include "OD_OsnovnaPrazna.h"
@@ -46,8 +46,12 @@ protected:
 
 private:
     void resetBox();
+    // Timer1 runs while the row is re-read and events do not tell of its changes.
+    void followLine();
     void greska(const std::exception &e);
 
     dbaccess::Connection *m_con = nullptr;
     SaveGuard m_guard;
+    // The current row is re-read (stopped by an error until the next accepted bale).
+    bool m_rereading = true;
 };

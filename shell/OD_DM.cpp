@@ -1,6 +1,7 @@
 #include "OD_DM.h"
 
 #include "HistoryRules.h"
+#include "LineEvents.h"
 #include "dataset/listdefiner.h"
 
 
@@ -76,6 +77,7 @@ TDM_OD::~TDM_OD()
                                  &cdssorta, &cdspodsorta, &cdsklase, &cdspomklase, &cdsEtiketa, &cdsMaxBarKod,
                                  &cdsRadnik, &cdsProveraRole, &cdsProveraSelect, &cdsPrava})
         ds->close();
+    LineEvents::instance().stop();
     SC_OD.disconnect();
     if (DM_OD == this)
         DM_OD = nullptr;
@@ -99,6 +101,8 @@ void TDM_OD::load(const dbaccess::ConnectionConfig &config)
     cdsMagacin.open();
     cdsLokacija.open();
     DataModuleCreate();
+    // What other workstations write, heard from now on (on its own attachment, never waited for).
+    LineEvents::instance().start(config, &SC_OD);
 }
 
 void TDM_OD::openIfClosed(dataset::DataSet &ds)

@@ -279,6 +279,8 @@ void TstInitdb::checkNamesDroppedObjects_data()
     // The lookups of traceability need their indexes on a plant-sized database.
     QTest::newRow("index") << "drop index IX_OD_OBRADA_GP_CASE_NO"
                            << QStringList{"index IX_OD_OBRADA_GP_CASE_NO"};
+    // Without it no workstation hears of another's scans.
+    QTest::newRow("event trigger") << "drop trigger VESK$EV_MG_STAV" << QStringList{"trigger VESK$EV_MG_STAV"};
     QTest::newRow("table with indexes named once")
         << "drop table TBALA_REKLAS" << QStringList{"table TBALA_REKLAS"};
 }

@@ -5,6 +5,7 @@
 #include "history.h"
 #include "initdb.h"
 #include "testsupport.h"
+#include "dbaccess/events.h"
 
 #include <QMap>
 #include <QProcess>
@@ -68,6 +69,20 @@ Dump dumpAll(dbaccess::Connection &con)
     return out;
 }
 
+// The user triggers with their source and whether they are active.
+QMap<QString, QString> triggers(dbaccess::Connection &con)
+{
+    QMap<QString, QString> out;
+    dbaccess::Query q(con, "select trim(RDB$TRIGGER_NAME), trim(RDB$RELATION_NAME), RDB$TRIGGER_TYPE, "
+                           "coalesce(RDB$TRIGGER_INACTIVE, 0), RDB$TRIGGER_SOURCE from RDB$TRIGGERS "
+                           "where coalesce(RDB$SYSTEM_FLAG, 0) = 0");
+    q.open();
+    while (q.next())
+        out.insert(q.value(0).toString(), QString("%1|%2|%3|%4").arg(q.value(1).toString(), q.value(2).toString(),
+                                                                   q.value(3).toString(), q.value(4).toString()));
+    return out;
+}
+
 QSet<QString> indexes(dbaccess::Connection &con)
 {
     QSet<QString> out;
@@ -81,6 +96,8 @@ QSet<QString> indexes(dbaccess::Connection &con)
 // The screens an older plant database has no rights row for: the newest ones.
 const QStringList kNewest{"fmSledljivost", "fmKontrolneKarte", "fmSetupPodsorte", "fmSetupInternihKlase"};
 const QString kDropped = "IX_OD_OBRADA_GP_CASE_NO";
+// A trigger of the plant's own beside ours, on a table ours are added to.
+const QString kPlantTrigger = "MG_ZG_BI_OPIS";
 
 QString captionOf(const QString &program)
 {
@@ -114,7 +131,8 @@ QStringList missingHistoryLines()
 
 // A copy of the demo database made to look like an older plant's: the newest screens' rights rows
 // (and the role's rights on them) are gone, an index is missing, the history of changes is not
-// there yet, and it holds what a plant's
+// there yet, it predates the event triggers (and has a trigger of its own on a table that gets one),
+// and it holds what a plant's
 // database holds beside Vesk's rows: another software's rights rows (one with a rights name Vesk
 // uses too), deleted bales beside live ones, codes with letters.
 void makeOlderPlant(testsupport::TestDb &db)
@@ -126,6 +144,10 @@ void makeOlderPlant(testsupport::TestDb &db)
         db.exec("delete from TROLE_NAZIV_FORME where SOFTVER = 'VESK' and NAZIV_FORME_PROGRAM = '" + p + "'");
     }
     db.exec("drop index " + kDropped);
+    for (const initdb::TriggerDef &tr : initdb::requiredTriggers())
+        db.exec("drop trigger " + tr.name);
+    db.exec("create trigger " + kPlantTrigger + " for MG_ZG active before insert position 0 as begin "
+            "if (new.OPIS is null) then new.OPIS = ''; end");
     db.exec("insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) "
             "values (900, 'MAGACIN', 'Sledljivost robe', 'fmSledljivost')");
     db.exec("insert into TROLE_NAZIV_FORME (ID, SOFTVER, NAZIV_FORME_MENI, NAZIV_FORME_PROGRAM) "
@@ -159,14 +181,22 @@ void TstUpgrade::checkNamesEachMissingScreenRow()
     makeOlderPlant(db);
     QString out;
     QCOMPARE(runTool({"--check", db.path()}, &out), 1);
-    QStringList expected{"index " + kDropped, "table VESK_ISTORIJA"};
-    // In the order of the rights rows the screens need.
+    // The index, the history's table and every event trigger, in the order of their tables, then the
+    // rights rows in the order the screens need them, then what the history lacks.
+    QStringList expected;
+    for (const QString &r : initdb::requiredObjects())
+        if (r == "index " + kDropped || r == "table VESK_ISTORIJA" || r.startsWith("trigger VESK$EV_"))
+            expected << r;
+    QCOMPARE(int(expected.size()), 2 + int(initdb::requiredTriggers().size()));
     for (const RightsRow &r : initdb::requiredRightsRows())
         if (kNewest.contains(r.program))
             expected << QString("rights row %1 (screen \"%2\")").arg(r.program, r.caption);
     expected << missingHistoryLines();
     QCOMPARE(out.split('\n', Qt::SkipEmptyParts), expected);
     QVERIFY(out.contains("rights row fmSledljivost (screen \"Sledljivost\")"));
+    QVERIFY(out.contains("trigger VESK$EV_MG_STAV\n"));
+    QVERIFY(out.contains("trigger VESK$EV_OD_VAKUMIRANJE\n"));
+    QVERIFY(!out.contains(kPlantTrigger));
 }
 
 void TstUpgrade::upgradeAddsWhatIsMissingOnceAndNothingElse()
@@ -175,12 +205,15 @@ void TstUpgrade::upgradeAddsWhatIsMissingOnceAndNothingElse()
     makeOlderPlant(db);
     Dump before;
     QSet<QString> indexesBefore;
+    QMap<QString, QString> triggersBefore;
     {
         dbaccess::Connection &con = attached(db);
         before = dumpAll(con);
         indexesBefore = indexes(con);
+        triggersBefore = triggers(con);
         con.disconnect();
     }
+    QCOMPARE(triggersBefore.keys(), QStringList{kPlantTrigger});
     QVERIFY(!indexesBefore.contains(kDropped));
 
     // The administrator's login as the other options take it.
@@ -195,8 +228,8 @@ void TstUpgrade::upgradeAddsWhatIsMissingOnceAndNothingElse()
     QString out;
     QString err;
     QCOMPARE(runTool({"--upgrade", "--user", "SYSDBA", "--password-file", passwordFile, db.path()}, &out, &err), 0);
-    // The history's own objects first, then the indexes (the history's among them), the rights rows and
-    // last the history's triggers.
+    // The history's own objects first, then the indexes (the history's among them), the event
+    // triggers, the rights rows and last the history's triggers.
     QStringList expected{"added table VESK_ISTORIJA (history of changes)",
                          "added sequence GEN_VESK_ISTORIJA_ID (history of changes)",
                          "added exception VESK_ISTORIJA_ZAKLJUCANA (history of changes)",
@@ -204,6 +237,9 @@ void TstUpgrade::upgradeAddsWhatIsMissingOnceAndNothingElse()
                          QString("added index %1 on OD_OBRADA_GP").arg(kDropped),
                          "added index IX_VESK_ISTORIJA_KLJUC on VESK_ISTORIJA",
                          "added index IX_VESK_ISTORIJA_VREME on VESK_ISTORIJA"};
+    for (const initdb::TriggerDef &tr : initdb::requiredTriggers())
+        expected << QString("added trigger %1 on %2").arg(tr.name, tr.table);
+    QVERIFY(expected.contains("added trigger VESK$EV_MG_STAV on MG_STAV"));
     // The new rows follow the highest ID of the shared table (another software's 901).
     int id = 901;
     for (const RightsRow &r : initdb::requiredRightsRows())
@@ -222,6 +258,20 @@ void TstUpgrade::upgradeAddsWhatIsMissingOnceAndNothingElse()
     QVERIFY(added.contains(named));
     added -= named;
     QVERIFY2(added.begin()->startsWith("RDB$PRIMARY"), qPrintable(*added.begin()));
+    // Every event trigger is there and active, after insert, update and delete (type 114); the
+    // plant's own is as it was; beside them the history's triggers and its guard.
+    const QMap<QString, QString> triggersAfter = triggers(con);
+    QCOMPARE(triggersAfter.value(kPlantTrigger), triggersBefore.value(kPlantTrigger));
+    QCOMPARE(int(triggersAfter.size()), 1 + int(initdb::requiredTriggers().size())
+                                            + int(initdb::historyAuditedTables().size()) + 1);
+    for (const initdb::TriggerDef &tr : initdb::requiredTriggers()) {
+        const QStringList t = triggersAfter.value(tr.name).split('|');
+        QVERIFY2(t.size() >= 4, qPrintable(tr.name));
+        QCOMPARE(t[0], tr.table);
+        QCOMPARE(t[1], QString("114"));
+        QCOMPARE(t[2], QString("0"));
+        QVERIFY2(t[3].contains("post_event 'VESK$" + tr.table + "'"), qPrintable(t[3]));
+    }
     // Read back: each newest screen has its row, with the declared caption.
     for (const QString &p : kNewest) {
         dbaccess::Query q(con, "select ID, NAZIV_FORME_MENI from TROLE_NAZIV_FORME "
@@ -262,6 +312,7 @@ void TstUpgrade::upgradeAddsWhatIsMissingOnceAndNothingElse()
     QCOMPARE(out, QString("Nothing to upgrade: %1 has every index, rights row and history trigger Vesk needs\n")
                       .arg(db.path()));
     QCOMPARE(dumpAll(attached(db)), after);
+    QCOMPARE(triggers(attached(db)), triggersAfter);
     db.connection().disconnect();
     QCOMPARE(runTool({"--check", db.path()}, &out), 0);
     QVERIFY2(out.startsWith("OK: "), qPrintable(out));
@@ -274,6 +325,21 @@ void TstUpgrade::upgradeAddsWhatIsMissingOnceAndNothingElse()
                        "coalesce(STARA_VREDNOST, '-') || ' ' || NOVA_VREDNOST || ' ' || KORISNIK "
                        "from VESK_ISTORIJA").toString(),
              QString("TBALA_MG 990002 U BLOKADA 0 1 SYSDBA"));
+    // The upgraded database tells what is written: a listener of this process hears a bale's item
+    // change, and only that table.
+    QStringList heard;
+    bool live = false;
+    QObject context;
+    dbaccess::EventListener listener(&context, {
+        [&](const QStringList &names) { heard << names; },
+        [&](bool on, const QString &) { live = on; },
+    });
+    listener.start(db.config(), {"VESK$MG_STAV", "VESK$OD_VAKUMIRANJE"});
+    QTRY_VERIFY_WITH_TIMEOUT(live, 20000);
+    attached(db);
+    db.exec("insert into MG_STAV (ID, IDZG, BARKOD, KOD, STATUS, DELETED) values (97041, 1, 'T1', 'L11', 40, 0)");
+    QTRY_COMPARE_WITH_TIMEOUT(heard, QStringList{"VESK$MG_STAV"}, 20000);
+    listener.stop();
     db.connection().disconnect();
 }
 

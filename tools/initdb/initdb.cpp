@@ -23,7 +23,7 @@ using dbaccess::DbError;
 
 QStringList schemaFiles(bool demo)
 {
-    QStringList files{"tables.sql", "generators.sql", "procedures.sql", "history.sql"};
+    QStringList files{"tables.sql", "generators.sql", "procedures.sql", "history.sql", "events.sql"};
     if (demo)
         files << "demo.sql";
     return files;
@@ -112,6 +112,7 @@ struct SchemaObjects
     QStringList sequences;
     QList<QPair<QString, QString>> indexes; // name, table
     QStringList indexStatements;            // beside indexes: the create index statement
+    std::vector<TriggerDef> triggers;       // the line's event triggers (events.sql)
 };
 
 // The type part of a column definition: what stands before "not null", "default", constraints, ...
@@ -147,6 +148,9 @@ SchemaObjects readSchema()
     static const QRegularExpression createIndex(
         QStringLiteral("^create\\s+(?:unique\\s+)?(?:asc\\w*\\s+|desc\\w*\\s+)?index\\s+(\\w+)"
                        "\\s+on\\s+(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression createTrigger(
+        QStringLiteral("^create\\s+trigger\\s+([\\w$]+)\\s+for\\s+(\\w+)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression createSequence(
         QStringLiteral("^create\\s+(?:sequence|generator)\\s+(\\w+)"),
@@ -207,6 +211,10 @@ SchemaObjects readSchema()
                 out.indexes.append({ix.captured(1).toUpper(), ix.captured(2).toUpper()});
                 out.indexStatements << st;
             }
+            // The history's guard is one of the history's own objects, checked and added with them.
+            const auto tr = createTrigger.match(st);
+            if (tr.hasMatch() && file == QLatin1String("events.sql"))
+                out.triggers.push_back({tr.captured(1).toUpper(), tr.captured(2).toUpper(), st});
             const auto g = createSequence.match(st);
             if (g.hasMatch())
                 out.sequences << g.captured(1).toUpper();
@@ -283,6 +291,9 @@ QStringList requiredObjects()
         for (const auto &ix : s.indexes)
             if (ix.second == table)
                 req << QStringLiteral("index ") + ix.first;
+        for (const TriggerDef &tr : s.triggers)
+            if (tr.table == table)
+                req << QStringLiteral("trigger ") + tr.name;
     }
     for (const QString &p : s.procedures)
         req << QStringLiteral("procedure ") + p;
@@ -296,6 +307,11 @@ std::vector<IndexDef> requiredIndexes()
     for (int i = 0; i < s.indexes.size(); ++i)
         out.push_back({s.indexes[i].first, s.indexes[i].second, s.indexStatements[i]});
     return out;
+}
+
+std::vector<TriggerDef> requiredTriggers()
+{
+    return readSchema().triggers;
 }
 
 std::vector<RightsRow> requiredRightsRows()
@@ -345,6 +361,37 @@ void writeSecretFile(const QString &fileName, const QString &text)
     ::close(fd);
     if (!ok)
         throw DbError(QStringLiteral("Cannot write %1").arg(fileName));
+}
+
+// The user-defined triggers the database has, by name.
+QSet<QString> presentTriggers(dbaccess::Connection &con)
+{
+    QSet<QString> out;
+    dbaccess::Query q(con, QStringLiteral(
+        "select trim(RDB$TRIGGER_NAME) from RDB$TRIGGERS where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
+    q.open();
+    while (q.next())
+        out.insert(q.value(0).toString().toUpper());
+    return out;
+}
+
+// Creates the event triggers the database lacks, inside the caller's transaction.
+QStringList addMissingTriggers(dbaccess::Connection &con)
+{
+    const QSet<QString> present = presentTriggers(con);
+    QStringList added;
+    for (const TriggerDef &tr : requiredTriggers()) {
+        if (present.contains(tr.name))
+            continue;
+        try {
+            con.execute(tr.statement);
+        } catch (const DbError &e) {
+            throw DbError(QStringLiteral("%1\nin statement:\n%2").arg(e.text(), tr.statement), e.sqlState(),
+                          e.sqlCode());
+        }
+        added << QStringLiteral("added trigger %1 on %2").arg(tr.name, tr.table);
+    }
+    return added;
 }
 
 // The rights names of the VESK rows the database has.
@@ -650,6 +697,8 @@ QStringList checkDatabase(const QString &path, const Login &login)
         while (q.next())
             present.insert(QStringLiteral("procedure ") + q.value(0).toString().toUpper());
     }
+    for (const QString &name : presentTriggers(con))
+        present.insert(QStringLiteral("trigger ") + name);
     // Each screen whose rights row is missing: it cannot be opened or granted.
     QStringList rightsRows;
     if (present.contains(QStringLiteral("column TROLE_NAZIV_FORME.NAZIV_FORME_PROGRAM"))
@@ -698,6 +747,15 @@ QStringList checkDatabase(const QString &path, const Login &login)
             bool ofMissing = false;
             for (const auto &ix : schema.indexes)
                 if (ix.first == name && missingTables.contains(ix.second))
+                    ofMissing = true;
+            if (ofMissing)
+                continue;
+        } else if (r.startsWith(QStringLiteral("trigger "))) {
+            // So did its triggers.
+            const QString name = r.mid(8);
+            bool ofMissing = false;
+            for (const TriggerDef &tr : schema.triggers)
+                if (tr.name == name && missingTables.contains(tr.table))
                     ofMissing = true;
             if (ofMissing)
                 continue;
@@ -757,6 +815,7 @@ QStringList upgradeDatabase(const QString &path, const Login &login)
             }
             done << QStringLiteral("added index %1 on %2").arg(ix.name, ix.table);
         }
+        done << addMissingTriggers(con);
         done << addMissingRightsRows(con);
         transaction.commit();
     }

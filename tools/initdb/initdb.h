@@ -19,8 +19,8 @@ QString schemaText(const QString &fileName);
 // comments are dropped, statements come back without their terminator.
 QStringList splitStatements(const QString &script);
 
-// What the system needs, read from the schema scripts: "table T", "column T.C", "index I" (each after
-// its table's columns), "procedure P".
+// What the system needs, read from the schema scripts: "table T", "column T.C", "index I", "trigger R"
+// (each after its table's columns), "procedure P".
 QStringList requiredObjects();
 
 // The indexes Vesk needs: the create index statements of the schema scripts. A new database gets them
@@ -32,6 +32,17 @@ struct IndexDef
     QString statement;
 };
 std::vector<IndexDef> requiredIndexes();
+
+// The event triggers of the line's tables (VESK$EV_<table>, each posting VESK$<table>): a new
+// database gets them from the scripts, --check names the missing ones ("trigger VESK$EV_MG_STAV"),
+// upgradeDatabase() creates them.
+struct TriggerDef
+{
+    QString name;
+    QString table;
+    QString statement;
+};
+std::vector<TriggerDef> requiredTriggers();
 
 // The rights rows (TROLE_NAZIV_FORME, SOFTVER 'VESK') of every declared screen: a new database gets
 // them after the schema, --check names the missing ones, upgradeDatabase() adds them.
@@ -77,8 +88,9 @@ struct Login
 void createDatabase(const QString &path, bool demo, QString *adminPassword = nullptr,
     const Login &login = {});
 
-// Lines naming each table, column, index or procedure the database lacks ("column OD_LIST.NAZIV",
-// "index IX_MG_ZG_BATCH_NO"; a missing table's indexes are not named), each screen whose rights row
+// Lines naming each table, column, index, trigger or procedure the database lacks ("column
+// OD_LIST.NAZIV", "index IX_MG_ZG_BATCH_NO", "trigger VESK$EV_MG_STAV"; a missing table's indexes and
+// triggers are not named), each screen whose rights row
 // is missing ("rights row fmSledljivost (screen \"Sledljivost\")"), and each
 // column it defines otherwise than the schema, with both definitions ("column MG_ZG.OPIS differs:
 // varchar(250) in the database, varchar(150) in the schema"); empty when all is as needed. Only
@@ -89,7 +101,8 @@ void createDatabase(const QString &path, bool demo, QString *adminPassword = nul
 QStringList checkDatabase(const QString &path, const Login &login = {});
 
 // Brings an older plant database up to what Vesk needs without touching anything else, in one
-// transaction: the missing indexes of requiredIndexes() and the missing rights rows of
+// transaction: the missing indexes of requiredIndexes(), the missing triggers of requiredTriggers()
+// and the missing rights rows of
 // requiredRightsRows() (each with the next free ID). Returns a line per object added, empty when
 // nothing was needed. Refuses, changing nothing, when a table Vesk needs is missing (naming it).
 // Throws dbaccess::DbError.
