@@ -47,15 +47,21 @@ struct Filter
 // The statement that lists the history for a filter, newest first, field by field: ID, VREME,
 // SIFRA_RADNIKA, RADNIK (the worker's name, else the login), RADNA_STANICA, TABELA, KLJUC, AKCIJA,
 // AKCIJA_OPIS ("Unos", "Izmena", "Brisanje"), POLJE, STARA_VREDNOST, NOVA_VREDNOST. Only the parts
-// of the filter that are given become conditions, so that a table and key are found by their index.
+// of the filter that are given become conditions, so that a table and key are found by their index
+// and a period by a range of IDs.
 QString listSql(const Filter &f);
-// The parameter values of listSql() for a filter.
+// The parameter values of listSql() for a filter; the period's range of IDs is looked up here.
 struct Param
 {
     QString name;
     dbaccess::Value value;
 };
-std::vector<Param> params(const Filter &f);
+std::vector<Param> params(dbaccess::Connection &con, const Filter &f);
+
+// An ID below which the history holds only rows written before `t`, and from which on the first row
+// is one written at or after it (the next ID to be handed out when there is none). IDs follow the
+// time of writing: found by halving the range over the key's index, not by reading every row.
+qint64 firstIdAt(dbaccess::Connection &con, const QDateTime &t);
 
 // One change of one field, as listSql() gives it.
 struct Change

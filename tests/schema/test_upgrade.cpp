@@ -202,8 +202,7 @@ void TstUpgrade::upgradeAddsWhatIsMissingOnceAndNothingElse()
                          "added exception VESK_ISTORIJA_ZAKLJUCANA (history of changes)",
                          "added trigger VESK_ISTORIJA_ZASTITA (history of changes)",
                          QString("added index %1 on OD_OBRADA_GP").arg(kDropped),
-                         "added index IX_VESK_ISTORIJA_KLJUC on VESK_ISTORIJA",
-                         "added index IX_VESK_ISTORIJA_VREME on VESK_ISTORIJA"};
+                         "added index IX_VESK_ISTORIJA_KLJUC on VESK_ISTORIJA"};
     // The new rows follow the highest ID of the shared table (another software's 901).
     int id = 901;
     for (const RightsRow &r : initdb::requiredRightsRows())
@@ -215,10 +214,10 @@ void TstUpgrade::upgradeAddsWhatIsMissingOnceAndNothingElse()
 
     dbaccess::Connection &con = attached(db);
     const Dump after = dumpAll(con);
-    // The dropped index, the history's two and the history's primary key.
+    // The dropped index, the history's own and the history's primary key.
     QSet<QString> added = indexes(con) - indexesBefore;
-    QCOMPARE(added.size(), 4);
-    const QSet<QString> named{kDropped, "IX_VESK_ISTORIJA_KLJUC", "IX_VESK_ISTORIJA_VREME"};
+    QCOMPARE(added.size(), 3);
+    const QSet<QString> named{kDropped, "IX_VESK_ISTORIJA_KLJUC"};
     QVERIFY(added.contains(named));
     added -= named;
     QVERIFY2(added.begin()->startsWith("RDB$PRIMARY"), qPrintable(*added.begin()));

@@ -285,6 +285,34 @@ void TestHistory::filters()
     // The key is the whole key: batch 1 is not batch 11.
     QCOMPARE(keys({{}, {}, 0, "MG_ZG", "1"}), QStringList{"MG_ZG:1"});
     QCOMPARE(keys({{}, {}, 0, "mg_zg", " 11 "}), QStringList{"MG_ZG:11"});
+
+    // A period is found as a range of IDs: the first ID written at or after a time, over IDs with
+    // gaps (rolled-back saves take IDs too).
+    db.exec("execute block as declare i integer = 0; begin while (i < 500) do begin "
+            "insert into VESK_ISTORIJA (ID, VREME, TABELA, KLJUC, AKCIJA, POLJE) values "
+            "(gen_id(GEN_VESK_ISTORIJA_ID, 1 + mod(:i, 7)), dateadd(:i minute to timestamp '2026-03-12 06:00:00'), "
+            "'MG_STAV', :i, 'I', 'ID'); i = i + 1; end end");
+    const qint64 first = db.scalar("select min(ID) from VESK_ISTORIJA").toInt64();
+    const qint64 next = db.scalar("select gen_id(GEN_VESK_ISTORIJA_ID, 0) + 1 from RDB$DATABASE").toInt64();
+    QCOMPARE(history::firstIdAt(con, QDateTime(QDate(2020, 1, 1), QTime(0, 0))) <= first, true);
+    QCOMPARE(history::firstIdAt(con, QDateTime(QDate(2026, 3, 11), QTime(0, 0))),
+             db.scalar("select ID from VESK_ISTORIJA where TABELA = 'MG_ZG' and KLJUC = '11'").toInt64());
+    QCOMPARE(history::firstIdAt(con, QDateTime(QDate(2030, 1, 1), QTime(0, 0))), next);
+    for (int minute : {0, 1, 6, 7, 250, 498, 499}) {
+        const QDateTime t = QDateTime(QDate(2026, 3, 12), QTime(6, 0)).addSecs(60 * minute);
+        const qint64 bound = history::firstIdAt(con, t);
+        // Everything below the bound was written before, the first row at or above it is that minute's.
+        dbaccess::Query q(con, "select (select max(VREME) from VESK_ISTORIJA where ID < :b), "
+                               "(select min(ID) from VESK_ISTORIJA where ID >= :b) from RDB$DATABASE");
+        q.setParam("b", bound);
+        q.open();
+        QVERIFY(q.next());
+        QVERIFY(q.value(0).toDateTime() < t);
+        QCOMPARE(q.value(1).toInt64(), db.scalar(QString("select ID from VESK_ISTORIJA where TABELA = 'MG_STAV' "
+                                                         "and KLJUC = '%1'").arg(minute)).toInt64());
+    }
+    QCOMPARE(keys({QDate(2026, 3, 12), QDate(2026, 3, 12)}).size(), 500);
+    QCOMPARE(keys({QDate(2026, 3, 11), QDate(2026, 3, 11)}), (QStringList{"TBALA_MG:1", "MG_ZG:11"}));
 }
 
 void TestHistory::failedHistoryWriteSavesNothing()
