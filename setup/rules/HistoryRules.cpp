@@ -1,6 +1,7 @@
 #include "HistoryRules.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSysInfo>
 
 namespace history {
@@ -180,6 +181,20 @@ std::vector<Change> read(dbaccess::Connection &con, const Filter &f)
         c.staraVrednost = q.value(QStringLiteral("STARA_VREDNOST"));
         c.novaVrednost = q.value(QStringLiteral("NOVA_VREDNOST"));
         out.push_back(std::move(c));
+    }
+    return out;
+}
+
+QList<QPair<QString, QString>> insertedValues(const QString &packed)
+{
+    // A value may hold "; " itself: a field ends only where the next name and "=" follow.
+    static const QRegularExpression field(QStringLiteral("([A-Za-z0-9_$]+)=(.*?); (?=[A-Za-z0-9_$]+=|$)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    QList<QPair<QString, QString>> out;
+    auto it = field.globalMatch(packed);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out.append({m.captured(1), m.captured(2)});
     }
     return out;
 }

@@ -9,6 +9,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 #include <optional>
@@ -17,6 +19,8 @@
 namespace history {
 
 inline const QString kTable = QStringLiteral("VESK_ISTORIJA");
+// POLJE of a new row's one history row, whose new value lists its fields: "ID=7; BARKOD=YYA00001; ".
+inline const char *const kAllFields = "*";
 
 // The tables whose every change is kept: batches and their items, recipes and their lines, cases,
 // bale data and reclassified bales, lab records and oven tests, the master lists, the rights.
@@ -80,6 +84,9 @@ struct Change
 };
 // Reads the history for a filter (newest first).
 std::vector<Change> read(dbaccess::Connection &con, const Filter &f);
+
+// The fields and values of a new row's history row ("ID=7; BARKOD=YYA00001; "), in the row's order.
+QList<QPair<QString, QString>> insertedValues(const QString &packed);
 
 // "Unos", "Izmena", "Brisanje" for I, U, D.
 QString actionCaption(const QString &akcija);
