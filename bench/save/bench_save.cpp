@@ -1,8 +1,9 @@
 // Writing rows one statement at a time, as a save does, with the calls handed to the database
 // layer's worker thread (a wait pump installed, the program's case) against running them inline.
-// Then what the history of changes costs: scans (one bale item a transaction, as the scale saves)
-// and a list saved through the save core, on the demo database with its history triggers against
-// the same with them switched off.
+// Then what the history of changes costs: scans (one bale item a transaction, as the scale saves),
+// a recipe saved again and again as its screen saves it, and one list of thousands of changed rows,
+// all through the save core, on the demo database with its history triggers against the same with
+// them switched off.
 #include "HistoryRules.h"
 #include "dataset/dataset.h"
 #include "dataset/provider.h"
@@ -27,6 +28,7 @@ static double median(std::vector<double> v)
 
 static const int kScans = 400;
 static const int kListRows = 2000;
+static const int kRecipeSaves = 100;
 
 // kScans bale items, each in a transaction of its own with the values the scale writes.
 static double scans(dbaccess::Connection &con, int round)
@@ -50,6 +52,40 @@ static double scans(dbaccess::Connection &con, int round)
         ins.setParam("koef", 50.0 + i % 7);
         ins.exec();
         tr.commit();
+    }
+    return t.nsecsElapsed() / 1e9;
+}
+
+// A recipe saved as its screen saves it, kRecipeSaves times: the header's note and every line's
+// bales changed, the header and its lines through the save core in one transaction each time.
+static double recipeSaves(dbaccess::Connection &con, int round)
+{
+    dataset::DataSet blend, lines;
+    for (dataset::DataSet *ds : {&blend, &lines}) {
+        ds->setConnection(&con);
+        ds->setKeyFields("ID");
+    }
+    blend.setSql("select * from OD_BLEND where ID = 1");
+    lines.setSql("select * from OD_BLEND_STAVKE where IDBLENDA = 1 order by RB");
+    blend.open();
+    lines.open();
+    dataset::Provider blendProvider("OD_BLEND");
+    dataset::Provider linesProvider("OD_BLEND_STAVKE");
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < kRecipeSaves; ++i) {
+        blend.edit();
+        blend.field("NAPOMENA").setValue(QString("izmena %1/%2").arg(round).arg(i));
+        blend.post();
+        int n = 0;
+        for (lines.first(); !lines.eof(); lines.next(), ++n) {
+            lines.edit();
+            lines.field("BROJ_BALA").setValue(double(60 + (round * kRecipeSaves + i + n) % 50));
+            lines.post();
+        }
+        const SaveResult r = saveLists(con, {{blendProvider, blend}, {linesProvider, lines}});
+        if (!r.saved)
+            std::fprintf(stderr, "the recipe was not saved: %s\n", qPrintable(r.reason));
     }
     return t.nsecsElapsed() / 1e9;
 }
@@ -148,7 +184,7 @@ int main(int argc, char **argv)
                       "'YYA' || lpad(:i + 1, 5, '0'), 0, 40); i = i + 1; end end").arg(kListRows));
         fill.disconnect();
     }
-    std::vector<double> scanWith, scanWithout, saveWith, saveWithout;
+    std::vector<double> scanWith, scanWithout, saveWith, saveWithout, recipeWith, recipeWithout;
     int round = 0;
     for (int pass = 0; pass < 6; ++pass) {
         for (bool on : {true, false}) {
@@ -159,19 +195,26 @@ int main(int argc, char **argv)
             history::setRecorder(c, 1, "admin", "BENCH");
             const double sc = scans(c, round++);
             const double sv = listSave(c, round);
+            const double rc = recipeSaves(c, round);
             c.disconnect();
             if (pass == 0)
                 continue; // warming the engine and the file
             (on ? scanWith : scanWithout).push_back(sc);
             (on ? saveWith : saveWithout).push_back(sv);
+            (on ? recipeWith : recipeWithout).push_back(rc);
         }
     }
     const double sw = median(scanWith), so = median(scanWithout);
     const double vw = median(saveWith), vo = median(saveWithout);
-    std::printf("scans: with history %.3f s, without %.3f s; list save: with %.3f s, without %.3f s "
-                "(median of 5; %d scans, %d rows)\n", sw, so, vw, vo, kScans, kListRows);
+    const double rw = median(recipeWith), ro = median(recipeWithout);
+    std::printf("scans: with history %.3f s, without %.3f s; recipe saves: with %.3f s, without %.3f s; "
+                "one list of %d rows: with %.3f s, without %.3f s (median of 5; %d scans, %d recipe saves)\n",
+                sw, so, rw, ro, kListRows, vw, vo, kScans, kRecipeSaves);
     std::printf("RATIO scan_history_vs_without %.3f\n", sw / so);
-    std::printf("RATIO save_history_vs_without %.3f\n", vw / vo);
+    std::printf("RATIO save_history_vs_without %.3f\n", rw / ro);
+    // The worst case: thousands of rows changed in one save, where the triggers' own inserts weigh.
+    std::printf("RATIO bulk_save_history_vs_without %.3f\n", vw / vo);
+    std::printf("RATE recipe_save_with_history %.0f saves/s\n", kRecipeSaves / rw);
     std::printf("RATE scan_with_history %.0f scans/s\n", kScans / sw);
     std::printf("RATE save_with_history %.0f rows/s\n", kListRows / vw);
     return 0;
