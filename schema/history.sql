@@ -22,8 +22,9 @@ create table VESK_ISTORIJA (
   STARA_VREDNOST varchar(1000),
   NOVA_VREDNOST varchar(1000)
 );
+-- One index beside the key, as each index costs every save a page write: a row's history is found by
+-- it, a period by the key (IDs follow time, see HistoryRules).
 create index IX_VESK_ISTORIJA_KLJUC on VESK_ISTORIJA (TABELA, KLJUC);
-create descending index IX_VESK_ISTORIJA_VREME on VESK_ISTORIJA (VREME);
 
 create sequence GEN_VESK_ISTORIJA_ID;
 

@@ -159,7 +159,7 @@ void TfrmIstorijaIzmena::cxPregledClick()
     cdsIstorija.close();
     cdsIstorija.setSql(history::listSql(f));
     cdsIstorija.params().clear();
-    for (const history::Param &p : history::params(f))
+    for (const history::Param &p : history::params(DM_OD->SC_OD, f))
         cdsIstorija.setParam(p.name, p.value);
     cdsIstorija.open();
 }

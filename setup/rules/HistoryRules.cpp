@@ -1,6 +1,7 @@
 #include "HistoryRules.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSysInfo>
 
 namespace history {
@@ -76,9 +77,9 @@ QString conditions(const Filter &f)
 {
     QStringList where;
     if (f.od.isValid())
-        where << QStringLiteral("h.VREME >= :od");
+        where << QStringLiteral("h.ID >= :odId and h.VREME >= :od");
     if (f.doDatuma.isValid())
-        where << QStringLiteral("h.VREME < :doVremena");
+        where << QStringLiteral("h.ID < :doId and h.VREME < :doVremena");
     if (f.sifraRadnika > 0)
         where << QStringLiteral("h.SIFRA_RADNIKA = :radnik");
     if (!f.table.isEmpty())
@@ -101,13 +102,23 @@ QString listSql(const Filter &f)
         + conditions(f) + QStringLiteral(" order by h.VREME desc, h.ID desc");
 }
 
-std::vector<Param> params(const Filter &f)
+// Rows of one statement share its start time while their IDs follow the writing: the ID range is
+// taken this much wider than the period, and the times themselves decide.
+const int kSkewSeconds = 3600;
+
+std::vector<Param> params(dbaccess::Connection &con, const Filter &f)
 {
     std::vector<Param> out;
-    if (f.od.isValid())
-        out.push_back({QStringLiteral("od"), QDateTime(f.od, QTime(0, 0))});
-    if (f.doDatuma.isValid())
-        out.push_back({QStringLiteral("doVremena"), QDateTime(f.doDatuma.addDays(1), QTime(0, 0))});
+    if (f.od.isValid()) {
+        const QDateTime od(f.od, QTime(0, 0));
+        out.push_back({QStringLiteral("od"), od});
+        out.push_back({QStringLiteral("odId"), firstIdAt(con, od.addSecs(-kSkewSeconds))});
+    }
+    if (f.doDatuma.isValid()) {
+        const QDateTime until(f.doDatuma.addDays(1), QTime(0, 0));
+        out.push_back({QStringLiteral("doVremena"), until});
+        out.push_back({QStringLiteral("doId"), firstIdAt(con, until.addSecs(kSkewSeconds))});
+    }
     if (f.sifraRadnika > 0)
         out.push_back({QStringLiteral("radnik"), f.sifraRadnika});
     if (!f.table.isEmpty())
@@ -117,10 +128,42 @@ std::vector<Param> params(const Filter &f)
     return out;
 }
 
+qint64 firstIdAt(dbaccess::Connection &con, const QDateTime &t)
+{
+    qint64 hi = 0;
+    {
+        dbaccess::Query q(con, QStringLiteral("select gen_id(GEN_VESK_ISTORIJA_ID, 0) + 1 from RDB$DATABASE"));
+        q.open();
+        hi = q.next() ? q.value(0).toInt64() : 1;
+    }
+    // The first row at or after an ID, through the key's index.
+    dbaccess::Query probe(con, QStringLiteral(
+        "select first 1 ID, VREME from VESK_ISTORIJA where ID >= :id order by ID"));
+    qint64 lo = 0; // every row below lo is older than t; the first row at or after hi is not
+    while (lo < hi) {
+        const qint64 mid = lo + (hi - lo) / 2;
+        probe.setParam(QStringLiteral("id"), mid);
+        probe.open();
+        if (!probe.next()) {
+            hi = mid;
+            continue;
+        }
+        const qint64 id = probe.value(0).toInt64();
+        const bool older = probe.value(1).toDateTime() < t;
+        probe.close();
+        // No row lies between mid and id.
+        if (older)
+            lo = id + 1;
+        else
+            hi = mid;
+    }
+    return hi;
+}
+
 std::vector<Change> read(dbaccess::Connection &con, const Filter &f)
 {
     dbaccess::Query q(con, listSql(f));
-    for (const Param &p : params(f))
+    for (const Param &p : params(con, f))
         q.setParam(p.name, p.value);
     q.open();
     std::vector<Change> out;
@@ -138,6 +181,20 @@ std::vector<Change> read(dbaccess::Connection &con, const Filter &f)
         c.staraVrednost = q.value(QStringLiteral("STARA_VREDNOST"));
         c.novaVrednost = q.value(QStringLiteral("NOVA_VREDNOST"));
         out.push_back(std::move(c));
+    }
+    return out;
+}
+
+QList<QPair<QString, QString>> insertedValues(const QString &packed)
+{
+    // A value may hold "; " itself: a field ends only where the next name and "=" follow.
+    static const QRegularExpression field(QStringLiteral("([A-Za-z0-9_$]+)=(.*?); (?=[A-Za-z0-9_$]+=|$)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    QList<QPair<QString, QString>> out;
+    auto it = field.globalMatch(packed);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out.append({m.captured(1), m.captured(2)});
     }
     return out;
 }

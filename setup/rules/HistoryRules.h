@@ -9,6 +9,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 #include <optional>
@@ -17,6 +19,8 @@
 namespace history {
 
 inline const QString kTable = QStringLiteral("VESK_ISTORIJA");
+// POLJE of a new row's one history row, whose new value lists its fields: "ID=7; BARKOD=YYA00001; ".
+inline const char *const kAllFields = "*";
 
 // The tables whose every change is kept: batches and their items, recipes and their lines, cases,
 // bale data and reclassified bales, lab records and oven tests, the master lists, the rights.
@@ -47,15 +51,21 @@ struct Filter
 // The statement that lists the history for a filter, newest first, field by field: ID, VREME,
 // SIFRA_RADNIKA, RADNIK (the worker's name, else the login), RADNA_STANICA, TABELA, KLJUC, AKCIJA,
 // AKCIJA_OPIS ("Unos", "Izmena", "Brisanje"), POLJE, STARA_VREDNOST, NOVA_VREDNOST. Only the parts
-// of the filter that are given become conditions, so that a table and key are found by their index.
+// of the filter that are given become conditions, so that a table and key are found by their index
+// and a period by a range of IDs.
 QString listSql(const Filter &f);
-// The parameter values of listSql() for a filter.
+// The parameter values of listSql() for a filter; the period's range of IDs is looked up here.
 struct Param
 {
     QString name;
     dbaccess::Value value;
 };
-std::vector<Param> params(const Filter &f);
+std::vector<Param> params(dbaccess::Connection &con, const Filter &f);
+
+// An ID below which the history holds only rows written before `t`, and from which on the first row
+// is one written at or after it (the next ID to be handed out when there is none). IDs follow the
+// time of writing: found by halving the range over the key's index, not by reading every row.
+qint64 firstIdAt(dbaccess::Connection &con, const QDateTime &t);
 
 // One change of one field, as listSql() gives it.
 struct Change
@@ -74,6 +84,9 @@ struct Change
 };
 // Reads the history for a filter (newest first).
 std::vector<Change> read(dbaccess::Connection &con, const Filter &f);
+
+// The fields and values of a new row's history row ("ID=7; BARKOD=YYA00001; "), in the row's order.
+QList<QPair<QString, QString>> insertedValues(const QString &packed);
 
 // "Unos", "Izmena", "Brisanje" for I, U, D.
 QString actionCaption(const QString &akcija);

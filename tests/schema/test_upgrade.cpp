@@ -235,8 +235,7 @@ void TstUpgrade::upgradeAddsWhatIsMissingOnceAndNothingElse()
                          "added exception VESK_ISTORIJA_ZAKLJUCANA (history of changes)",
                          "added trigger VESK_ISTORIJA_ZASTITA (history of changes)",
                          QString("added index %1 on OD_OBRADA_GP").arg(kDropped),
-                         "added index IX_VESK_ISTORIJA_KLJUC on VESK_ISTORIJA",
-                         "added index IX_VESK_ISTORIJA_VREME on VESK_ISTORIJA"};
+                         "added index IX_VESK_ISTORIJA_KLJUC on VESK_ISTORIJA"};
     for (const initdb::TriggerDef &tr : initdb::requiredTriggers())
         expected << QString("added trigger %1 on %2").arg(tr.name, tr.table);
     QVERIFY(expected.contains("added trigger VESK$EV_MG_STAV on MG_STAV"));
@@ -251,10 +250,10 @@ void TstUpgrade::upgradeAddsWhatIsMissingOnceAndNothingElse()
 
     dbaccess::Connection &con = attached(db);
     const Dump after = dumpAll(con);
-    // The dropped index, the history's two and the history's primary key.
+    // The dropped index, the history's own and the history's primary key.
     QSet<QString> added = indexes(con) - indexesBefore;
-    QCOMPARE(added.size(), 4);
-    const QSet<QString> named{kDropped, "IX_VESK_ISTORIJA_KLJUC", "IX_VESK_ISTORIJA_VREME"};
+    QCOMPARE(added.size(), 3);
+    const QSet<QString> named{kDropped, "IX_VESK_ISTORIJA_KLJUC"};
     QVERIFY(added.contains(named));
     added -= named;
     QVERIFY2(added.begin()->startsWith("RDB$PRIMARY"), qPrintable(*added.begin()));

@@ -48,11 +48,19 @@ QStringList historyOf(dbaccess::Connection &con, const QString &table, const QSt
     f.table = table;
     f.key = key;
     QStringList out;
-    for (const history::Change &c : history::read(con, f))
+    for (const history::Change &c : history::read(con, f)) {
+        if (c.akcija == "I" && c.polje == history::kAllFields) {
+            // A new row's values, newest first as the fields of one change are listed.
+            const auto values = history::insertedValues(c.novaVrednost.toString());
+            for (auto v = values.crbegin(); v != values.crend(); ++v)
+                out << QString("I %1 - -> %2").arg(v->first, v->second);
+            continue;
+        }
         out << QString("%1 %2 %3 -> %4")
                    .arg(c.akcija, c.polje,
                         c.staraVrednost.isNull() ? QString("-") : c.staraVrednost.toString(),
                         c.novaVrednost.isNull() ? QString("-") : c.novaVrednost.toString());
+    }
     return out;
 }
 
@@ -65,7 +73,10 @@ QMap<QString, QString> fieldsOf(dbaccess::Connection &con, const QString &table,
     f.key = key;
     QMap<QString, QString> out;
     for (const history::Change &c : history::read(con, f))
-        if (c.akcija == akcija)
+        if (c.akcija == akcija && c.polje == history::kAllFields)
+            for (const auto &v : history::insertedValues(c.novaVrednost.toString()))
+                out.insert(v.first, "- -> " + v.second);
+        else if (c.akcija == akcija)
             out.insert(c.polje, QString("%1 -> %2")
                                     .arg(c.staraVrednost.isNull() ? QString("-") : c.staraVrednost.toString(),
                                          c.novaVrednost.isNull() ? QString("-") : c.novaVrednost.toString()));
@@ -80,6 +91,7 @@ class TestHistory : public QObject
 
 private slots:
     void scriptedShift();
+    void insertedValues();
     void whoAndWhere();
     void filters();
     void failedHistoryWriteSavesNothing();
@@ -159,6 +171,8 @@ void TestHistory::scriptedShift()
     QCOMPARE(historyOf(con, "MG_STAV", QString::number(ids[6])).first(), QString("U IZLAZ_KOL_ALT 46.0000 -> 35.5000"));
     QCOMPARE(historyOf(con, "MG_STAV", QString::number(ids[11])).first(), QString("U DELETED 0 -> 1"));
     QCOMPARE(db.scalar("select count(*) from VESK_ISTORIJA where TABELA = 'MG_STAV' and AKCIJA = 'U'").toInt(), 2);
+    // A scan is one row of history, not one per field.
+    QCOMPARE(db.scalar("select count(*) from VESK_ISTORIJA where TABELA = 'MG_STAV' and AKCIJA = 'I'").toInt(), 20);
 
     // The case: weighed again and unblocked.
     {
@@ -221,12 +235,23 @@ void TestHistory::scriptedShift()
 
     // The shift as a whole, newest first: the rights change leads, the recipe change closes it.
     const std::vector<history::Change> all = history::read(con, {});
-    QVERIFY(all.size() > 200);
+    QCOMPARE(int(all.size()), 1 + 3 + 20 + 2 + 1 + 4 + 1 + 1 + 6 + 1);
     QCOMPARE(all.front().tabela, QString("TROLE_PRAVA"));
     QCOMPARE(all.back().tabela, QString("OD_OBRADA_GP")); // the case written before the shift
     for (size_t i = 1; i < all.size(); ++i)
         QVERIFY(all[i - 1].vreme >= all[i].vreme && all[i - 1].id > all[i].id);
     con.disconnect();
+}
+
+void TestHistory::insertedValues()
+{
+    // A value holding "; " and "=" stays whole; an empty text is a value too.
+    const auto v = history::insertedValues("ID=7; OPIS=Batch 1; VA-01=x; NAPOMENA=; STATUS=10; ");
+    QCOMPARE(v.size(), 4);
+    QCOMPARE(v[0], (QPair<QString, QString>{"ID", "7"}));
+    QCOMPARE(v[1], (QPair<QString, QString>{"OPIS", "Batch 1; VA-01=x"}));
+    QCOMPARE(v[2], (QPair<QString, QString>{"NAPOMENA", ""}));
+    QCOMPARE(v[3], (QPair<QString, QString>{"STATUS", "10"}));
 }
 
 void TestHistory::whoAndWhere()
@@ -285,6 +310,34 @@ void TestHistory::filters()
     // The key is the whole key: batch 1 is not batch 11.
     QCOMPARE(keys({{}, {}, 0, "MG_ZG", "1"}), QStringList{"MG_ZG:1"});
     QCOMPARE(keys({{}, {}, 0, "mg_zg", " 11 "}), QStringList{"MG_ZG:11"});
+
+    // A period is found as a range of IDs: the first ID written at or after a time, over IDs with
+    // gaps (rolled-back saves take IDs too).
+    db.exec("execute block as declare i integer = 0; begin while (i < 500) do begin "
+            "insert into VESK_ISTORIJA (ID, VREME, TABELA, KLJUC, AKCIJA, POLJE) values "
+            "(gen_id(GEN_VESK_ISTORIJA_ID, 1 + mod(:i, 7)), dateadd(:i minute to timestamp '2026-03-12 06:00:00'), "
+            "'MG_STAV', :i, 'I', 'ID'); i = i + 1; end end");
+    const qint64 first = db.scalar("select min(ID) from VESK_ISTORIJA").toInt64();
+    const qint64 next = db.scalar("select gen_id(GEN_VESK_ISTORIJA_ID, 0) + 1 from RDB$DATABASE").toInt64();
+    QCOMPARE(history::firstIdAt(con, QDateTime(QDate(2020, 1, 1), QTime(0, 0))) <= first, true);
+    QCOMPARE(history::firstIdAt(con, QDateTime(QDate(2026, 3, 11), QTime(0, 0))),
+             db.scalar("select ID from VESK_ISTORIJA where TABELA = 'MG_ZG' and KLJUC = '11'").toInt64());
+    QCOMPARE(history::firstIdAt(con, QDateTime(QDate(2030, 1, 1), QTime(0, 0))), next);
+    for (int minute : {0, 1, 6, 7, 250, 498, 499}) {
+        const QDateTime t = QDateTime(QDate(2026, 3, 12), QTime(6, 0)).addSecs(60 * minute);
+        const qint64 bound = history::firstIdAt(con, t);
+        // Everything below the bound was written before, the first row at or above it is that minute's.
+        dbaccess::Query q(con, "select (select max(VREME) from VESK_ISTORIJA where ID < :b), "
+                               "(select min(ID) from VESK_ISTORIJA where ID >= :b) from RDB$DATABASE");
+        q.setParam("b", bound);
+        q.open();
+        QVERIFY(q.next());
+        QVERIFY(q.value(0).toDateTime() < t);
+        QCOMPARE(q.value(1).toInt64(), db.scalar(QString("select ID from VESK_ISTORIJA where TABELA = 'MG_STAV' "
+                                                         "and KLJUC = '%1'").arg(minute)).toInt64());
+    }
+    QCOMPARE(keys({QDate(2026, 3, 12), QDate(2026, 3, 12)}).size(), 500);
+    QCOMPARE(keys({QDate(2026, 3, 11), QDate(2026, 3, 11)}), (QStringList{"TBALA_MG:1", "MG_ZG:11"}));
 }
 
 void TestHistory::failedHistoryWriteSavesNothing()

@@ -114,18 +114,35 @@ HistoryTrigger triggerFor(dbaccess::Connection &con, const QString &table)
         "  s = substring(coalesce(rdb$get_context('USER_SESSION', 'VESK_RADNA_STANICA'), "
         "rdb$get_context('SYSTEM', 'CLIENT_HOST'), rdb$get_context('SYSTEM', 'CLIENT_ADDRESS')) from 1 for 63);\n")
                 .arg(keyOf(QStringLiteral("old"), key), keyOf(QStringLiteral("new"), key));
-    // On insert the old row is all nulls and on delete the new one: each action records the fields
-    // that differ, so an insert keeps its values, a delete the values it removed.
-    for (const Column &c : columnsOf(con, table)) {
+    // A new row is kept as one row of the history, its values as "FIELD=value; ..." (the row itself
+    // holds them too): a scan writes one row of history, not one per field. An update keeps each field
+    // that changed, a delete each value the row had (on delete the new row is all nulls).
+    const std::vector<Column> columns = columnsOf(con, table);
+    QStringList parts;
+    for (const Column &c : columns)
+        parts << QStringLiteral("iif(new.%1 is null, '', '%2=' || %3 || '; ')")
+                     .arg(quoted(c.name), c.name, valueOf(QStringLiteral("new"), c));
+    body += QStringLiteral(
+        "  if (inserting) then\n"
+        "    insert into VESK_ISTORIJA (ID, VREME, SIFRA_RADNIKA, KORISNIK, RADNA_STANICA, TRANSAKCIJA, "
+        "TABELA, KLJUC, AKCIJA, POLJE, STARA_VREDNOST, NOVA_VREDNOST)\n"
+        "    values (next value for %1, current_timestamp, :r, :u, :s, current_transaction, %2, :k, :a, "
+        "'%3', null, substring(%4 from 1 for %5));\n"
+        "  else\n"
+        "  begin\n")
+                .arg(kSequence, literal(table), history::kAllFields, parts.join(QStringLiteral("\n      || ")))
+                .arg(kValueLength);
+    for (const Column &c : columns) {
         body += QStringLiteral(
-            "  if (new.%1 is distinct from old.%1) then\n"
-            "    insert into VESK_ISTORIJA (ID, VREME, SIFRA_RADNIKA, KORISNIK, RADNA_STANICA, TRANSAKCIJA, "
+            "    if (new.%1 is distinct from old.%1) then\n"
+            "      insert into VESK_ISTORIJA (ID, VREME, SIFRA_RADNIKA, KORISNIK, RADNA_STANICA, TRANSAKCIJA, "
             "TABELA, KLJUC, AKCIJA, POLJE, STARA_VREDNOST, NOVA_VREDNOST)\n"
-            "    values (next value for %2, current_timestamp, :r, :u, :s, current_transaction, %3, :k, :a, "
+            "      values (next value for %2, current_timestamp, :r, :u, :s, current_transaction, %3, :k, :a, "
             "%4, %5, %6);\n")
                     .arg(quoted(c.name), kSequence, literal(table), literal(c.name),
                          valueOf(QStringLiteral("old"), c), valueOf(QStringLiteral("new"), c));
     }
+    body += QStringLiteral("  end\n");
     body += QStringLiteral("end");
     t.body = body;
     t.statement = QStringLiteral("create or alter trigger %1 for %2 active after insert or update or delete "

@@ -97,14 +97,16 @@ void createDatabase(const QString &path, bool demo, QString *adminPassword = nul
 // reads. Then, for the objects that are there, each right the login lacks for a workstation's work
 // ("no right: select, insert on table MG_ZG", "no right: execute on procedure SP_GEN_MG_ZG_ID",
 // "no right: usage on sequence GEN_MG_ZG_ID"), found by preparing (never running) the statements
-// that need them. Throws dbaccess::DbError when it cannot attach.
+// that need them; between the two, what it lacks of the history of changes (checkHistory in
+// history.h). Throws dbaccess::DbError when it cannot attach.
 QStringList checkDatabase(const QString &path, const Login &login = {});
 
-// Brings an older plant database up to what Vesk needs without touching anything else, in one
-// transaction: the missing indexes of requiredIndexes(), the missing triggers of requiredTriggers()
-// and the missing rights rows of
-// requiredRightsRows() (each with the next free ID). Returns a line per object added, empty when
-// nothing was needed. Refuses, changing nothing, when a table Vesk needs is missing (naming it).
+// Brings an older plant database up to what Vesk needs without touching anything else: the history's
+// own objects first (addHistoryObjects), then in one transaction the missing indexes of
+// requiredIndexes(), the missing event triggers of requiredTriggers() and the missing rights rows of
+// requiredRightsRows() (each with the next free ID), last the history triggers (addHistoryTriggers).
+// Returns a line per object added, empty when nothing was needed. Refuses, changing nothing, when a
+// table Vesk needs is missing (naming it; the history's own table is added instead).
 // Throws dbaccess::DbError.
 QStringList upgradeDatabase(const QString &path, const Login &login = {});
 
