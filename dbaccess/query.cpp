@@ -291,6 +291,8 @@ struct QueryPrivate
         if (stmt)
             return;
         const QByteArray text = (raw ? sql : parsed.sql).toUtf8();
+        if (cd)
+            ++cd->counts.prepares;
         stmt = serverCall(cd, false, [&](ThrowStatusWrapper *st) {
             return cd->att->prepare(st, tra, unsigned(text.size()), text.constData(), unsigned(cd->cfg.sqlDialect),
                                     Firebird::IStatement::PREPARE_PREFETCH_METADATA);
@@ -714,6 +716,8 @@ void ConnectionPrivate::releaseQueries()
 
 ConnectionPrivate::~ConnectionPrivate()
 {
+    preparedIndex.clear();
+    prepared.clear();
     for (QueryPrivate *q : queries)
         q->cd = nullptr;
     unwatch();

@@ -35,12 +35,15 @@ NumberedSave saveNumbered(dbaccess::Connection &con, const std::vector<SaveList>
         if (takeNumbers)
             takeNumbers(c, renumbered);
     };
+    SaveSteps steps;
+    steps.beforeApply = hook;
+    steps.beforeCommit = options.lockNumbers;
     // The whole save, its new tries included, ends within the lock wait and a little more.
     ConflictRetry retry(con);
     for (int attempt = 0;; ++attempt) {
         renumbered = false;
         retry.startTry();
-        out.result = saveLists(con, lists, hook);
+        out.result = saveLists(con, lists, steps);
         out.renumbered = renumbered;
         out.attempts = attempt + 1;
         if (out.result.saved || out.result.deferred)

@@ -1,18 +1,26 @@
 #pragma once
-// The numbered save: a save whose hook takes a running number (a batch's, a case's, a bale's) under a
-// lock inside the save's transaction, so that savers of one series wait for each other there. A saver
-// that lost the lock to another one (the other has committed) takes the number after the other's in a
-// new try, after a short pause that differs from saver to saver, within the bound of ConflictRetry and
-// up to kMaxNumberAttempts tries in all.
+// The numbered save: a save whose hook takes a running number (a batch's, a case's, a bale's) inside
+// the save's transaction, guarded by the series' numbering row, so that two savers of one series
+// never take one number. A saver that lost the row to another one (the other has committed) takes
+// the number after the other's in a new try, after a short pause that differs from saver to saver,
+// within the bound of ConflictRetry and up to kMaxNumberAttempts tries in all.
 //
+// The try's transaction is a snapshot (repeatable read): the hook reads the numbers before the rows
+// are written, and the numbering row is locked (written as it is) only after them, just before the
+// commit (NumberedSaveOptions::lockNumbers). Whoever committed a number after the try began has
+// written that row too, so the lock then fails with an update conflict and the try runs again; a
+// saver still holding it is waited for. The row is held only for its own update and the commit.
+//
+//   NumberedSaveOptions options;
+//   options.lockNumbers = [&](dbaccess::Connection &c) { lockTakenNumber(c); };
 //   const NumberedSave s = saveNumbered(con, {{provider, batch}},
 //       [&](dbaccess::Connection &c, bool &renumbered) {
 //           renumbered = needsNewNumber(batch, autoNumber);
 //           if (renumbered)
-//               autoNumber = takeBatchNumber(c, batch);
-//       });
+//               autoNumber = readBatchNumber(c, batch);
+//       }, options);
 //   if (!s.result.saved && !s.result.deferred)
-//       ... s.busy() ? numberingBusyText() : saveFailureMessage(s.result)
+//       ... numberedSaveFailureMessage(s, numberingBusyText())
 
 #include "savecore/conflict.h"
 
@@ -27,8 +35,9 @@ inline constexpr int kMaxNumberAttempts = 21;
 // is not tried again.
 bool retryNumberedSave(const SaveResult &r, bool renumbered, int attempt);
 
-// Inside the save's transaction, before the rows: takes the numbers again under their lock. It sets
-// renumbered (false when a try starts) before it takes the lock, so that a lock lost there counts.
+// Inside the save's transaction, before the rows: takes the numbers again (under their lock, or read
+// in the try's snapshot with lockNumbers to lock them). It sets renumbered (false when a try starts)
+// before it takes a lock, so that a lock lost there counts.
 using NumberingHook = std::function<void(dbaccess::Connection &, bool &renumbered)>;
 
 struct NumberedSave
@@ -53,6 +62,9 @@ struct NumberedSaveOptions
     // differs from saver to saver (however long the tries took), or none.
     enum class Pause { WithinBound, Always, None };
     Pause pause = Pause::WithinBound;
+    // After the rows, just before the commit: locks the numbering rows of the numbers the hook read
+    // (a lock lost there counts as one lost in the hook).
+    SaveHook lockNumbers;
 };
 
 // The numbering lost its lock to other savers on its last try and gave up (the tries or their bound

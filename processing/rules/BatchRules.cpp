@@ -211,12 +211,69 @@ int readNextBatchNumber(dbaccess::Query &q, const Value &idBlenda)
     return v.isNull() || v.toInt() <= 0 ? 1 : v.toInt();
 }
 
+int readNextBatchNumber(dbaccess::Connection &con, const Value &idBlenda)
+{
+    return readNextBatchNumber(*con.preparedQuery(kNextBatchNumberSql), idBlenda);
+}
+
+// A designation whose row a save locks just before its commit; a new batch's designation must have
+// its row.
+struct DesignationLock
+{
+    Value idBlenda;
+    bool mustExist = false;
+};
+
+void lockDesignations(dbaccess::Connection &con, const std::vector<DesignationLock> &locks)
+{
+    for (const DesignationLock &l : locks)
+        if (!lockDesignation(con, l.idBlenda) && l.mustExist)
+            throw dbaccess::DbError(missingDesignationText(l.idBlenda));
+}
+
+// A change whose number is new to its designation (a new batch, or one whose number or designation
+// changed) and has both. An edit that keeps both (a status, a tick, the quality index) leaves a batch
+// alone that shares its number with an older one of a database numbered by hand.
+bool numberIsNew(const dataset::Change &c)
+{
+    if (c.kind != dataset::UpdateKind::Insert && c.kind != dataset::UpdateKind::Modify)
+        return false;
+    if (c.kind == dataset::UpdateKind::Modify && !c.isChanged("BROJ_BATCHA") && !c.isChanged("IDBLENDA"))
+        return false;
+    return !c.newValue("BROJ_BATCHA").isNull() && !c.newValue("IDBLENDA").isNull();
+}
+
+// A new batch of a designation whose row is missing cannot be kept apart from another saver's; an
+// edit of an older batch is checked as it is.
+DesignationLock lockOf(const dataset::Change &c)
+{
+    return {c.newValue("IDBLENDA"), c.kind == dataset::UpdateKind::Insert};
+}
+
+// Refuses the change's number when another batch of its designation has it (a DbError with
+// numberExistsText).
+void checkTakenNumber(dbaccess::Connection &con, const dataset::Change &c)
+{
+    const Value number = c.newValue("BROJ_BATCHA");
+    const std::shared_ptr<dbaccess::Query> q = con.preparedQuery(
+        "select count(*) from MG_ZG where SIFRA_DOKUMENTA = :doc and IDBLENDA = :blend "
+        "and BROJ_BATCHA = :broj and ID <> :id");
+    q->setParam("doc", SifraDokumentaBatcha);
+    q->setParam("blend", c.newValue("IDBLENDA"));
+    q->setParam("broj", number);
+    q->setParam("id", c.newValue("ID"));
+    q->open();
+    const bool taken = q->next() && q->value(0).toInt() > 0;
+    q->close();
+    if (taken)
+        throw dbaccess::DbError(numberExistsText(number.toInt()));
+}
+
 } // namespace
 
 int nextBatchNumber(dbaccess::Connection &con, const Value &idBlenda)
 {
-    dbaccess::Query q(con, kNextBatchNumberSql);
-    return readNextBatchNumber(q, idBlenda);
+    return readNextBatchNumber(con, idBlenda);
 }
 
 int numberBatch(dbaccess::Connection &con, DataSet &batch)
@@ -241,10 +298,10 @@ bool lockDesignation(dbaccess::Connection &con, const Value &idBlenda)
 {
     if (idBlenda.isNull())
         return false;
-    dbaccess::Query lock(con, kLockDesignationSql);
-    lock.setParam("id", idBlenda);
-    lock.exec();
-    return lock.rowsAffected() > 0;
+    const std::shared_ptr<dbaccess::Query> lock = con.preparedQuery(kLockDesignationSql);
+    lock->setParam("id", idBlenda);
+    lock->exec();
+    return lock->rowsAffected() > 0;
 }
 
 QString missingDesignationText(const Value &idBlenda)
@@ -259,19 +316,11 @@ int takeBatchNumber(dbaccess::Connection &con, DataSet &batch)
     const Value oznaka = batch.field("IDBLENDA").value();
     if (oznaka.isNull())
         throw dbaccess::DbError(missingDesignationText(oznaka));
-    // Both statements are prepared before the lock, so that the designation's row is held only
-    // while they run, the row is written and the save commits.
-    dbaccess::Query lock(con, kLockDesignationSql);
-    lock.setParam("id", oznaka);
-    lock.prepare();
-    dbaccess::Query next(con, kNextBatchNumberSql);
-    next.prepare();
-    // The first statement of the save that writes: savers of one designation queue up here.
-    // Without the designation's row nothing would be locked and two savers could take one number.
-    lock.exec();
-    if (lock.rowsAffected() <= 0)
+    // Savers of one designation queue up here. Without the designation's row nothing would be
+    // locked and two savers could take one number.
+    if (!lockDesignation(con, oznaka))
         throw dbaccess::DbError(missingDesignationText(oznaka));
-    const int n = readNextBatchNumber(next, oznaka);
+    const int n = readNextBatchNumber(con, oznaka);
     if (batch.field("BROJ_BATCHA").asInt() != n) {
         batch.edit();
         batch.field("BROJ_BATCHA").setValue(n);
@@ -297,33 +346,11 @@ void refuseTakenNumbers(dbaccess::Connection &con, DataSet &list)
     if (!list.isActive())
         return;
     for (const dataset::Change &c : list.changes()) {
-        if (c.kind != dataset::UpdateKind::Insert && c.kind != dataset::UpdateKind::Modify)
+        if (!numberIsNew(c))
             continue;
-        // Only a number that is new to its designation is checked: an edit that keeps both (a
-        // status, a tick, the quality index) leaves a batch alone that shares its number with an
-        // older one of a database numbered by hand.
-        if (c.kind == dataset::UpdateKind::Modify && !c.isChanged("BROJ_BATCHA") && !c.isChanged("IDBLENDA"))
-            continue;
-        const Value number = c.newValue("BROJ_BATCHA");
-        const Value oznaka = c.newValue("IDBLENDA");
-        if (number.isNull() || oznaka.isNull())
-            continue;
-        // A new batch of a designation whose row is missing cannot be kept apart from another
-        // saver's; an edit of an older batch is checked as it is.
-        if (!lockDesignation(con, oznaka) && c.kind == dataset::UpdateKind::Insert)
-            throw dbaccess::DbError(missingDesignationText(oznaka));
-        dbaccess::Query q(con,
-            "select count(*) from MG_ZG where SIFRA_DOKUMENTA = :doc and IDBLENDA = :blend "
-            "and BROJ_BATCHA = :broj and ID <> :id");
-        q.setParam("doc", SifraDokumentaBatcha);
-        q.setParam("blend", oznaka);
-        q.setParam("broj", number);
-        q.setParam("id", c.newValue("ID"));
-        q.open();
-        const bool taken = q.next() && q.value(0).toInt() > 0;
-        q.close();
-        if (taken)
-            throw dbaccess::DbError(numberExistsText(number.toInt()));
+        // The designation's row first, so that two savers of one designation cannot both pass.
+        lockDesignations(con, {lockOf(c)});
+        checkTakenNumber(con, c);
     }
 }
 
@@ -340,13 +367,42 @@ bool isUpdateConflict(const SaveResult &r)
 RuleResult saveBatch(dbaccess::Connection &con, dataset::Provider &provider, DataSet &batch, int &autoNumber,
                      int *savedNumber)
 {
+    // The number (or the check of a typed one) is read in the try's snapshot before the row is
+    // written; the designation's row is locked after it, just before the commit.
+    std::vector<DesignationLock> locks;
+    int taken = 0;
+    NumberedSaveOptions options;
+    options.lockNumbers = [&](dbaccess::Connection &c) {
+        lockDesignations(c, locks);
+        if (taken > 0 && g_numberTaken)
+            g_numberTaken(taken);
+    };
     const NumberedSave s = saveNumbered(con, {{provider, batch}}, [&](dbaccess::Connection &c, bool &renumber) {
+        locks.clear();
+        taken = 0;
         renumber = needsNewNumber(batch, autoNumber);
-        if (renumber)
-            autoNumber = takeBatchNumber(c, batch);
-        else
-            refuseTakenNumbers(c, batch); // a typed number, or one kept on an edit
-    });
+        if (!renumber) {
+            // A typed number, or one kept on an edit: checked in the snapshot, locked before the commit.
+            if (batch.isActive())
+                for (const dataset::Change &ch : batch.changes())
+                    if (numberIsNew(ch)) {
+                        checkTakenNumber(c, ch);
+                        locks.push_back(lockOf(ch));
+                    }
+            return;
+        }
+        const Value oznaka = batch.field("IDBLENDA").value();
+        if (oznaka.isNull())
+            throw dbaccess::DbError(missingDesignationText(oznaka));
+        locks.push_back({oznaka, true});
+        taken = readNextBatchNumber(c, oznaka);
+        if (batch.field("BROJ_BATCHA").asInt() != taken) {
+            batch.edit();
+            batch.field("BROJ_BATCHA").setValue(taken);
+            batch.post();
+        }
+        autoNumber = taken;
+    }, options);
     if (s.result.deferred)
         return {};
     if (!s.result.saved)

@@ -53,20 +53,21 @@ void readAll(DataSet &list)
 // Older cases have DELETED null: they are live and keep their numbers.
 int nextCaseBarkod(dbaccess::Connection &con, const Value &crop)
 {
-    dbaccess::Query q(con, "select max(BARKOD) as BrojKutije from OD_OBRADA_GP "
-                           "where coalesce(DELETED, 0) = 0 and CROP = :crop");
-    q.setParam("crop", crop);
-    const Value v = firstValue(q);
+    const std::shared_ptr<dbaccess::Query> q = con.preparedQuery(
+        "select max(BARKOD) as BrojKutije from OD_OBRADA_GP where coalesce(DELETED, 0) = 0 and CROP = :crop");
+    q->setParam("crop", crop);
+    const Value v = firstValue(*q);
     return v.isNull() ? 1 : v.toInt() + 1;
 }
 
 int nextCaseNo(dbaccess::Connection &con, const Value &grade, const Value &crop)
 {
-    dbaccess::Query q(con, "select max(CASE_NO) as BrojKutijeGrade from OD_OBRADA_GP "
-                           "where GRADE = :grade and coalesce(DELETED, 0) = 0 and CROP = :crop");
-    q.setParam("grade", grade);
-    q.setParam("crop", crop);
-    const Value v = firstValue(q);
+    const std::shared_ptr<dbaccess::Query> q = con.preparedQuery(
+        "select max(CASE_NO) as BrojKutijeGrade from OD_OBRADA_GP "
+        "where GRADE = :grade and coalesce(DELETED, 0) = 0 and CROP = :crop");
+    q->setParam("grade", grade);
+    q->setParam("crop", crop);
+    const Value v = firstValue(*q);
     return v.isNull() ? 1 : v.toInt() + 1;
 }
 
@@ -250,23 +251,23 @@ void defineItemRow(DataSet &item, dbaccess::Connection *con)
 
 PackedBatch findPackedBatch(dbaccess::Connection &con, int status)
 {
-    dbaccess::Query q(con,
+    const std::shared_ptr<dbaccess::Query> q = con.preparedQuery(
         "select z.ID as IDZG, z.IDBLEND, z.BROJ_BATCHA, z.ID from MG_ZG z "
         "inner join OD_BLEND b on b.ID = z.IDBLEND "
         "inner join OD_OZNAKA_BLENDA o on o.ID = b.IDBLENDA "
         "where z.STATUS = :status_batcha and z.SIFRA_MAGACINA = :mg and z.SIFRA_DOKUMENTA = :doc");
-    q.setParam("status_batcha", status);
-    q.setParam("mg", SifraMagacinaObrade);
-    q.setParam("doc", SifraDokumentaBatcha);
-    q.open();
+    q->setParam("status_batcha", status);
+    q->setParam("mg", SifraMagacinaObrade);
+    q->setParam("doc", SifraDokumentaBatcha);
+    q->open();
     PackedBatch b;
-    if (q.next()) {
+    if (q->next()) {
         b.found = true;
-        b.idzg = q.value("IDZG");
-        b.idBlend = q.value("IDBLEND");
-        b.brojBatcha = q.value("BROJ_BATCHA");
+        b.idzg = q->value("IDZG");
+        b.idBlend = q->value("IDBLEND");
+        b.brojBatcha = q->value("BROJ_BATCHA");
     }
-    q.close();
+    q->close();
     return b;
 }
 
@@ -371,10 +372,10 @@ void CaseRules::applyPackedBatch(DataSet &c)
 void CaseRules::retakeNumbers(dbaccess::Connection &con, DataSet &c)
 {
     const Value crop = c.field("CROP").value();
-    // The first statement of the save: savers of one crop queue up on its label set-up rows.
-    dbaccess::Query lock(con, "update OD_ETIKETE_GP set BERBA = BERBA where BERBA = :crop or AKTIVAN = 1");
-    lock.setParam("crop", crop);
-    lock.exec();
+    // Read in the save's snapshot; the crop's label set-up rows are locked before the commit
+    // (lockNumbers), where a saver who committed numbers meanwhile makes this try run again.
+    m_lockCrop = crop;
+    m_lockPending = true;
     c.edit();
     if (m_autoBarkod > 0 && c.field("BARKOD").asInt() == m_autoBarkod) {
         m_autoBarkod = nextCaseBarkod(con, crop);
@@ -386,7 +387,19 @@ void CaseRules::retakeNumbers(dbaccess::Connection &con, DataSet &c)
         set(c, "CASE_NO", m_autoCaseNo);
     }
     c.post();
-    if (g_numberTaken)
+}
+
+void CaseRules::lockNumbers(dbaccess::Connection &con, DataSet &c)
+{
+    if (!m_lockPending)
+        return;
+    m_lockPending = false;
+    // Savers of one crop meet on its label set-up rows; held only for this update and the commit.
+    const std::shared_ptr<dbaccess::Query> lock
+        = con.preparedQuery("update OD_ETIKETE_GP set BERBA = BERBA where BERBA = :crop or AKTIVAN = 1");
+    lock->setParam("crop", m_lockCrop);
+    lock->exec();
+    if (g_numberTaken && hasRow(c))
         g_numberTaken(c.field("BARKOD").asInt(), c.field("CASE_NO").asInt());
 }
 
@@ -394,6 +407,7 @@ void CaseRules::stampCase(dbaccess::Connection &con, DataSet &c, const ScreenRig
                           int sifraRadnika, bool &renumbered)
 {
     renumbered = false;
+    m_lockPending = false;
     if (!hasRow(c))
         return;
     const dataset::UpdateKind kind = c.updateStatus();
@@ -425,9 +439,11 @@ QString caseNumberingBusyText()
 RuleResult CaseRules::saveCase(dataset::Provider &provider, DataSet &c, const ScreenRights &rights,
                                int sifraRadnika)
 {
+    NumberedSaveOptions options;
+    options.lockNumbers = [&](dbaccess::Connection &con) { lockNumbers(con, c); };
     const NumberedSave s = saveNumbered(m_con, {{provider, c}}, [&](dbaccess::Connection &con, bool &renumbered) {
         stampCase(con, c, rights, sifraRadnika, renumbered);
-    });
+    }, options);
     if (s.result.saved || s.result.deferred)
         return {};
     return RuleResult::failed(Notice::error(numberedSaveFailureMessage(s, caseNumberingBusyText())));
@@ -495,26 +511,19 @@ bool CaseReceipt::saveHeader()
 void CaseReceipt::takeDayReceipt(dbaccess::Connection &con, const QDate &day, const QDateTime &now,
                                  int sifraRadnika)
 {
-    // Everyone who makes a day's receipt queues up on the warehouse's row first; under repeatable
-    // read a header committed meanwhile by another station makes this update conflict, and the save
-    // is tried again in a new transaction that sees that header.
-    dbaccess::Query lock(con, "update TBLMAGACIN set MAGACIN = MAGACIN where SIFRA_MAGACINA = :mg");
-    lock.setParam("mg", SifraMagacinaGotovihProizvoda);
-    lock.exec();
-    if (lock.rowsAffected() == 0)
-        throw std::runtime_error(kNoReceiptWarehouse.toStdString());
-    dbaccess::Query q(con, "select count(*) as BROJ, ID from MG_ZG where SIFRA_MAGACINA = :mg "
-                           "and SIFRA_DOKUMENTA = :doc and DATUMDPO = :datum group by ID order by ID");
-    q.setParam("mg", SifraMagacinaGotovihProizvoda);
-    q.setParam("doc", SifraDokumentaPrijemniceGP);
-    q.setParam("datum", day);
-    const Value found = firstValue(q, 1);
+    // The day's header as the save's snapshot (repeatable read) has it. Everyone who makes one meets
+    // on the warehouse's row, locked just before the commit (lockReceipt): a header committed
+    // meanwhile by another station makes that update conflict, and the save is tried again in a new
+    // transaction that sees that header.
+    m_receiptLockPending = false;
+    const Value found = dayReceipt(con, day);
     if (!found.isNull()) {
         if (!isOpen() || m_header.field("ID").value() != found)
             reopen(m_header, "id", found);
         reopen(m_lines, "IDZ", found);
         return;
     }
+    m_receiptLockPending = true;
     reopen(m_header, "id", -1);
     m_taking = true;
     try {
@@ -536,6 +545,30 @@ void CaseReceipt::takeDayReceipt(dbaccess::Connection &con, const QDate &day, co
     reopen(m_lines, "IDZ", m_header.field("ID").value());
 }
 
+Value CaseReceipt::dayReceipt(dbaccess::Connection &con, const QDate &day)
+{
+    const std::shared_ptr<dbaccess::Query> q = con.preparedQuery(
+        "select count(*) as BROJ, ID from MG_ZG where SIFRA_MAGACINA = :mg "
+        "and SIFRA_DOKUMENTA = :doc and DATUMDPO = :datum group by ID order by ID");
+    q->setParam("mg", SifraMagacinaGotovihProizvoda);
+    q->setParam("doc", SifraDokumentaPrijemniceGP);
+    q->setParam("datum", day);
+    return firstValue(*q, 1);
+}
+
+void CaseReceipt::lockReceipt(dbaccess::Connection &con)
+{
+    if (!m_receiptLockPending)
+        return;
+    m_receiptLockPending = false;
+    const std::shared_ptr<dbaccess::Query> lock
+        = con.preparedQuery("update TBLMAGACIN set MAGACIN = MAGACIN where SIFRA_MAGACINA = :mg");
+    lock->setParam("mg", SifraMagacinaGotovihProizvoda);
+    lock->exec();
+    if (lock->rowsAffected() == 0)
+        throw std::runtime_error(kNoReceiptWarehouse.toStdString());
+}
+
 void CaseReceipt::dropUnsaved()
 {
     for (DataSet *ds : {&m_header, &m_item, &m_lines}) {
@@ -552,12 +585,7 @@ RuleResult CaseReceipt::open(const QDate &day, const QDateTime &now, int sifraRa
     RuleResult out;
     try {
         // A header of the day already there needs no lock.
-        dbaccess::Query q(m_con, "select count(*) as BROJ, ID from MG_ZG where SIFRA_MAGACINA = :mg "
-                                 "and SIFRA_DOKUMENTA = :doc and DATUMDPO = :datum group by ID order by ID");
-        q.setParam("mg", SifraMagacinaGotovihProizvoda);
-        q.setParam("doc", SifraDokumentaPrijemniceGP);
-        q.setParam("datum", day);
-        const Value found = firstValue(q, 1);
+        const Value found = dayReceipt(m_con, day);
         if (!found.isNull()) {
             reopen(m_header, "id", found);
             reopen(m_lines, "IDZ", found);
@@ -566,6 +594,7 @@ RuleResult CaseReceipt::open(const QDate &day, const QDateTime &now, int sifraRa
             NumberedSaveOptions options;
             options.afterFailedTry = [this] { dropUnsaved(); };
             options.pause = NumberedSaveOptions::Pause::None;
+            options.lockNumbers = [this](dbaccess::Connection &con) { lockReceipt(con); };
             const NumberedSave s = saveNumbered(m_con, {{m_headerProvider, m_header}},
                 [&](dbaccess::Connection &con, bool &locked) {
                     locked = true;
@@ -632,30 +661,32 @@ QString CaseReceipt::prepareBooking(dbaccess::Connection &con, DataSet &c, const
         reopen(m_lines, "IDZ", m_header.field("ID").value());
     }
 
-    dbaccess::Query received(con,
+    const std::shared_ptr<dbaccess::Query> received = con.preparedQuery(
         "select z.BROJ, z.DATUMDPO, z.SIFRA_MAGACINA, z.OPIS, m.MAGACIN from MG_STAV s "
         "inner join MG_ZG z on z.ID = s.IDZG "
         "left join TBLMAGACIN m on m.SIFRA_MAGACINA = z.SIFRA_MAGACINA "
         "where z.SIFRA_DOKUMENTA = :doc and s.BARKOD = :barkod and coalesce(s.DELETED, 0) <> 1");
-    received.setParam("doc", SifraDokumentaPrijemniceGP);
-    received.setParam("barkod", intBarkod);
-    received.open();
-    if (received.next()) {
-        const QString text = alreadyReceivedText(received.value("MAGACIN").toString(),
-            received.value("DATUMDPO").toDate(),
-            received.value("BROJ").isNull() ? QString() : received.value("BROJ").toString());
-        received.close();
+    received->setParam("doc", SifraDokumentaPrijemniceGP);
+    received->setParam("barkod", intBarkod);
+    received->open();
+    if (received->next()) {
+        const QString text = alreadyReceivedText(received->value("MAGACIN").toString(),
+            received->value("DATUMDPO").toDate(),
+            received->value("BROJ").isNull() ? QString() : received->value("BROJ").toString());
+        received->close();
         return text;
     }
-    received.close();
+    received->close();
 
     // The lines and item rows of a deleted case with this barcode are marked off; they do not count.
-    dbaccess::Query exists(con, "select ID from TBALA_MG where BARKOD = :barkod "
-                                "and coalesce(OBRISANO, 0) = 0 order by ID");
-    exists.setParam("barkod", intBarkod);
-    Value itemId = firstValue(exists);
+    const std::shared_ptr<dbaccess::Query> exists = con.preparedQuery(
+        "select ID from TBALA_MG where BARKOD = :barkod and coalesce(OBRISANO, 0) = 0 order by ID");
+    exists->setParam("barkod", intBarkod);
+    Value itemId = firstValue(*exists);
     if (itemId.isNull()) {
-        reopen(m_item, "id", -1);
+        // The item buffer: rows saved by earlier bookings stay in it and are not written again.
+        if (!m_item.isActive() || m_item.hasChanges())
+            reopen(m_item, "id", -1);
         m_item.append();
         set(m_item, "ID", con.generateId("SP_GEN_TBALA_MG_ID"));
         set(m_item, "DATUM_PRIJEMA", now);
@@ -699,9 +730,16 @@ RuleResult CaseReceipt::saveAndBook(CaseRules &rules, dataset::Provider &casePro
     NumberedSaveOptions options;
     options.afterFailedTry = [this] { dropUnsaved(); };
     options.pause = NumberedSaveOptions::Pause::Always;
+    // The crop's rows and the warehouse's (for a header made here) are held only for their updates
+    // and the commit.
+    options.lockNumbers = [&](dbaccess::Connection &con) {
+        rules.lockNumbers(con, c);
+        lockReceipt(con);
+    };
     const NumberedSave s = saveNumbered(m_con,
         {{caseProvider, c}, {m_headerProvider, m_header}, {m_itemProvider, m_item}, {m_linesProvider, m_lines}},
         [&](dbaccess::Connection &con, bool &locked) {
+            m_receiptLockPending = false;
             rules.stampCase(con, c, rights, sifraRadnika, locked);
             locked = locked || !isOpen(); // the day's receipt is taken under its lock
             notice = prepareBooking(con, c, now, sifraRadnika);

@@ -290,7 +290,7 @@ void TestBatchRules::numberRetakenAtSave()
         m_db->exec(sql);
     QList<int> taken;
     setBatchNumberTakenHook([&](int n) {
-        QVERIFY(m_con->inTransaction()); // under the lock, before the row is written
+        QVERIFY(m_con->inTransaction()); // under the lock, before the commit
         taken << n;
     });
     dataset::Provider dsp("MG_ZG");

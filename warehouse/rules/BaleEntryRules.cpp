@@ -20,7 +20,23 @@ void set(DataSet &ds, const char *field, const Value &v)
 Value firstValue(dbaccess::Query &q)
 {
     q.open();
-    return q.next() ? q.value(0) : Value();
+    const Value v = q.next() ? q.value(0) : Value();
+    q.close();
+    return v;
+}
+
+std::shared_ptr<dbaccess::Query> numberQuery(dbaccess::Connection &con, const Value &podsortaId)
+{
+    auto q = con.preparedQuery("select max(BRBARKODA) as MAX_BR from TBALA_MG where PODSORTAID = :podsorta");
+    q->setParam("podsorta", podsortaId);
+    return q;
+}
+
+std::shared_ptr<dbaccess::Query> markQuery(dbaccess::Connection &con, const Value &podsortaId)
+{
+    auto q = con.preparedQuery("select OZNAKA from TSISTEMPODSORTA where PODSORTAID = :podsorta");
+    q->setParam("podsorta", podsortaId);
+    return q;
 }
 
 } // namespace
@@ -92,17 +108,13 @@ BaleWeight baleWeight(const BaleWeightInput &in)
 
 qint64 nextBaleNumber(dbaccess::Connection &con, const Value &podsortaId)
 {
-    dbaccess::Query q(con, "select max(BRBARKODA) as MAX_BR from TBALA_MG where PODSORTAID = :podsorta");
-    q.setParam("podsorta", podsortaId);
-    const Value v = firstValue(q);
+    const Value v = firstValue(*numberQuery(con, podsortaId));
     return v.isNull() ? 1 : v.toInt64() + 1;
 }
 
 QString subGradeMark(dbaccess::Connection &con, const Value &podsortaId)
 {
-    dbaccess::Query q(con, "select OZNAKA from TSISTEMPODSORTA where PODSORTAID = :podsorta");
-    q.setParam("podsorta", podsortaId);
-    const Value v = firstValue(q);
+    const Value v = firstValue(*markQuery(con, podsortaId));
     return v.isNull() ? QString() : v.toString();
 }
 
@@ -284,21 +296,11 @@ void BaleEntry::fillNewBale(DataSet &bale, const QDate &today, const Value &sort
 
 void BaleEntry::retakeNumber(dbaccess::Connection &con, DataSet &bale)
 {
+    // Read in the save's snapshot; the sub-grade's row is locked before the commit (lockNumber),
+    // where a saver who committed a number of the sub-grade meanwhile makes this try run again.
     const Value podsorta = bale.field("PODSORTAID").value();
-    // The sub-grade's mark is read and the number's statement prepared before the lock, so that the
-    // row is held only while the number is read, the bale written and the save committed.
-    dbaccess::Query mark(con, "select OZNAKA from TSISTEMPODSORTA where PODSORTAID = :podsorta");
-    mark.setParam("podsorta", podsorta);
-    const Value oznaka = firstValue(mark);
-    dbaccess::Query lock(con, "update TSISTEMPODSORTA set PICKING = PICKING where PODSORTAID = :podsorta");
-    lock.setParam("podsorta", podsorta);
-    lock.prepare();
-    dbaccess::Query next(con, "select max(BRBARKODA) as MAX_BR from TBALA_MG where PODSORTAID = :podsorta");
-    next.setParam("podsorta", podsorta);
-    next.prepare();
-    // The first statement of the save that writes: savers of one sub-grade queue up on its row.
-    lock.exec();
-    const Value max = firstValue(next);
+    const Value oznaka = firstValue(*markQuery(con, podsorta));
+    const Value max = firstValue(*numberQuery(con, podsorta));
     m_autoNumber = max.isNull() ? 1 : max.toInt64() + 1;
     m_autoBarkod = baleBarcode(baleToday().year(), oznaka.isNull() ? QString() : oznaka.toString(),
                                m_autoNumber);
@@ -306,13 +308,30 @@ void BaleEntry::retakeNumber(dbaccess::Connection &con, DataSet &bale)
     set(bale, "BRBARKODA", m_autoNumber);
     set(bale, "BARKOD", m_autoBarkod);
     bale.post();
+    m_lockSubGrade = podsorta;
+    m_lockPending = true;
+}
+
+void BaleEntry::lockNumber(dbaccess::Connection &con)
+{
+    if (!m_lockPending)
+        return;
+    m_lockPending = false;
+    // Savers of one sub-grade meet on its row; held only for this update and the commit.
+    const std::shared_ptr<dbaccess::Query> lock
+        = con.preparedQuery("update TSISTEMPODSORTA set PICKING = PICKING where PODSORTAID = :podsorta");
+    lock->setParam("podsorta", m_lockSubGrade);
+    lock->exec();
     if (g_numberTaken)
         g_numberTaken(m_autoNumber);
 }
 
 RuleResult BaleEntry::saveBale(dataset::Provider &provider, DataSet &bale)
 {
+    NumberedSaveOptions options;
+    options.lockNumbers = [this](dbaccess::Connection &con) { lockNumber(con); };
     const NumberedSave s = saveNumbered(m_con, {{provider, bale}}, [&](dbaccess::Connection &con, bool &renumbered) {
+        m_lockPending = false;
         if (!bale.isActive() || bale.currentRow() < 0 || bale.updateStatus() != dataset::UpdateKind::Insert)
             return;
         // A barcode typed by the operator is kept as typed.
@@ -320,9 +339,9 @@ RuleResult BaleEntry::saveBale(dataset::Provider &provider, DataSet &bale)
             && bale.field("BARKOD").asString() == m_autoBarkod;
         if (!numbered)
             return;
-        renumbered = true; // set first: losing the lock to another saver throws below
+        renumbered = true; // set first: losing the lock to another saver fails the try
         retakeNumber(con, bale);
-    });
+    }, options);
     const SaveResult &r = s.result;
     if (r.saved || r.deferred)
         return {};
