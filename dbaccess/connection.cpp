@@ -71,7 +71,8 @@ void ensureLockDirectory()
     qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
 }
 
-// Read committed = read_committed + rec_version, repeatable read = concurrency; with WaitOnLocks the
+// Read committed = read_committed + rec_version, the latest committed = read_committed +
+// no_rec_version, repeatable read = concurrency; with WaitOnLocks the
 // statement waits for a row another transaction holds, but never longer than LockTimeout.
 static QByteArray tpb(Isolation iso, const ConnectionConfig &cfg)
 {
@@ -83,6 +84,9 @@ static QByteArray tpb(Isolation iso, const ConnectionConfig &cfg)
         if (iso == Isolation::ReadCommitted) {
             b->insertTag(st, isc_tpb_read_committed);
             b->insertTag(st, isc_tpb_rec_version);
+        } else if (iso == Isolation::ReadCommittedLatest) {
+            b->insertTag(st, isc_tpb_read_committed);
+            b->insertTag(st, isc_tpb_no_rec_version);
         } else {
             b->insertTag(st, isc_tpb_concurrency);
         }

@@ -298,7 +298,15 @@ struct ConnectionConfig
     static QString settingsProblem(const QString &name = "T_QUOZ", const QString &file = {});
 };
 
-enum class Isolation { ReadCommitted, RepeatableRead };
+enum class Isolation {
+    ReadCommitted,
+    RepeatableRead,
+    // Read committed that never reads the older version of a row another transaction is changing:
+    // it waits for that transaction (within LockTimeout) and reads what it committed. A write of a
+    // row another transaction holds waits the same way and then goes on over the committed row,
+    // without an update conflict, so writers of one row queue up on it.
+    ReadCommittedLatest,
+};
 
 class Query;
 struct ConnectionPrivate;

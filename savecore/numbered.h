@@ -1,26 +1,23 @@
 #pragma once
-// The numbered save: a save whose hook takes a running number (a batch's, a case's, a bale's) inside
-// the save's transaction, guarded by the series' numbering row, so that two savers of one series
-// never take one number. A saver that lost the row to another one (the other has committed) takes
+// The numbered save: a save whose hook takes a running number (a batch's, a case's, a bale's) under a
+// lock inside the save's transaction, so that savers of one series wait for each other there. The
+// transaction reads the latest committed rows (Isolation::ReadCommittedLatest): a saver that waited
+// for the lock goes on once the holder has committed and takes the number after the holder's, so
+// savers queue up on the numbering row instead of losing it. The hook does whatever does not need the
+// number before it takes the lock, and the statements are prepared once per connection
+// (Connection::preparedQuery), so the row is held only for the number, the rows and the commit. A
+// saver that still lost the lock to another one (an update conflict: the other has committed) takes
 // the number after the other's in a new try, after a short pause that differs from saver to saver,
 // within the bound of ConflictRetry and up to kMaxNumberAttempts tries in all.
 //
-// The try's transaction is a snapshot (repeatable read): the hook reads the numbers before the rows
-// are written, and the numbering row is locked (written as it is) only after them, just before the
-// commit (NumberedSaveOptions::lockNumbers). Whoever committed a number after the try began has
-// written that row too, so the lock then fails with an update conflict and the try runs again; a
-// saver still holding it is waited for. The row is held only for its own update and the commit.
-//
-//   NumberedSaveOptions options;
-//   options.lockNumbers = [&](dbaccess::Connection &c) { lockTakenNumber(c); };
 //   const NumberedSave s = saveNumbered(con, {{provider, batch}},
 //       [&](dbaccess::Connection &c, bool &renumbered) {
 //           renumbered = needsNewNumber(batch, autoNumber);
 //           if (renumbered)
-//               autoNumber = readBatchNumber(c, batch);
-//       }, options);
+//               autoNumber = takeBatchNumber(c, batch);
+//       });
 //   if (!s.result.saved && !s.result.deferred)
-//       ... numberedSaveFailureMessage(s, numberingBusyText())
+//       ... s.busy() ? numberingBusyText() : saveFailureMessage(s.result)
 
 #include "savecore/conflict.h"
 
@@ -35,9 +32,8 @@ inline constexpr int kMaxNumberAttempts = 21;
 // is not tried again.
 bool retryNumberedSave(const SaveResult &r, bool renumbered, int attempt);
 
-// Inside the save's transaction, before the rows: takes the numbers again (under their lock, or read
-// in the try's snapshot with lockNumbers to lock them). It sets renumbered (false when a try starts)
-// before it takes a lock, so that a lock lost there counts.
+// Inside the save's transaction, before the rows: takes the numbers again under their lock. It sets
+// renumbered (false when a try starts) before it takes the lock, so that a lock lost there counts.
 using NumberingHook = std::function<void(dbaccess::Connection &, bool &renumbered)>;
 
 struct NumberedSave
@@ -62,10 +58,18 @@ struct NumberedSaveOptions
     // differs from saver to saver (however long the tries took), or none.
     enum class Pause { WithinBound, Always, None };
     Pause pause = Pause::WithinBound;
-    // After the rows, just before the commit: locks the numbering rows of the numbers the hook read
-    // (a lock lost there counts as one lost in the hook).
-    SaveHook lockNumbers;
 };
+
+// How many times lockNumberingRow runs its statement again at once.
+inline constexpr int kLockRestarts = 20;
+
+// Runs the statement that locks a numbering row (an update of the row as it is) inside a numbered
+// save's transaction and returns the rows it locked. It waits for a saver holding the row and goes on
+// once that one has committed; but a saver who commits between the statement's read of the row and
+// its write (one commit lets all waiting savers go at once) makes the engine refuse the statement
+// alone with an update conflict. It is then run again at once, up to kLockRestarts times, so the saver
+// keeps its place on the row instead of starting its whole try anew; the last conflict is thrown.
+int lockNumberingRow(dbaccess::Query &lock);
 
 // The numbering lost its lock to other savers on its last try and gave up (the tries or their bound
 // ran out): the save was refused because too many save at once, not for anything in the document.

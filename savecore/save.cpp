@@ -71,18 +71,6 @@ void afterSave(std::function<void()> work)
 SaveResult saveLists(dbaccess::Connection &con, const std::vector<SaveList> &lists,
     const SaveHook &beforeApply, OpenTransaction open, dbaccess::Isolation isolation)
 {
-    SaveSteps steps;
-    steps.beforeApply = beforeApply;
-    steps.open = open;
-    steps.isolation = isolation;
-    return saveLists(con, lists, steps);
-}
-
-SaveResult saveLists(dbaccess::Connection &con, const std::vector<SaveList> &lists, const SaveSteps &steps)
-{
-    const SaveHook &beforeApply = steps.beforeApply;
-    const OpenTransaction open = steps.open;
-    const dbaccess::Isolation isolation = steps.isolation;
     SaveScope scope;
     SaveResult r;
     r.stage = SaveResult::Stage::Post;
@@ -126,10 +114,6 @@ SaveResult saveLists(dbaccess::Connection &con, const std::vector<SaveList> &lis
             }
         }
         r.list = -1;
-        if (steps.beforeCommit) {
-            r.stage = SaveResult::Stage::Hook;
-            steps.beforeCommit(con);
-        }
         r.stage = SaveResult::Stage::Commit;
         transaction.commit();
     } catch (const std::exception &e) {

@@ -32,8 +32,7 @@ public:
 //    written and the result says `deferred` (the lists keep their changes).
 // 3. One guarded transaction: the hook runs first (locks, numbers taken under the lock), then each
 //    list's changes go through its provider in the order given, stopping at the first list with a
-//    refused row; then the hook before the commit (the numbering rows' locks, see SaveSteps); then
-//    the commit.
+//    refused row; then the commit.
 // 4. Only after the commit are the change logs merged; after any failure nothing is written, no
 //    transaction is left open and every list keeps all its changes.
 // Nothing is shown here: the save routines of the shell and the rules turn the result into their own
@@ -65,18 +64,6 @@ enum class OpenTransaction { LeaveToOwner, CommitFirst };
 SaveResult saveLists(dbaccess::Connection &con, const std::vector<SaveList> &lists,
     const SaveHook &beforeApply = {}, OpenTransaction open = OpenTransaction::LeaveToOwner,
     dbaccess::Isolation isolation = dbaccess::Isolation::RepeatableRead);
-
-// The steps of a save around its lists. beforeCommit runs after the last list was written, just
-// before the commit; a throw there fails the save as the hook's (Stage::Hook). A row locked there is
-// held only for its own update and the commit.
-struct SaveSteps
-{
-    SaveHook beforeApply;
-    SaveHook beforeCommit;
-    OpenTransaction open = OpenTransaction::LeaveToOwner;
-    dbaccess::Isolation isolation = dbaccess::Isolation::RepeatableRead;
-};
-SaveResult saveLists(dbaccess::Connection &con, const std::vector<SaveList> &lists, const SaveSteps &steps);
 
 // A refusal's message followed by the server's own reason ("<message>\n\n<reason>"), unless the
 // reason is a constraint violation (SQLSTATE class 23: a missing required value, a duplicate key, a

@@ -34,6 +34,7 @@ struct Figures
 {
     double savesPerSecond = 0, p50 = 0, p99 = 0;
     int saves = 0, refusals = 0, duplicates = 0, failed = 0;
+    QStringList told; // the refusals' texts, each once
 };
 
 double percentile(std::vector<double> v, double p)
@@ -119,6 +120,9 @@ Figures run(int stations, int perStation, int paceMs)
         s.err += s.process->readAllStandardError();
         f.saves += s.saved;
         f.refusals += int(s.err.count("message: "));
+        for (const QByteArray &line : s.err.split('\n'))
+            if (line.startsWith("message: ") && !f.told.contains(QString::fromUtf8(line)) && f.told.size() < 5)
+                f.told << QString::fromUtf8(line);
         if (s.process->exitCode() != 0)
             ++f.failed;
     }
@@ -143,15 +147,23 @@ int main(int argc, char **argv)
         std::printf("SKIP no private server: %s\n", e.what());
         return 0;
     }
-    const bool small = app.arguments().contains(QStringLiteral("--small"));
+    const QStringList args = app.arguments();
+    const bool small = args.contains(QStringLiteral("--small"));
+    // --only N: that many workstations at full speed alone; --only paced: the line's pace alone.
+    const int only = args.indexOf(QStringLiteral("--only"));
+    const QString which = only > 0 && only + 1 < args.size() ? args[only + 1] : QString();
     int rc = 0;
     // About 800 saves per run at full speed; at a line's pace 10 documents each.
     for (int n : {8, 25, 50, 100}) {
+        if (!which.isEmpty() && which != QString::number(n))
+            continue;
         const int per = std::max(4, (small ? 200 : 800) / n);
         const Figures f = run(n, per, 0);
         std::printf("full speed, %d workstations: %d saves, %.0f saves/s, p50 %.1f ms, p99 %.1f ms, "
                     "%d refusals, %d duplicates, %d stations failed\n",
                     n, f.saves, f.savesPerSecond, f.p50, f.p99, f.refusals, f.duplicates, f.failed);
+        for (const QString &t : f.told)
+            std::printf("  %s\n", qPrintable(t));
         std::printf("RATE numbering_%d_saves_per_s %.1f\n", n, f.savesPerSecond);
         std::printf("RATE numbering_%d_p50 %.1f ms\n", n, f.p50);
         std::printf("RATE numbering_%d_p99 %.1f ms\n", n, f.p99);
@@ -161,11 +173,13 @@ int main(int argc, char **argv)
         if (f.duplicates != 0)
             rc = 1;
     }
-    {
+    if (which.isEmpty() || which == QLatin1String("paced")) {
         const Figures f = run(100, small ? 3 : 10, 2000);
         std::printf("line pace (one document each per 2 s), 100 workstations: %d saves, p50 %.1f ms, "
                     "p99 %.1f ms, %d refusals, %d duplicates, %d stations failed\n",
                     f.saves, f.p50, f.p99, f.refusals, f.duplicates, f.failed);
+        for (const QString &t : f.told)
+            std::printf("  %s\n", qPrintable(t));
         std::printf("RATE numbering_paced_100_p99 %.1f ms\n", f.p99);
         if (f.duplicates != 0)
             rc = 1;

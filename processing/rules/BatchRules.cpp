@@ -216,21 +216,6 @@ int readNextBatchNumber(dbaccess::Connection &con, const Value &idBlenda)
     return readNextBatchNumber(*con.preparedQuery(kNextBatchNumberSql), idBlenda);
 }
 
-// A designation whose row a save locks just before its commit; a new batch's designation must have
-// its row.
-struct DesignationLock
-{
-    Value idBlenda;
-    bool mustExist = false;
-};
-
-void lockDesignations(dbaccess::Connection &con, const std::vector<DesignationLock> &locks)
-{
-    for (const DesignationLock &l : locks)
-        if (!lockDesignation(con, l.idBlenda) && l.mustExist)
-            throw dbaccess::DbError(missingDesignationText(l.idBlenda));
-}
-
 // A change whose number is new to its designation (a new batch, or one whose number or designation
 // changed) and has both. An edit that keeps both (a status, a tick, the quality index) leaves a batch
 // alone that shares its number with an older one of a database numbered by hand.
@@ -241,13 +226,6 @@ bool numberIsNew(const dataset::Change &c)
     if (c.kind == dataset::UpdateKind::Modify && !c.isChanged("BROJ_BATCHA") && !c.isChanged("IDBLENDA"))
         return false;
     return !c.newValue("BROJ_BATCHA").isNull() && !c.newValue("IDBLENDA").isNull();
-}
-
-// A new batch of a designation whose row is missing cannot be kept apart from another saver's; an
-// edit of an older batch is checked as it is.
-DesignationLock lockOf(const dataset::Change &c)
-{
-    return {c.newValue("IDBLENDA"), c.kind == dataset::UpdateKind::Insert};
 }
 
 // Refuses the change's number when another batch of its designation has it (a DbError with
@@ -300,8 +278,7 @@ bool lockDesignation(dbaccess::Connection &con, const Value &idBlenda)
         return false;
     const std::shared_ptr<dbaccess::Query> lock = con.preparedQuery(kLockDesignationSql);
     lock->setParam("id", idBlenda);
-    lock->exec();
-    return lock->rowsAffected() > 0;
+    return lockNumberingRow(*lock) > 0;
 }
 
 QString missingDesignationText(const Value &idBlenda)
@@ -348,8 +325,12 @@ void refuseTakenNumbers(dbaccess::Connection &con, DataSet &list)
     for (const dataset::Change &c : list.changes()) {
         if (!numberIsNew(c))
             continue;
-        // The designation's row first, so that two savers of one designation cannot both pass.
-        lockDesignations(con, {lockOf(c)});
+        // The designation's row first, so that two savers of one designation cannot both pass. A
+        // new batch of a designation whose row is missing cannot be kept apart from another saver's;
+        // an edit of an older batch is checked as it is.
+        const Value oznaka = c.newValue("IDBLENDA");
+        if (!lockDesignation(con, oznaka) && c.kind == dataset::UpdateKind::Insert)
+            throw dbaccess::DbError(missingDesignationText(oznaka));
         checkTakenNumber(con, c);
     }
 }
@@ -367,42 +348,13 @@ bool isUpdateConflict(const SaveResult &r)
 RuleResult saveBatch(dbaccess::Connection &con, dataset::Provider &provider, DataSet &batch, int &autoNumber,
                      int *savedNumber)
 {
-    // The number (or the check of a typed one) is read in the try's snapshot before the row is
-    // written; the designation's row is locked after it, just before the commit.
-    std::vector<DesignationLock> locks;
-    int taken = 0;
-    NumberedSaveOptions options;
-    options.lockNumbers = [&](dbaccess::Connection &c) {
-        lockDesignations(c, locks);
-        if (taken > 0 && g_numberTaken)
-            g_numberTaken(taken);
-    };
     const NumberedSave s = saveNumbered(con, {{provider, batch}}, [&](dbaccess::Connection &c, bool &renumber) {
-        locks.clear();
-        taken = 0;
         renumber = needsNewNumber(batch, autoNumber);
-        if (!renumber) {
-            // A typed number, or one kept on an edit: checked in the snapshot, locked before the commit.
-            if (batch.isActive())
-                for (const dataset::Change &ch : batch.changes())
-                    if (numberIsNew(ch)) {
-                        checkTakenNumber(c, ch);
-                        locks.push_back(lockOf(ch));
-                    }
-            return;
-        }
-        const Value oznaka = batch.field("IDBLENDA").value();
-        if (oznaka.isNull())
-            throw dbaccess::DbError(missingDesignationText(oznaka));
-        locks.push_back({oznaka, true});
-        taken = readNextBatchNumber(c, oznaka);
-        if (batch.field("BROJ_BATCHA").asInt() != taken) {
-            batch.edit();
-            batch.field("BROJ_BATCHA").setValue(taken);
-            batch.post();
-        }
-        autoNumber = taken;
-    }, options);
+        if (renumber)
+            autoNumber = takeBatchNumber(c, batch);
+        else
+            refuseTakenNumbers(c, batch); // a typed number, or one kept on an edit
+    });
     if (s.result.deferred)
         return {};
     if (!s.result.saved)

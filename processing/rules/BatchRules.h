@@ -111,8 +111,8 @@ int takeBatchNumber(dbaccess::Connection &con, dataset::DataSet &batch);
 bool lockDesignation(dbaccess::Connection &con, const dbaccess::Value &idBlenda);
 // Why a batch of a designation that does not exist is not saved.
 QString missingDesignationText(const dbaccess::Value &idBlenda);
-// Called inside the save's transaction once the number is taken and the designation's row locked
-// (saveBatch: after the row is written, just before the commit; diagnostics and tests).
+// Called inside the save's transaction once the number is taken, before the row is written
+// (diagnostics and tests).
 void setBatchNumberTakenHook(std::function<void(int number)> hook);
 
 // Another saver of the same designation changed the locked row first.

@@ -372,10 +372,12 @@ void CaseRules::applyPackedBatch(DataSet &c)
 void CaseRules::retakeNumbers(dbaccess::Connection &con, DataSet &c)
 {
     const Value crop = c.field("CROP").value();
-    // Read in the save's snapshot; the crop's label set-up rows are locked before the commit
-    // (lockNumbers), where a saver who committed numbers meanwhile makes this try run again.
-    m_lockCrop = crop;
-    m_lockPending = true;
+    // The first statement of the save that writes: savers of one crop queue up on its label set-up
+    // rows, and the numbers read after it follow the last saver's.
+    const std::shared_ptr<dbaccess::Query> lock
+        = con.preparedQuery("update OD_ETIKETE_GP set BERBA = BERBA where BERBA = :crop or AKTIVAN = 1");
+    lock->setParam("crop", crop);
+    lockNumberingRow(*lock);
     c.edit();
     if (m_autoBarkod > 0 && c.field("BARKOD").asInt() == m_autoBarkod) {
         m_autoBarkod = nextCaseBarkod(con, crop);
@@ -387,19 +389,7 @@ void CaseRules::retakeNumbers(dbaccess::Connection &con, DataSet &c)
         set(c, "CASE_NO", m_autoCaseNo);
     }
     c.post();
-}
-
-void CaseRules::lockNumbers(dbaccess::Connection &con, DataSet &c)
-{
-    if (!m_lockPending)
-        return;
-    m_lockPending = false;
-    // Savers of one crop meet on its label set-up rows; held only for this update and the commit.
-    const std::shared_ptr<dbaccess::Query> lock
-        = con.preparedQuery("update OD_ETIKETE_GP set BERBA = BERBA where BERBA = :crop or AKTIVAN = 1");
-    lock->setParam("crop", m_lockCrop);
-    lock->exec();
-    if (g_numberTaken && hasRow(c))
+    if (g_numberTaken)
         g_numberTaken(c.field("BARKOD").asInt(), c.field("CASE_NO").asInt());
 }
 
@@ -407,7 +397,6 @@ void CaseRules::stampCase(dbaccess::Connection &con, DataSet &c, const ScreenRig
                           int sifraRadnika, bool &renumbered)
 {
     renumbered = false;
-    m_lockPending = false;
     if (!hasRow(c))
         return;
     const dataset::UpdateKind kind = c.updateStatus();
@@ -439,11 +428,9 @@ QString caseNumberingBusyText()
 RuleResult CaseRules::saveCase(dataset::Provider &provider, DataSet &c, const ScreenRights &rights,
                                int sifraRadnika)
 {
-    NumberedSaveOptions options;
-    options.lockNumbers = [&](dbaccess::Connection &con) { lockNumbers(con, c); };
     const NumberedSave s = saveNumbered(m_con, {{provider, c}}, [&](dbaccess::Connection &con, bool &renumbered) {
         stampCase(con, c, rights, sifraRadnika, renumbered);
-    }, options);
+    });
     if (s.result.saved || s.result.deferred)
         return {};
     return RuleResult::failed(Notice::error(numberedSaveFailureMessage(s, caseNumberingBusyText())));
@@ -511,11 +498,15 @@ bool CaseReceipt::saveHeader()
 void CaseReceipt::takeDayReceipt(dbaccess::Connection &con, const QDate &day, const QDateTime &now,
                                  int sifraRadnika)
 {
-    // The day's header as the save's snapshot (repeatable read) has it. Everyone who makes one meets
-    // on the warehouse's row, locked just before the commit (lockReceipt): a header committed
-    // meanwhile by another station makes that update conflict, and the save is tried again in a new
-    // transaction that sees that header.
-    m_receiptLockPending = false;
+    // Everyone who makes a day's receipt queues up on the warehouse's row first; the save reads the
+    // latest committed rows, so a header committed meanwhile by the station before it in the queue
+    // is found and opened. (Under repeatable read that header would make the update conflict, and
+    // the save would be tried again in a new transaction that sees it.)
+    const std::shared_ptr<dbaccess::Query> lock
+        = con.preparedQuery("update TBLMAGACIN set MAGACIN = MAGACIN where SIFRA_MAGACINA = :mg");
+    lock->setParam("mg", SifraMagacinaGotovihProizvoda);
+    if (lockNumberingRow(*lock) == 0)
+        throw std::runtime_error(kNoReceiptWarehouse.toStdString());
     const Value found = dayReceipt(con, day);
     if (!found.isNull()) {
         if (!isOpen() || m_header.field("ID").value() != found)
@@ -523,7 +514,6 @@ void CaseReceipt::takeDayReceipt(dbaccess::Connection &con, const QDate &day, co
         reopen(m_lines, "IDZ", found);
         return;
     }
-    m_receiptLockPending = true;
     reopen(m_header, "id", -1);
     m_taking = true;
     try {
@@ -556,19 +546,6 @@ Value CaseReceipt::dayReceipt(dbaccess::Connection &con, const QDate &day)
     return firstValue(*q, 1);
 }
 
-void CaseReceipt::lockReceipt(dbaccess::Connection &con)
-{
-    if (!m_receiptLockPending)
-        return;
-    m_receiptLockPending = false;
-    const std::shared_ptr<dbaccess::Query> lock
-        = con.preparedQuery("update TBLMAGACIN set MAGACIN = MAGACIN where SIFRA_MAGACINA = :mg");
-    lock->setParam("mg", SifraMagacinaGotovihProizvoda);
-    lock->exec();
-    if (lock->rowsAffected() == 0)
-        throw std::runtime_error(kNoReceiptWarehouse.toStdString());
-}
-
 void CaseReceipt::dropUnsaved()
 {
     for (DataSet *ds : {&m_header, &m_item, &m_lines}) {
@@ -594,7 +571,6 @@ RuleResult CaseReceipt::open(const QDate &day, const QDateTime &now, int sifraRa
             NumberedSaveOptions options;
             options.afterFailedTry = [this] { dropUnsaved(); };
             options.pause = NumberedSaveOptions::Pause::None;
-            options.lockNumbers = [this](dbaccess::Connection &con) { lockReceipt(con); };
             const NumberedSave s = saveNumbered(m_con, {{m_headerProvider, m_header}},
                 [&](dbaccess::Connection &con, bool &locked) {
                     locked = true;
@@ -730,16 +706,9 @@ RuleResult CaseReceipt::saveAndBook(CaseRules &rules, dataset::Provider &casePro
     NumberedSaveOptions options;
     options.afterFailedTry = [this] { dropUnsaved(); };
     options.pause = NumberedSaveOptions::Pause::Always;
-    // The crop's rows and the warehouse's (for a header made here) are held only for their updates
-    // and the commit.
-    options.lockNumbers = [&](dbaccess::Connection &con) {
-        rules.lockNumbers(con, c);
-        lockReceipt(con);
-    };
     const NumberedSave s = saveNumbered(m_con,
         {{caseProvider, c}, {m_headerProvider, m_header}, {m_itemProvider, m_item}, {m_linesProvider, m_lines}},
         [&](dbaccess::Connection &con, bool &locked) {
-            m_receiptLockPending = false;
             rules.stampCase(con, c, rights, sifraRadnika, locked);
             locked = locked || !isOpen(); // the day's receipt is taken under its lock
             notice = prepareBooking(con, c, now, sifraRadnika);

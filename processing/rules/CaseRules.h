@@ -109,14 +109,10 @@ public:
                         int sifraRadnika);
     // Forgets the numbers of the numbering (a case loaded for correction keeps its own).
     void forgetNumbers() { m_autoBarkod = m_autoCaseNo = 0; }
-    // The case's part of a save, inside its transaction before any row: the numbers re-taken in the
-    // save's snapshot (renumbered says so) and the stamps of saveCase.
+    // The case's part of a save, inside its transaction before any row: the numbers re-taken under
+    // the crop's lock (renumbered says so) and the stamps of saveCase.
     void stampCase(dbaccess::Connection &con, dataset::DataSet &c, const ScreenRights &rights,
                    int sifraRadnika, bool &renumbered);
-    // After the rows, just before the commit: the crop's label set-up rows locked for the numbers
-    // stampCase re-took (nothing when it took none). A saver who committed numbers of the crop since
-    // the save began makes it fail with an update conflict, and the try runs again.
-    void lockNumbers(dbaccess::Connection &con, dataset::DataSet &c);
 
 private:
     void onFieldChange(dataset::Field &f);
@@ -134,12 +130,9 @@ private:
     int m_autoBarkod = 0;
     int m_autoCaseNo = 0;
     bool m_filling = false;
-    dbaccess::Value m_lockCrop; // the crop whose numbers the running try took
-    bool m_lockPending = false;
 };
 
-// Called inside the case's save once its numbers are re-taken and the crop's rows locked, just before
-// the commit (tests).
+// Called inside the case's save once its numbers are re-taken, before the row is written (tests).
 void setCaseNumberTakenHook(std::function<void(int barkod, int caseNo)> hook);
 
 // --- the day's receipt and the booking ---
@@ -173,15 +166,11 @@ public:
                            const ScreenRights &rights, const QDateTime &now, int sifraRadnika);
 
 private:
-    // Inside a repeatable-read transaction: the day's header, appending one to the header list when
-    // there is none (its lock then taken by lockReceipt before the commit); the header and its lines
-    // are shown.
+    // Inside a transaction: takes the day's receipt lock, then the day's header, appending one to the
+    // header list when there is none; the header and its lines are shown.
     void takeDayReceipt(dbaccess::Connection &con, const QDate &day, const QDateTime &now, int sifraRadnika);
     // The ID of the day's receipt header, null when there is none.
     dbaccess::Value dayReceipt(dbaccess::Connection &con, const QDate &day);
-    // Just before the commit of a save that appended the day's header: the warehouse's row locked,
-    // where stations making the day's header at once meet.
-    void lockReceipt(dbaccess::Connection &con);
     // Inside the booking's transaction: the item row and the receipt line the case still lacks are
     // appended to their lists; what the user is to be told afterwards comes back.
     QString prepareBooking(dbaccess::Connection &con, dataset::DataSet &c, const QDateTime &now,
@@ -198,7 +187,6 @@ private:
     dataset::Provider &m_itemProvider;
     Tell m_tell;
     bool m_taking = false; // a header appended inside a save is written by that save
-    bool m_receiptLockPending = false; // the running try appended the day's header
 };
 
 // Called inside the booking's transaction once its rows are in their lists, before any is written

@@ -296,10 +296,16 @@ void BaleEntry::fillNewBale(DataSet &bale, const QDate &today, const Value &sort
 
 void BaleEntry::retakeNumber(dbaccess::Connection &con, DataSet &bale)
 {
-    // Read in the save's snapshot; the sub-grade's row is locked before the commit (lockNumber),
-    // where a saver who committed a number of the sub-grade meanwhile makes this try run again.
     const Value podsorta = bale.field("PODSORTAID").value();
+    // The sub-grade's mark is read before the lock, so that the row is held only while the number
+    // is read, the bale written and the save committed; every statement is prepared once.
     const Value oznaka = firstValue(*markQuery(con, podsorta));
+    const std::shared_ptr<dbaccess::Query> lock
+        = con.preparedQuery("update TSISTEMPODSORTA set PICKING = PICKING where PODSORTAID = :podsorta");
+    lock->setParam("podsorta", podsorta);
+    // The first statement of the save that writes: savers of one sub-grade queue up on its row, and
+    // the number read after it follows the last saver's.
+    lockNumberingRow(*lock);
     const Value max = firstValue(*numberQuery(con, podsorta));
     m_autoNumber = max.isNull() ? 1 : max.toInt64() + 1;
     m_autoBarkod = baleBarcode(baleToday().year(), oznaka.isNull() ? QString() : oznaka.toString(),
@@ -308,30 +314,13 @@ void BaleEntry::retakeNumber(dbaccess::Connection &con, DataSet &bale)
     set(bale, "BRBARKODA", m_autoNumber);
     set(bale, "BARKOD", m_autoBarkod);
     bale.post();
-    m_lockSubGrade = podsorta;
-    m_lockPending = true;
-}
-
-void BaleEntry::lockNumber(dbaccess::Connection &con)
-{
-    if (!m_lockPending)
-        return;
-    m_lockPending = false;
-    // Savers of one sub-grade meet on its row; held only for this update and the commit.
-    const std::shared_ptr<dbaccess::Query> lock
-        = con.preparedQuery("update TSISTEMPODSORTA set PICKING = PICKING where PODSORTAID = :podsorta");
-    lock->setParam("podsorta", m_lockSubGrade);
-    lock->exec();
     if (g_numberTaken)
         g_numberTaken(m_autoNumber);
 }
 
 RuleResult BaleEntry::saveBale(dataset::Provider &provider, DataSet &bale)
 {
-    NumberedSaveOptions options;
-    options.lockNumbers = [this](dbaccess::Connection &con) { lockNumber(con); };
     const NumberedSave s = saveNumbered(m_con, {{provider, bale}}, [&](dbaccess::Connection &con, bool &renumbered) {
-        m_lockPending = false;
         if (!bale.isActive() || bale.currentRow() < 0 || bale.updateStatus() != dataset::UpdateKind::Insert)
             return;
         // A barcode typed by the operator is kept as typed.
@@ -339,9 +328,9 @@ RuleResult BaleEntry::saveBale(dataset::Provider &provider, DataSet &bale)
             && bale.field("BARKOD").asString() == m_autoBarkod;
         if (!numbered)
             return;
-        renumbered = true; // set first: losing the lock to another saver fails the try
+        renumbered = true; // set first: losing the lock to another saver throws below
         retakeNumber(con, bale);
-    }, options);
+    });
     const SaveResult &r = s.result;
     if (r.saved || r.deferred)
         return {};

@@ -116,10 +116,7 @@ private:
     void onFieldChange(dataset::Field &f);
     void subGradeRule(dataset::DataSet &bale);
     void weightRule(dataset::DataSet &bale);
-    // Inside the save's snapshot: the number read again; lockNumber locks the sub-grade's row for it
-    // just before the commit.
     void retakeNumber(dbaccess::Connection &con, dataset::DataSet &bale);
-    void lockNumber(dbaccess::Connection &con);
 
     dbaccess::Connection &m_con;
     std::function<void(const dbaccess::Value &)> m_typeRule;
@@ -127,8 +124,6 @@ private:
     qint64 m_autoNumber = 0;
     QString m_autoBarkod;
     int m_weighing = 0;
-    dbaccess::Value m_lockSubGrade; // the sub-grade whose number the running try took
-    bool m_lockPending = false;
 };
 
 // What a refused row shows: "Greska!! " with the server's text, its code and the dataset's name.
@@ -136,6 +131,5 @@ QString baleSaveRefusedText(const SaveResult &r, const QString &dataSetName);
 // What the operator is told when the number shown was taken by another workstation meanwhile.
 QString baleNumberTakenText(const QString &shown, const QString &saved);
 
-// Called inside the bale's save once its number is re-taken and the sub-grade's row locked, just
-// before the commit (tests).
+// Called inside the bale's save once its number is re-taken, before the row is written (tests).
 void setBaleNumberTakenHook(std::function<void(qint64 number)> hook);
