@@ -200,6 +200,11 @@ namespace {
 const char *const kNextBatchNumberSql = "select max(BROJ_BATCHA) + 1 as BROJ_BATCHA from MG_ZG "
                                         "where SIFRA_DOKUMENTA = :doc and IDBLENDA = :blend";
 const char *const kLockDesignationSql = "update OD_OZNAKA_BLENDA set OZNAKA_BLENDA = OZNAKA_BLENDA where ID = :id";
+// The lock and the number in one statement: the number is read once the row is locked (after a wait
+// for the saver before), so the row is held for one round trip less.
+const char *const kLockAndNumberSql
+    = "update OD_OZNAKA_BLENDA set OZNAKA_BLENDA = OZNAKA_BLENDA where ID = :id "
+      "returning (select max(BROJ_BATCHA) + 1 from MG_ZG where SIFRA_DOKUMENTA = :doc and IDBLENDA = :id)";
 
 int readNextBatchNumber(dbaccess::Query &q, const Value &idBlenda)
 {
@@ -295,9 +300,13 @@ int takeBatchNumber(dbaccess::Connection &con, DataSet &batch)
         throw dbaccess::DbError(missingDesignationText(oznaka));
     // Savers of one designation queue up here. Without the designation's row nothing would be
     // locked and two savers could take one number.
-    if (!lockDesignation(con, oznaka))
+    const std::shared_ptr<dbaccess::Query> lock = con.preparedQuery(kLockAndNumberSql);
+    lock->setParam("id", oznaka);
+    lock->setParam("doc", SifraDokumentaBatcha);
+    if (lockNumberingRow(*lock) <= 0)
         throw dbaccess::DbError(missingDesignationText(oznaka));
-    const int n = readNextBatchNumber(con, oznaka);
+    const Value next = lock->next() ? lock->value(0) : Value();
+    const int n = next.isNull() || next.toInt() <= 0 ? 1 : next.toInt();
     if (batch.field("BROJ_BATCHA").asInt() != n) {
         batch.edit();
         batch.field("BROJ_BATCHA").setValue(n);

@@ -378,14 +378,26 @@ void CaseRules::retakeNumbers(dbaccess::Connection &con, DataSet &c)
         = con.preparedQuery("update OD_ETIKETE_GP set BERBA = BERBA where BERBA = :crop or AKTIVAN = 1");
     lock->setParam("crop", crop);
     lockNumberingRow(*lock);
+    // Both numbers in one statement, as nextCaseBarkod and nextCaseNo read them.
+    const std::shared_ptr<dbaccess::Query> numbers = con.preparedQuery(
+        "select (select max(BARKOD) from OD_OBRADA_GP where coalesce(DELETED, 0) = 0 and CROP = :crop), "
+        "(select max(CASE_NO) from OD_OBRADA_GP where GRADE = :grade and coalesce(DELETED, 0) = 0 "
+        "and CROP = :crop) from RDB$DATABASE");
+    numbers->setParam("crop", crop);
+    numbers->setParam("grade", c.field("GRADE").value());
+    numbers->open();
+    const bool read = numbers->next();
+    const Value barkod = read ? numbers->value(0) : Value();
+    const Value caseNo = read ? numbers->value(1) : Value();
+    numbers->close();
     c.edit();
     if (m_autoBarkod > 0 && c.field("BARKOD").asInt() == m_autoBarkod) {
-        m_autoBarkod = nextCaseBarkod(con, crop);
+        m_autoBarkod = barkod.isNull() ? 1 : barkod.toInt() + 1;
         set(c, "BARKOD", m_autoBarkod);
         set(c, "INT_BARKOD", internalBarcode(crop, m_autoBarkod));
     }
     if (m_autoCaseNo > 0 && c.field("CASE_NO").asInt() == m_autoCaseNo) {
-        m_autoCaseNo = nextCaseNo(con, c.field("GRADE").value(), crop);
+        m_autoCaseNo = caseNo.isNull() ? 1 : caseNo.toInt() + 1;
         set(c, "CASE_NO", m_autoCaseNo);
     }
     c.post();

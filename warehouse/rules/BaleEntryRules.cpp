@@ -300,13 +300,18 @@ void BaleEntry::retakeNumber(dbaccess::Connection &con, DataSet &bale)
     // The sub-grade's mark is read before the lock, so that the row is held only while the number
     // is read, the bale written and the save committed; every statement is prepared once.
     const Value oznaka = firstValue(*markQuery(con, podsorta));
-    const std::shared_ptr<dbaccess::Query> lock
-        = con.preparedQuery("update TSISTEMPODSORTA set PICKING = PICKING where PODSORTAID = :podsorta");
+    // The lock and the number in one statement, the number read once the row is locked.
+    const std::shared_ptr<dbaccess::Query> lock = con.preparedQuery(
+        "update TSISTEMPODSORTA set PICKING = PICKING where PODSORTAID = :podsorta "
+        "returning (select max(BRBARKODA) from TBALA_MG where PODSORTAID = :podsorta)");
     lock->setParam("podsorta", podsorta);
     // The first statement of the save that writes: savers of one sub-grade queue up on its row, and
     // the number read after it follows the last saver's.
-    lockNumberingRow(*lock);
-    const Value max = firstValue(*numberQuery(con, podsorta));
+    Value max;
+    if (lockNumberingRow(*lock) > 0 && lock->next())
+        max = lock->value(0);
+    else // no such sub-grade row: nothing to lock, the number as it stands
+        max = firstValue(*numberQuery(con, podsorta));
     m_autoNumber = max.isNull() ? 1 : max.toInt64() + 1;
     m_autoBarkod = baleBarcode(baleToday().year(), oznaka.isNull() ? QString() : oznaka.toString(),
                                m_autoNumber);
