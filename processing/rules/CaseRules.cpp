@@ -636,6 +636,15 @@ int unbookDeletedCase(dbaccess::Connection &con, const Value &caseId, const QStr
     return lines;
 }
 
+Value CaseReceipt::takeId(dbaccess::Connection &con, const QString &procedure, Value &spare)
+{
+    if (spare.isNull())
+        return con.generateId(procedure);
+    const Value id = spare;
+    spare = Value();
+    return id;
+}
+
 QString CaseReceipt::prepareBooking(dbaccess::Connection &con, DataSet &c, const QDateTime &now,
                                     int sifraRadnika)
 {
@@ -649,34 +658,39 @@ QString CaseReceipt::prepareBooking(dbaccess::Connection &con, DataSet &c, const
         reopen(m_lines, "IDZ", m_header.field("ID").value());
     }
 
+    // In one statement: a live receipt line that names the barcode (the case is received already)
+    // and the case's live item row. The lines and item rows of a deleted case with this barcode are
+    // marked off; they do not count.
     const std::shared_ptr<dbaccess::Query> received = con.preparedQuery(
-        "select z.BROJ, z.DATUMDPO, z.SIFRA_MAGACINA, z.OPIS, m.MAGACIN from MG_STAV s "
+        "select first 1 r.LINE_ID, r.BROJ, r.DATUMDPO, r.MAGACIN, "
+        "(select first 1 b.ID from TBALA_MG b where b.BARKOD = :barkod and coalesce(b.OBRISANO, 0) = 0 "
+        "order by b.ID) as ITEM_ID "
+        "from RDB$DATABASE left join (select s.ID as LINE_ID, z.BROJ, z.DATUMDPO, m.MAGACIN from MG_STAV s "
         "inner join MG_ZG z on z.ID = s.IDZG "
         "left join TBLMAGACIN m on m.SIFRA_MAGACINA = z.SIFRA_MAGACINA "
-        "where z.SIFRA_DOKUMENTA = :doc and s.BARKOD = :barkod and coalesce(s.DELETED, 0) <> 1");
+        "where z.SIFRA_DOKUMENTA = :doc and s.BARKOD = :barkod and coalesce(s.DELETED, 0) <> 1) r on 1 = 1");
     received->setParam("doc", SifraDokumentaPrijemniceGP);
     received->setParam("barkod", intBarkod);
     received->open();
-    if (received->next()) {
+    if (!received->next()) {
+        received->close();
+        throw std::runtime_error("no answer to the booking's check");
+    }
+    if (!received->value("LINE_ID").isNull()) {
         const QString text = alreadyReceivedText(received->value("MAGACIN").toString(),
             received->value("DATUMDPO").toDate(),
             received->value("BROJ").isNull() ? QString() : received->value("BROJ").toString());
         received->close();
         return text;
     }
+    Value itemId = received->value("ITEM_ID");
     received->close();
-
-    // The lines and item rows of a deleted case with this barcode are marked off; they do not count.
-    const std::shared_ptr<dbaccess::Query> exists = con.preparedQuery(
-        "select ID from TBALA_MG where BARKOD = :barkod and coalesce(OBRISANO, 0) = 0 order by ID");
-    exists->setParam("barkod", intBarkod);
-    Value itemId = firstValue(*exists);
     if (itemId.isNull()) {
         // The item buffer: rows saved by earlier bookings stay in it and are not written again.
         if (!m_item.isActive() || m_item.hasChanges())
             reopen(m_item, "id", -1);
         m_item.append();
-        set(m_item, "ID", con.generateId("SP_GEN_TBALA_MG_ID"));
+        set(m_item, "ID", takeId(con, "SP_GEN_TBALA_MG_ID", m_spareItemId));
         set(m_item, "DATUM_PRIJEMA", now);
         set(m_item, "OBRISANO", 0);
         set(m_item, "BRBARKODA", c.field("BARKOD").value());
@@ -689,7 +703,7 @@ QString CaseReceipt::prepareBooking(dbaccess::Connection &con, DataSet &c, const
     }
 
     m_lines.append();
-    set(m_lines, "ID", con.generateId("SP_GEN_MG_STAV_ID"));
+    set(m_lines, "ID", takeId(con, "SP_GEN_MG_STAV_ID", m_spareLineId));
     set(m_lines, "IDZG", listValue(m_header, "ID"));
     set(m_lines, "MAGACIN_STAV", SifraMagacinaGotovihProizvoda);
     set(m_lines, "SIFRA_MG", listValue(m_header, "SIFRA_MAGACINA"));
@@ -721,6 +735,12 @@ RuleResult CaseReceipt::saveAndBook(CaseRules &rules, dataset::Provider &casePro
     const NumberedSave s = saveNumbered(m_con,
         {{caseProvider, c}, {m_headerProvider, m_header}, {m_itemProvider, m_item}, {m_linesProvider, m_lines}},
         [&](dbaccess::Connection &con, bool &locked) {
+            // The IDs a booking may need are taken before the crop's lock; one left unused serves
+            // the next booking.
+            if (m_spareItemId.isNull())
+                m_spareItemId = con.generateId("SP_GEN_TBALA_MG_ID");
+            if (m_spareLineId.isNull())
+                m_spareLineId = con.generateId("SP_GEN_MG_STAV_ID");
             rules.stampCase(con, c, rights, sifraRadnika, locked);
             locked = locked || !isOpen(); // the day's receipt is taken under its lock
             notice = prepareBooking(con, c, now, sifraRadnika);

@@ -177,6 +177,8 @@ private:
                            int sifraRadnika);
     // Drops what a failed save appended to the header, item and line lists.
     void dropUnsaved();
+    // A generator's ID: the spare one taken before (which is then used up), else a new one.
+    dbaccess::Value takeId(dbaccess::Connection &con, const QString &procedure, dbaccess::Value &spare);
 
     dbaccess::Connection &m_con;
     dataset::DataSet &m_header;
@@ -187,6 +189,7 @@ private:
     dataset::Provider &m_itemProvider;
     Tell m_tell;
     bool m_taking = false; // a header appended inside a save is written by that save
+    dbaccess::Value m_spareItemId, m_spareLineId; // taken ahead of a booking, not yet used
 };
 
 // Called inside the booking's transaction once its rows are in their lists, before any is written
