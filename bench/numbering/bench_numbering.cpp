@@ -3,7 +3,8 @@
 // private Firebird server. At full speed each saves its batches back to back; at a line's pace each
 // saves one every 2 s, the stations spread evenly over those 2 s. Printed per run: numbered saves per second over the whole run, p50 and p99 of
 // one save as its workstation waits for it (a refused save pressed again counts until it is saved),
-// the refusals the users were shown and the numbers given twice.
+// the refusals the users were shown (each text once) and the numbers given twice; at a line's pace
+// also p90, p99.9 and the longest save. --only N (or --only paced) runs that figure alone.
 #include "privateserver.h"
 #include "testsupport.h"
 
@@ -32,7 +33,7 @@ struct Station
 
 struct Figures
 {
-    double savesPerSecond = 0, p50 = 0, p99 = 0;
+    double savesPerSecond = 0, p50 = 0, p99 = 0, p90 = 0, p999 = 0, longest = 0;
     int saves = 0, refusals = 0, duplicates = 0, failed = 0;
     QStringList told; // the refusals' texts, each once
 };
@@ -129,6 +130,9 @@ Figures run(int stations, int perStation, int paceMs)
     f.savesPerSecond = f.saves / seconds;
     f.p50 = percentile(latencies, 0.50);
     f.p99 = percentile(latencies, 0.99);
+    f.p90 = percentile(latencies, 0.90);
+    f.p999 = percentile(latencies, 0.999);
+    f.longest = percentile(latencies, 1.0);
     f.duplicates = db.scalar(QString("select count(*) - count(distinct BROJ_BATCHA) from MG_ZG "
                                      "where IDBLENDA = %1 and SIFRA_DOKUMENTA = 6001 and OPIS starting 'ws'")
                                  .arg(idBlenda))
@@ -181,6 +185,7 @@ int main(int argc, char **argv)
         for (const QString &t : f.told)
             std::printf("  %s\n", qPrintable(t));
         std::printf("RATE numbering_paced_100_p99 %.1f ms\n", f.p99);
+        std::printf("  p90 %.1f ms, p99.9 %.1f ms, longest %.1f ms\n", f.p90, f.p999, f.longest);
         if (f.duplicates != 0)
             rc = 1;
     }
