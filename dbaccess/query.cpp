@@ -269,6 +269,16 @@ struct QueryPrivate
         colIndex.clear();
     }
 
+    // A statement that failed for anything but another transaction's row is prepared anew when it
+    // runs again: kept prepared (Connection::preparedQuery), it would go on with the tables and
+    // triggers as they were at its prepare, and a trigger dropped since (the reason it failed) would
+    // still fire.
+    void forgetAfterFailure(const DbError &e)
+    {
+        if (cd && !rs && !isLockConflict(e.sqlState(), e.sqlCode()) && !isConnectionLost(e))
+            unprepare();
+    }
+
     void releaseAll()
     {
         closeCursor(false);
@@ -837,6 +847,7 @@ void Query::open()
         m_d->run(true);
     } catch (const DbError &e) {
         timing.failed = true;
+        m_d->forgetAfterFailure(e);
         if (m_d->cd)
             m_d->cd->rethrow(e);
         throw;
@@ -899,6 +910,7 @@ void Query::exec()
         m_d->run(false);
     } catch (const DbError &e) {
         timing.failed = true;
+        m_d->forgetAfterFailure(e);
         if (m_d->cd)
             m_d->cd->rethrow(e);
         throw;
