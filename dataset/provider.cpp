@@ -46,7 +46,8 @@ QStringList primaryKey(dbaccess::Connection &con, const QString &table)
     return out;
 }
 
-Plan makePlan(const QString &table, const DataSet &ds, dbaccess::Connection *con)
+Plan makePlan(const QString &table, const DataSet &ds, dbaccess::Connection *con,
+              std::map<QString, QStringList> *primaryKeys = nullptr)
 {
     Plan p;
     p.table = table;
@@ -57,8 +58,17 @@ Plan makePlan(const QString &table, const DataSet &ds, dbaccess::Connection *con
             p.writable.push_back(i);
     }
     QStringList keys = ds.keyFields();
-    if (keys.isEmpty() && con)
-        keys = primaryKey(*con, table);
+    if (keys.isEmpty() && con) {
+        // A table's key does not change under a running program: read once per provider.
+        if (primaryKeys) {
+            auto found = primaryKeys->find(table);
+            if (found == primaryKeys->end())
+                found = primaryKeys->emplace(table, primaryKey(*con, table)).first;
+            keys = found->second;
+        } else {
+            keys = primaryKey(*con, table);
+        }
+    }
     for (const QString &k : keys) {
         int found = -1;
         // A key names the dataset's field, or the table's column behind it.
@@ -172,12 +182,13 @@ ApplyResult Provider::applyUpdates(dbaccess::Connection &con, DataSet &ds)
     std::optional<dbaccess::Transaction> own;
     if (!con.inTransaction())
         own.emplace(con, dbaccess::Isolation::ReadCommitted);
-    // Declared after the transaction: the statements are gone before it ends.
-    std::map<QString, std::unique_ptr<dbaccess::Query>> prepared; // one statement per shape
+    // One statement per shape, prepared once for the connection: the next save of the same shape
+    // runs it again without preparing it.
+    std::map<QString, std::shared_ptr<dbaccess::Query>> prepared;
     Plan plan;
     int current = -1;
     try {
-        plan = makePlan(table, ds, &con);
+        plan = makePlan(table, ds, &con, &m_primaryKeys);
         for (const Change &c : changes) {
             current = c.logIndex;
             if (m_hook && m_hook(c) == Action::Skip) {
@@ -192,7 +203,7 @@ ApplyResult Provider::applyUpdates(dbaccess::Connection &con, DataSet &ds)
             }
             auto &q = prepared[s.sql];
             if (!q)
-                q = std::make_unique<dbaccess::Query>(con, s.sql);
+                q = con.preparedQuery(s.sql);
             for (size_t i = 0; i < s.params.size(); ++i)
                 q->setParam(QStringLiteral("p%1").arg(i), s.params[i]);
             q->exec();

@@ -17,10 +17,13 @@
 // provider runs its own (a dbaccess::Transaction) and commits only when every row went through
 // (all or nothing).
 // It never merges the change log: a failed save keeps every change pending.
+// Each statement shape is prepared once for the connection (Connection::preparedQuery) and the
+// table's primary key read once per provider, so the next save of a screen prepares nothing again.
 
 #include "dataset.h"
 
 #include <functional>
+#include <map>
 
 namespace dataset {
 
@@ -64,6 +67,7 @@ public:
 private:
     QString m_table;
     BeforeUpdateRecord m_hook;
+    std::map<QString, QStringList> m_primaryKeys; // by table, read from the server once
 };
 
 } // namespace dataset

@@ -71,7 +71,8 @@ void ensureLockDirectory()
     qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
 }
 
-// Read committed = read_committed + rec_version, repeatable read = concurrency; with WaitOnLocks the
+// Read committed = read_committed + rec_version, the latest committed = read_committed +
+// no_rec_version, repeatable read = concurrency; with WaitOnLocks the
 // statement waits for a row another transaction holds, but never longer than LockTimeout.
 static QByteArray tpb(Isolation iso, const ConnectionConfig &cfg)
 {
@@ -83,6 +84,9 @@ static QByteArray tpb(Isolation iso, const ConnectionConfig &cfg)
         if (iso == Isolation::ReadCommitted) {
             b->insertTag(st, isc_tpb_read_committed);
             b->insertTag(st, isc_tpb_rec_version);
+        } else if (iso == Isolation::ReadCommittedLatest) {
+            b->insertTag(st, isc_tpb_read_committed);
+            b->insertTag(st, isc_tpb_no_rec_version);
         } else {
             b->insertTag(st, isc_tpb_concurrency);
         }
@@ -100,6 +104,7 @@ Firebird::ITransaction *ConnectionPrivate::begin(Isolation iso)
     if (!att)
         throw DbError("Konekcija sa bazom nije otvorena.");
     const QByteArray b = tpb(iso, cfg);
+    ++counts.transactions;
     return serverCall(this, false, [&](Firebird::ThrowStatusWrapper *st) {
         return att->startTransaction(st, unsigned(b.size()), reinterpret_cast<const unsigned char *>(b.constData()));
     });
@@ -573,9 +578,35 @@ int Connection::generateId(const QString &procedure)
     for (QChar c : procedure)
         if (!(c.isLetterOrNumber() || c == '_'))
             throw DbError(QString("Neispravno ime procedure: %1").arg(procedure));
-    Query q(*this, "execute procedure " + procedure);
-    q.exec();
-    return q.value("ID").toInt();
+    const std::shared_ptr<Query> q = preparedQuery("execute procedure " + procedure);
+    q->exec();
+    return q->value("ID").toInt();
+}
+
+std::shared_ptr<Query> Connection::preparedQuery(const QString &sql)
+{
+    ConnectionPrivate *d = m_d.get();
+    const auto found = d->preparedIndex.find(sql);
+    if (found != d->preparedIndex.end()) {
+        // Its last user still holds it (a statement run inside another's loop): one of its own.
+        if (found->second->second.use_count() > 1)
+            return std::make_shared<Query>(*this, sql);
+        d->prepared.splice(d->prepared.end(), d->prepared, found->second);
+        return found->second->second;
+    }
+    auto q = std::make_shared<Query>(*this, sql);
+    d->prepared.emplace_back(sql, q);
+    d->preparedIndex.emplace(sql, std::prev(d->prepared.end()));
+    while (d->prepared.size() > size_t(kPreparedQueryCache)) {
+        d->preparedIndex.erase(d->prepared.front().first);
+        d->prepared.pop_front();
+    }
+    return q;
+}
+
+ConnectionCounts Connection::counts() const
+{
+    return m_d->counts;
 }
 
 } // namespace dbaccess

@@ -302,10 +302,30 @@ struct ConnectionConfig
     static QString settingsProblem(const QString &name = "T_QUOZ", const QString &file = {});
 };
 
-enum class Isolation { ReadCommitted, RepeatableRead };
+enum class Isolation {
+    ReadCommitted,
+    RepeatableRead,
+    // Read committed that never reads the older version of a row another transaction is changing:
+    // it waits for that transaction (within LockTimeout) and reads what it committed. A write of a
+    // row another transaction holds waits the same way and then goes on over the committed row,
+    // without an update conflict, so writers of one row queue up on it.
+    ReadCommittedLatest,
+};
 
 class Query;
 struct ConnectionPrivate;
+
+// What a connection has asked of the server so far: statements prepared and transactions started
+// (explicit ones and those a statement outside one runs in), for diagnosis and for tests that pin
+// how much a document's save costs.
+struct ConnectionCounts
+{
+    quint64 prepares = 0;
+    quint64 transactions = 0;
+};
+
+// How many statements a connection keeps prepared for preparedQuery.
+constexpr int kPreparedQueryCache = 128;
 
 class Connection
 {
@@ -333,6 +353,13 @@ public:
     void execute(const QString &sql);
     // Calls a generator procedure (SP_GEN_..._ID) and returns its ID.
     int generateId(const QString &procedure);
+
+    // A statement prepared once for the life of the connection: asking for the same text again gives
+    // the same statement, already prepared, with its parameters as its last user left them (set them
+    // all). While it is still in use (its last user holds it) a new statement of its own is given.
+    // The connection keeps the kPreparedQueryCache statements asked for last.
+    std::shared_ptr<Query> preparedQuery(const QString &sql);
+    ConnectionCounts counts() const;
 
     ConnectionPrivate *d() const { return m_d.get(); }
 

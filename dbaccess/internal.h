@@ -7,7 +7,10 @@
 
 #include <atomic>
 #include <functional>
+#include <list>
+#include <memory>
 #include <set>
+#include <unordered_map>
 #include <type_traits>
 
 namespace dbaccess {
@@ -126,6 +129,11 @@ struct ConnectionPrivate
 
     Firebird::ITransaction *begin(Isolation iso);
     void releaseQueries();
+
+    // Connection::preparedQuery: the statements asked for last at the back.
+    std::list<std::pair<QString, std::shared_ptr<Query>>> prepared;
+    std::unordered_map<QString, std::list<std::pair<QString, std::shared_ptr<Query>>>::iterator> preparedIndex;
+    ConnectionCounts counts;
     // Queries that outlive their connection must not reach back into it.
     ~ConnectionPrivate();
 };

@@ -269,6 +269,16 @@ struct QueryPrivate
         colIndex.clear();
     }
 
+    // A statement that failed for anything but another transaction's row is prepared anew when it
+    // runs again: kept prepared (Connection::preparedQuery), it would go on with the tables and
+    // triggers as they were at its prepare, and a trigger dropped since (the reason it failed) would
+    // still fire.
+    void forgetAfterFailure(const DbError &e)
+    {
+        if (cd && !rs && !isLockConflict(e.sqlState(), e.sqlCode()) && !isConnectionLost(e))
+            unprepare();
+    }
+
     void releaseAll()
     {
         closeCursor(false);
@@ -291,6 +301,8 @@ struct QueryPrivate
         if (stmt)
             return;
         const QByteArray text = (raw ? sql : parsed.sql).toUtf8();
+        if (cd)
+            ++cd->counts.prepares;
         stmt = serverCall(cd, false, [&](ThrowStatusWrapper *st) {
             return cd->att->prepare(st, tra, unsigned(text.size()), text.constData(), unsigned(cd->cfg.sqlDialect),
                                     Firebird::IStatement::PREPARE_PREFETCH_METADATA);
@@ -714,6 +726,8 @@ void ConnectionPrivate::releaseQueries()
 
 ConnectionPrivate::~ConnectionPrivate()
 {
+    preparedIndex.clear();
+    prepared.clear();
     for (QueryPrivate *q : queries)
         q->cd = nullptr;
     unwatch();
@@ -833,6 +847,7 @@ void Query::open()
         m_d->run(true);
     } catch (const DbError &e) {
         timing.failed = true;
+        m_d->forgetAfterFailure(e);
         if (m_d->cd)
             m_d->cd->rethrow(e);
         throw;
@@ -895,6 +910,7 @@ void Query::exec()
         m_d->run(false);
     } catch (const DbError &e) {
         timing.failed = true;
+        m_d->forgetAfterFailure(e);
         if (m_d->cd)
             m_d->cd->rethrow(e);
         throw;

@@ -9,10 +9,15 @@
 bool isLockTimeout(const QString &sqlState, int sqlCode, const QString &reason)
 {
     // Where the engine names the lock time-out (a read-committed wait: "lock time-out on wait
-    // transaction", SQL code -901). A repeatable-read wait that runs out is reported as the same
-    // update conflict as one lost after the other committed; ConflictRetry tells them by the time.
-    return sqlCode != -913 && dbaccess::isLockConflict(sqlState, sqlCode)
-        && reason.contains(QLatin1String("lock time-out"), Qt::CaseInsensitive);
+    // transaction", SQL code -901; a wait of a transaction that reads the latest committed rows:
+    // "read conflicts with concurrent update", the row still being changed by the other). A
+    // repeatable-read wait that runs out is reported as the same update conflict as one lost after
+    // the other committed; ConflictRetry tells them by the time.
+    if (!dbaccess::isLockConflict(sqlState, sqlCode))
+        return false;
+    if (reason.contains(QLatin1String("read conflicts"), Qt::CaseInsensitive))
+        return true;
+    return sqlCode != -913 && reason.contains(QLatin1String("lock time-out"), Qt::CaseInsensitive);
 }
 
 bool isLockTimeout(const SaveResult &r)

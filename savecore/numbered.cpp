@@ -25,6 +25,20 @@ bool retryNumberedSave(const SaveResult &r, bool renumbered, int attempt)
     return renumbered && lockLost && isRetryableConflict(r) && attempt + 1 < kMaxNumberAttempts;
 }
 
+int lockNumberingRow(dbaccess::Query &lock)
+{
+    for (int restart = 0;; ++restart) {
+        try {
+            lock.exec();
+            return lock.rowsAffected();
+        } catch (const dbaccess::DbError &e) {
+            // Read committed: the refused statement alone was undone, the transaction goes on.
+            if (restart >= kLockRestarts || !isRetryableConflict(e.sqlState(), e.sqlCode(), e.text()))
+                throw;
+        }
+    }
+}
+
 NumberedSave saveNumbered(dbaccess::Connection &con, const std::vector<SaveList> &lists,
                           const NumberingHook &takeNumbers, const NumberedSaveOptions &options)
 {
@@ -40,12 +54,17 @@ NumberedSave saveNumbered(dbaccess::Connection &con, const std::vector<SaveList>
     for (int attempt = 0;; ++attempt) {
         renumbered = false;
         retry.startTry();
-        out.result = saveLists(con, lists, hook);
+        out.result = saveLists(con, lists, hook, OpenTransaction::LeaveToOwner,
+                               dbaccess::Isolation::ReadCommittedLatest);
         out.renumbered = renumbered;
         out.attempts = attempt + 1;
         if (out.result.saved || out.result.deferred)
             return out;
-        out.waitedOut = retry.waitedOut();
+        // Reading the latest committed rows, a wait on the numbering row either goes on once its
+        // holder has committed or runs out with the holder still there, which the engine names
+        // (isLockTimeout); an update conflict comes only from a saver who committed without being
+        // waited for, however long the try took.
+        out.waitedOut = isLockTimeout(out.result);
         if (options.afterFailedTry)
             options.afterFailedTry();
         // The other saver has committed: take the number after its one.

@@ -1,9 +1,14 @@
 #pragma once
 // The numbered save: a save whose hook takes a running number (a batch's, a case's, a bale's) under a
-// lock inside the save's transaction, so that savers of one series wait for each other there. A saver
-// that lost the lock to another one (the other has committed) takes the number after the other's in a
-// new try, after a short pause that differs from saver to saver, within the bound of ConflictRetry and
-// up to kMaxNumberAttempts tries in all.
+// lock inside the save's transaction, so that savers of one series wait for each other there. The
+// transaction reads the latest committed rows (Isolation::ReadCommittedLatest): a saver that waited
+// for the lock goes on once the holder has committed and takes the number after the holder's, so
+// savers queue up on the numbering row instead of losing it. The hook does whatever does not need the
+// number before it takes the lock, and the statements are prepared once per connection
+// (Connection::preparedQuery), so the row is held only for the number, the rows and the commit. A
+// saver that still lost the lock to another one (an update conflict: the other has committed) takes
+// the number after the other's in a new try, after a short pause that differs from saver to saver,
+// within the bound of ConflictRetry and up to kMaxNumberAttempts tries in all.
 //
 //   const NumberedSave s = saveNumbered(con, {{provider, batch}},
 //       [&](dbaccess::Connection &c, bool &renumbered) {
@@ -54,6 +59,17 @@ struct NumberedSaveOptions
     enum class Pause { WithinBound, Always, None };
     Pause pause = Pause::WithinBound;
 };
+
+// How many times lockNumberingRow runs its statement again at once.
+inline constexpr int kLockRestarts = 20;
+
+// Runs the statement that locks a numbering row (an update of the row as it is) inside a numbered
+// save's transaction and returns the rows it locked. It waits for a saver holding the row and goes on
+// once that one has committed; but a saver who commits between the statement's read of the row and
+// its write (one commit lets all waiting savers go at once) makes the engine refuse the statement
+// alone with an update conflict. It is then run again at once, up to kLockRestarts times, so the saver
+// keeps its place on the row instead of starting its whole try anew; the last conflict is thrown.
+int lockNumberingRow(dbaccess::Query &lock);
 
 // The numbering lost its lock to other savers on its last try and gave up (the tries or their bound
 // ran out): the save was refused because too many save at once, not for anything in the document.

@@ -3,7 +3,8 @@
 // private Firebird server. At full speed each saves its batches back to back; at a line's pace each
 // saves one every 2 s, the stations spread evenly over those 2 s. Printed per run: numbered saves per second over the whole run, p50 and p99 of
 // one save as its workstation waits for it (a refused save pressed again counts until it is saved),
-// the refusals the users were shown and the numbers given twice.
+// the refusals the users were shown (each text once) and the numbers given twice; at a line's pace
+// also p90, p99.9 and the longest save. --only N (or --only paced) runs that figure alone.
 #include "privateserver.h"
 #include "testsupport.h"
 
@@ -32,8 +33,9 @@ struct Station
 
 struct Figures
 {
-    double savesPerSecond = 0, p50 = 0, p99 = 0;
+    double savesPerSecond = 0, p50 = 0, p99 = 0, p90 = 0, p999 = 0, longest = 0;
     int saves = 0, refusals = 0, duplicates = 0, failed = 0;
+    QStringList told; // the refusals' texts, each once
 };
 
 double percentile(std::vector<double> v, double p)
@@ -119,12 +121,18 @@ Figures run(int stations, int perStation, int paceMs)
         s.err += s.process->readAllStandardError();
         f.saves += s.saved;
         f.refusals += int(s.err.count("message: "));
+        for (const QByteArray &line : s.err.split('\n'))
+            if (line.startsWith("message: ") && !f.told.contains(QString::fromUtf8(line)) && f.told.size() < 5)
+                f.told << QString::fromUtf8(line);
         if (s.process->exitCode() != 0)
             ++f.failed;
     }
     f.savesPerSecond = f.saves / seconds;
     f.p50 = percentile(latencies, 0.50);
     f.p99 = percentile(latencies, 0.99);
+    f.p90 = percentile(latencies, 0.90);
+    f.p999 = percentile(latencies, 0.999);
+    f.longest = percentile(latencies, 1.0);
     f.duplicates = db.scalar(QString("select count(*) - count(distinct BROJ_BATCHA) from MG_ZG "
                                      "where IDBLENDA = %1 and SIFRA_DOKUMENTA = 6001 and OPIS starting 'ws'")
                                  .arg(idBlenda))
@@ -143,15 +151,23 @@ int main(int argc, char **argv)
         std::printf("SKIP no private server: %s\n", e.what());
         return 0;
     }
-    const bool small = app.arguments().contains(QStringLiteral("--small"));
+    const QStringList args = app.arguments();
+    const bool small = args.contains(QStringLiteral("--small"));
+    // --only N: that many workstations at full speed alone; --only paced: the line's pace alone.
+    const int only = args.indexOf(QStringLiteral("--only"));
+    const QString which = only > 0 && only + 1 < args.size() ? args[only + 1] : QString();
     int rc = 0;
     // About 800 saves per run at full speed; at a line's pace 10 documents each.
     for (int n : {8, 25, 50, 100}) {
+        if (!which.isEmpty() && which != QString::number(n))
+            continue;
         const int per = std::max(4, (small ? 200 : 800) / n);
         const Figures f = run(n, per, 0);
         std::printf("full speed, %d workstations: %d saves, %.0f saves/s, p50 %.1f ms, p99 %.1f ms, "
                     "%d refusals, %d duplicates, %d stations failed\n",
                     n, f.saves, f.savesPerSecond, f.p50, f.p99, f.refusals, f.duplicates, f.failed);
+        for (const QString &t : f.told)
+            std::printf("  %s\n", qPrintable(t));
         std::printf("RATE numbering_%d_saves_per_s %.1f\n", n, f.savesPerSecond);
         std::printf("RATE numbering_%d_p50 %.1f ms\n", n, f.p50);
         std::printf("RATE numbering_%d_p99 %.1f ms\n", n, f.p99);
@@ -161,12 +177,15 @@ int main(int argc, char **argv)
         if (f.duplicates != 0)
             rc = 1;
     }
-    {
+    if (which.isEmpty() || which == QLatin1String("paced")) {
         const Figures f = run(100, small ? 3 : 10, 2000);
         std::printf("line pace (one document each per 2 s), 100 workstations: %d saves, p50 %.1f ms, "
                     "p99 %.1f ms, %d refusals, %d duplicates, %d stations failed\n",
                     f.saves, f.p50, f.p99, f.refusals, f.duplicates, f.failed);
+        for (const QString &t : f.told)
+            std::printf("  %s\n", qPrintable(t));
         std::printf("RATE numbering_paced_100_p99 %.1f ms\n", f.p99);
+        std::printf("  p90 %.1f ms, p99.9 %.1f ms, longest %.1f ms\n", f.p90, f.p999, f.longest);
         if (f.duplicates != 0)
             rc = 1;
     }

@@ -200,6 +200,11 @@ namespace {
 const char *const kNextBatchNumberSql = "select max(BROJ_BATCHA) + 1 as BROJ_BATCHA from MG_ZG "
                                         "where SIFRA_DOKUMENTA = :doc and IDBLENDA = :blend";
 const char *const kLockDesignationSql = "update OD_OZNAKA_BLENDA set OZNAKA_BLENDA = OZNAKA_BLENDA where ID = :id";
+// The lock and the number in one statement: the number is read once the row is locked (after a wait
+// for the saver before), so the row is held for one round trip less.
+const char *const kLockAndNumberSql
+    = "update OD_OZNAKA_BLENDA set OZNAKA_BLENDA = OZNAKA_BLENDA where ID = :id "
+      "returning (select max(BROJ_BATCHA) + 1 from MG_ZG where SIFRA_DOKUMENTA = :doc and IDBLENDA = :id)";
 
 int readNextBatchNumber(dbaccess::Query &q, const Value &idBlenda)
 {
@@ -211,12 +216,47 @@ int readNextBatchNumber(dbaccess::Query &q, const Value &idBlenda)
     return v.isNull() || v.toInt() <= 0 ? 1 : v.toInt();
 }
 
+int readNextBatchNumber(dbaccess::Connection &con, const Value &idBlenda)
+{
+    return readNextBatchNumber(*con.preparedQuery(kNextBatchNumberSql), idBlenda);
+}
+
+// A change whose number is new to its designation (a new batch, or one whose number or designation
+// changed) and has both. An edit that keeps both (a status, a tick, the quality index) leaves a batch
+// alone that shares its number with an older one of a database numbered by hand.
+bool numberIsNew(const dataset::Change &c)
+{
+    if (c.kind != dataset::UpdateKind::Insert && c.kind != dataset::UpdateKind::Modify)
+        return false;
+    if (c.kind == dataset::UpdateKind::Modify && !c.isChanged("BROJ_BATCHA") && !c.isChanged("IDBLENDA"))
+        return false;
+    return !c.newValue("BROJ_BATCHA").isNull() && !c.newValue("IDBLENDA").isNull();
+}
+
+// Refuses the change's number when another batch of its designation has it (a DbError with
+// numberExistsText).
+void checkTakenNumber(dbaccess::Connection &con, const dataset::Change &c)
+{
+    const Value number = c.newValue("BROJ_BATCHA");
+    const std::shared_ptr<dbaccess::Query> q = con.preparedQuery(
+        "select count(*) from MG_ZG where SIFRA_DOKUMENTA = :doc and IDBLENDA = :blend "
+        "and BROJ_BATCHA = :broj and ID <> :id");
+    q->setParam("doc", SifraDokumentaBatcha);
+    q->setParam("blend", c.newValue("IDBLENDA"));
+    q->setParam("broj", number);
+    q->setParam("id", c.newValue("ID"));
+    q->open();
+    const bool taken = q->next() && q->value(0).toInt() > 0;
+    q->close();
+    if (taken)
+        throw dbaccess::DbError(numberExistsText(number.toInt()));
+}
+
 } // namespace
 
 int nextBatchNumber(dbaccess::Connection &con, const Value &idBlenda)
 {
-    dbaccess::Query q(con, kNextBatchNumberSql);
-    return readNextBatchNumber(q, idBlenda);
+    return readNextBatchNumber(con, idBlenda);
 }
 
 int numberBatch(dbaccess::Connection &con, DataSet &batch)
@@ -241,10 +281,9 @@ bool lockDesignation(dbaccess::Connection &con, const Value &idBlenda)
 {
     if (idBlenda.isNull())
         return false;
-    dbaccess::Query lock(con, kLockDesignationSql);
-    lock.setParam("id", idBlenda);
-    lock.exec();
-    return lock.rowsAffected() > 0;
+    const std::shared_ptr<dbaccess::Query> lock = con.preparedQuery(kLockDesignationSql);
+    lock->setParam("id", idBlenda);
+    return lockNumberingRow(*lock) > 0;
 }
 
 QString missingDesignationText(const Value &idBlenda)
@@ -259,19 +298,15 @@ int takeBatchNumber(dbaccess::Connection &con, DataSet &batch)
     const Value oznaka = batch.field("IDBLENDA").value();
     if (oznaka.isNull())
         throw dbaccess::DbError(missingDesignationText(oznaka));
-    // Both statements are prepared before the lock, so that the designation's row is held only
-    // while they run, the row is written and the save commits.
-    dbaccess::Query lock(con, kLockDesignationSql);
-    lock.setParam("id", oznaka);
-    lock.prepare();
-    dbaccess::Query next(con, kNextBatchNumberSql);
-    next.prepare();
-    // The first statement of the save that writes: savers of one designation queue up here.
-    // Without the designation's row nothing would be locked and two savers could take one number.
-    lock.exec();
-    if (lock.rowsAffected() <= 0)
+    // Savers of one designation queue up here. Without the designation's row nothing would be
+    // locked and two savers could take one number.
+    const std::shared_ptr<dbaccess::Query> lock = con.preparedQuery(kLockAndNumberSql);
+    lock->setParam("id", oznaka);
+    lock->setParam("doc", SifraDokumentaBatcha);
+    if (lockNumberingRow(*lock) <= 0)
         throw dbaccess::DbError(missingDesignationText(oznaka));
-    const int n = readNextBatchNumber(next, oznaka);
+    const Value next = lock->next() ? lock->value(0) : Value();
+    const int n = next.isNull() || next.toInt() <= 0 ? 1 : next.toInt();
     if (batch.field("BROJ_BATCHA").asInt() != n) {
         batch.edit();
         batch.field("BROJ_BATCHA").setValue(n);
@@ -297,33 +332,15 @@ void refuseTakenNumbers(dbaccess::Connection &con, DataSet &list)
     if (!list.isActive())
         return;
     for (const dataset::Change &c : list.changes()) {
-        if (c.kind != dataset::UpdateKind::Insert && c.kind != dataset::UpdateKind::Modify)
+        if (!numberIsNew(c))
             continue;
-        // Only a number that is new to its designation is checked: an edit that keeps both (a
-        // status, a tick, the quality index) leaves a batch alone that shares its number with an
-        // older one of a database numbered by hand.
-        if (c.kind == dataset::UpdateKind::Modify && !c.isChanged("BROJ_BATCHA") && !c.isChanged("IDBLENDA"))
-            continue;
-        const Value number = c.newValue("BROJ_BATCHA");
+        // The designation's row first, so that two savers of one designation cannot both pass. A
+        // new batch of a designation whose row is missing cannot be kept apart from another saver's;
+        // an edit of an older batch is checked as it is.
         const Value oznaka = c.newValue("IDBLENDA");
-        if (number.isNull() || oznaka.isNull())
-            continue;
-        // A new batch of a designation whose row is missing cannot be kept apart from another
-        // saver's; an edit of an older batch is checked as it is.
         if (!lockDesignation(con, oznaka) && c.kind == dataset::UpdateKind::Insert)
             throw dbaccess::DbError(missingDesignationText(oznaka));
-        dbaccess::Query q(con,
-            "select count(*) from MG_ZG where SIFRA_DOKUMENTA = :doc and IDBLENDA = :blend "
-            "and BROJ_BATCHA = :broj and ID <> :id");
-        q.setParam("doc", SifraDokumentaBatcha);
-        q.setParam("blend", oznaka);
-        q.setParam("broj", number);
-        q.setParam("id", c.newValue("ID"));
-        q.open();
-        const bool taken = q.next() && q.value(0).toInt() > 0;
-        q.close();
-        if (taken)
-            throw dbaccess::DbError(numberExistsText(number.toInt()));
+        checkTakenNumber(con, c);
     }
 }
 

@@ -53,20 +53,21 @@ void readAll(DataSet &list)
 // Older cases have DELETED null: they are live and keep their numbers.
 int nextCaseBarkod(dbaccess::Connection &con, const Value &crop)
 {
-    dbaccess::Query q(con, "select max(BARKOD) as BrojKutije from OD_OBRADA_GP "
-                           "where coalesce(DELETED, 0) = 0 and CROP = :crop");
-    q.setParam("crop", crop);
-    const Value v = firstValue(q);
+    const std::shared_ptr<dbaccess::Query> q = con.preparedQuery(
+        "select max(BARKOD) as BrojKutije from OD_OBRADA_GP where coalesce(DELETED, 0) = 0 and CROP = :crop");
+    q->setParam("crop", crop);
+    const Value v = firstValue(*q);
     return v.isNull() ? 1 : v.toInt() + 1;
 }
 
 int nextCaseNo(dbaccess::Connection &con, const Value &grade, const Value &crop)
 {
-    dbaccess::Query q(con, "select max(CASE_NO) as BrojKutijeGrade from OD_OBRADA_GP "
-                           "where GRADE = :grade and coalesce(DELETED, 0) = 0 and CROP = :crop");
-    q.setParam("grade", grade);
-    q.setParam("crop", crop);
-    const Value v = firstValue(q);
+    const std::shared_ptr<dbaccess::Query> q = con.preparedQuery(
+        "select max(CASE_NO) as BrojKutijeGrade from OD_OBRADA_GP "
+        "where GRADE = :grade and coalesce(DELETED, 0) = 0 and CROP = :crop");
+    q->setParam("grade", grade);
+    q->setParam("crop", crop);
+    const Value v = firstValue(*q);
     return v.isNull() ? 1 : v.toInt() + 1;
 }
 
@@ -250,23 +251,23 @@ void defineItemRow(DataSet &item, dbaccess::Connection *con)
 
 PackedBatch findPackedBatch(dbaccess::Connection &con, int status)
 {
-    dbaccess::Query q(con,
+    const std::shared_ptr<dbaccess::Query> q = con.preparedQuery(
         "select z.ID as IDZG, z.IDBLEND, z.BROJ_BATCHA, z.ID from MG_ZG z "
         "inner join OD_BLEND b on b.ID = z.IDBLEND "
         "inner join OD_OZNAKA_BLENDA o on o.ID = b.IDBLENDA "
         "where z.STATUS = :status_batcha and z.SIFRA_MAGACINA = :mg and z.SIFRA_DOKUMENTA = :doc");
-    q.setParam("status_batcha", status);
-    q.setParam("mg", SifraMagacinaObrade);
-    q.setParam("doc", SifraDokumentaBatcha);
-    q.open();
+    q->setParam("status_batcha", status);
+    q->setParam("mg", SifraMagacinaObrade);
+    q->setParam("doc", SifraDokumentaBatcha);
+    q->open();
     PackedBatch b;
-    if (q.next()) {
+    if (q->next()) {
         b.found = true;
-        b.idzg = q.value("IDZG");
-        b.idBlend = q.value("IDBLEND");
-        b.brojBatcha = q.value("BROJ_BATCHA");
+        b.idzg = q->value("IDZG");
+        b.idBlend = q->value("IDBLEND");
+        b.brojBatcha = q->value("BROJ_BATCHA");
     }
-    q.close();
+    q->close();
     return b;
 }
 
@@ -371,18 +372,32 @@ void CaseRules::applyPackedBatch(DataSet &c)
 void CaseRules::retakeNumbers(dbaccess::Connection &con, DataSet &c)
 {
     const Value crop = c.field("CROP").value();
-    // The first statement of the save: savers of one crop queue up on its label set-up rows.
-    dbaccess::Query lock(con, "update OD_ETIKETE_GP set BERBA = BERBA where BERBA = :crop or AKTIVAN = 1");
-    lock.setParam("crop", crop);
-    lock.exec();
+    // The first statement of the save that writes: savers of one crop queue up on its label set-up
+    // rows, and the numbers read after it follow the last saver's.
+    const std::shared_ptr<dbaccess::Query> lock
+        = con.preparedQuery("update OD_ETIKETE_GP set BERBA = BERBA where BERBA = :crop or AKTIVAN = 1");
+    lock->setParam("crop", crop);
+    lockNumberingRow(*lock);
+    // Both numbers in one statement, as nextCaseBarkod and nextCaseNo read them.
+    const std::shared_ptr<dbaccess::Query> numbers = con.preparedQuery(
+        "select (select max(BARKOD) from OD_OBRADA_GP where coalesce(DELETED, 0) = 0 and CROP = :crop), "
+        "(select max(CASE_NO) from OD_OBRADA_GP where GRADE = :grade and coalesce(DELETED, 0) = 0 "
+        "and CROP = :crop) from RDB$DATABASE");
+    numbers->setParam("crop", crop);
+    numbers->setParam("grade", c.field("GRADE").value());
+    numbers->open();
+    const bool read = numbers->next();
+    const Value barkod = read ? numbers->value(0) : Value();
+    const Value caseNo = read ? numbers->value(1) : Value();
+    numbers->close();
     c.edit();
     if (m_autoBarkod > 0 && c.field("BARKOD").asInt() == m_autoBarkod) {
-        m_autoBarkod = nextCaseBarkod(con, crop);
+        m_autoBarkod = barkod.isNull() ? 1 : barkod.toInt() + 1;
         set(c, "BARKOD", m_autoBarkod);
         set(c, "INT_BARKOD", internalBarcode(crop, m_autoBarkod));
     }
     if (m_autoCaseNo > 0 && c.field("CASE_NO").asInt() == m_autoCaseNo) {
-        m_autoCaseNo = nextCaseNo(con, c.field("GRADE").value(), crop);
+        m_autoCaseNo = caseNo.isNull() ? 1 : caseNo.toInt() + 1;
         set(c, "CASE_NO", m_autoCaseNo);
     }
     c.post();
@@ -495,20 +510,16 @@ bool CaseReceipt::saveHeader()
 void CaseReceipt::takeDayReceipt(dbaccess::Connection &con, const QDate &day, const QDateTime &now,
                                  int sifraRadnika)
 {
-    // Everyone who makes a day's receipt queues up on the warehouse's row first; under repeatable
-    // read a header committed meanwhile by another station makes this update conflict, and the save
-    // is tried again in a new transaction that sees that header.
-    dbaccess::Query lock(con, "update TBLMAGACIN set MAGACIN = MAGACIN where SIFRA_MAGACINA = :mg");
-    lock.setParam("mg", SifraMagacinaGotovihProizvoda);
-    lock.exec();
-    if (lock.rowsAffected() == 0)
+    // Everyone who makes a day's receipt queues up on the warehouse's row first; the save reads the
+    // latest committed rows, so a header committed meanwhile by the station before it in the queue
+    // is found and opened. (Under repeatable read that header would make the update conflict, and
+    // the save would be tried again in a new transaction that sees it.)
+    const std::shared_ptr<dbaccess::Query> lock
+        = con.preparedQuery("update TBLMAGACIN set MAGACIN = MAGACIN where SIFRA_MAGACINA = :mg");
+    lock->setParam("mg", SifraMagacinaGotovihProizvoda);
+    if (lockNumberingRow(*lock) == 0)
         throw std::runtime_error(kNoReceiptWarehouse.toStdString());
-    dbaccess::Query q(con, "select count(*) as BROJ, ID from MG_ZG where SIFRA_MAGACINA = :mg "
-                           "and SIFRA_DOKUMENTA = :doc and DATUMDPO = :datum group by ID order by ID");
-    q.setParam("mg", SifraMagacinaGotovihProizvoda);
-    q.setParam("doc", SifraDokumentaPrijemniceGP);
-    q.setParam("datum", day);
-    const Value found = firstValue(q, 1);
+    const Value found = dayReceipt(con, day);
     if (!found.isNull()) {
         if (!isOpen() || m_header.field("ID").value() != found)
             reopen(m_header, "id", found);
@@ -536,6 +547,17 @@ void CaseReceipt::takeDayReceipt(dbaccess::Connection &con, const QDate &day, co
     reopen(m_lines, "IDZ", m_header.field("ID").value());
 }
 
+Value CaseReceipt::dayReceipt(dbaccess::Connection &con, const QDate &day)
+{
+    const std::shared_ptr<dbaccess::Query> q = con.preparedQuery(
+        "select count(*) as BROJ, ID from MG_ZG where SIFRA_MAGACINA = :mg "
+        "and SIFRA_DOKUMENTA = :doc and DATUMDPO = :datum group by ID order by ID");
+    q->setParam("mg", SifraMagacinaGotovihProizvoda);
+    q->setParam("doc", SifraDokumentaPrijemniceGP);
+    q->setParam("datum", day);
+    return firstValue(*q, 1);
+}
+
 void CaseReceipt::dropUnsaved()
 {
     for (DataSet *ds : {&m_header, &m_item, &m_lines}) {
@@ -552,12 +574,7 @@ RuleResult CaseReceipt::open(const QDate &day, const QDateTime &now, int sifraRa
     RuleResult out;
     try {
         // A header of the day already there needs no lock.
-        dbaccess::Query q(m_con, "select count(*) as BROJ, ID from MG_ZG where SIFRA_MAGACINA = :mg "
-                                 "and SIFRA_DOKUMENTA = :doc and DATUMDPO = :datum group by ID order by ID");
-        q.setParam("mg", SifraMagacinaGotovihProizvoda);
-        q.setParam("doc", SifraDokumentaPrijemniceGP);
-        q.setParam("datum", day);
-        const Value found = firstValue(q, 1);
+        const Value found = dayReceipt(m_con, day);
         if (!found.isNull()) {
             reopen(m_header, "id", found);
             reopen(m_lines, "IDZ", found);
@@ -619,6 +636,15 @@ int unbookDeletedCase(dbaccess::Connection &con, const Value &caseId, const QStr
     return lines;
 }
 
+Value CaseReceipt::takeId(dbaccess::Connection &con, const QString &procedure, Value &spare)
+{
+    if (spare.isNull())
+        return con.generateId(procedure);
+    const Value id = spare;
+    spare = Value();
+    return id;
+}
+
 QString CaseReceipt::prepareBooking(dbaccess::Connection &con, DataSet &c, const QDateTime &now,
                                     int sifraRadnika)
 {
@@ -632,32 +658,39 @@ QString CaseReceipt::prepareBooking(dbaccess::Connection &con, DataSet &c, const
         reopen(m_lines, "IDZ", m_header.field("ID").value());
     }
 
-    dbaccess::Query received(con,
-        "select z.BROJ, z.DATUMDPO, z.SIFRA_MAGACINA, z.OPIS, m.MAGACIN from MG_STAV s "
+    // In one statement: a live receipt line that names the barcode (the case is received already)
+    // and the case's live item row. The lines and item rows of a deleted case with this barcode are
+    // marked off; they do not count.
+    const std::shared_ptr<dbaccess::Query> received = con.preparedQuery(
+        "select first 1 r.LINE_ID, r.BROJ, r.DATUMDPO, r.MAGACIN, "
+        "(select first 1 b.ID from TBALA_MG b where b.BARKOD = :barkod and coalesce(b.OBRISANO, 0) = 0 "
+        "order by b.ID) as ITEM_ID "
+        "from RDB$DATABASE left join (select s.ID as LINE_ID, z.BROJ, z.DATUMDPO, m.MAGACIN from MG_STAV s "
         "inner join MG_ZG z on z.ID = s.IDZG "
         "left join TBLMAGACIN m on m.SIFRA_MAGACINA = z.SIFRA_MAGACINA "
-        "where z.SIFRA_DOKUMENTA = :doc and s.BARKOD = :barkod and coalesce(s.DELETED, 0) <> 1");
-    received.setParam("doc", SifraDokumentaPrijemniceGP);
-    received.setParam("barkod", intBarkod);
-    received.open();
-    if (received.next()) {
-        const QString text = alreadyReceivedText(received.value("MAGACIN").toString(),
-            received.value("DATUMDPO").toDate(),
-            received.value("BROJ").isNull() ? QString() : received.value("BROJ").toString());
-        received.close();
+        "where z.SIFRA_DOKUMENTA = :doc and s.BARKOD = :barkod and coalesce(s.DELETED, 0) <> 1) r on 1 = 1");
+    received->setParam("doc", SifraDokumentaPrijemniceGP);
+    received->setParam("barkod", intBarkod);
+    received->open();
+    if (!received->next()) {
+        received->close();
+        throw std::runtime_error("no answer to the booking's check");
+    }
+    if (!received->value("LINE_ID").isNull()) {
+        const QString text = alreadyReceivedText(received->value("MAGACIN").toString(),
+            received->value("DATUMDPO").toDate(),
+            received->value("BROJ").isNull() ? QString() : received->value("BROJ").toString());
+        received->close();
         return text;
     }
-    received.close();
-
-    // The lines and item rows of a deleted case with this barcode are marked off; they do not count.
-    dbaccess::Query exists(con, "select ID from TBALA_MG where BARKOD = :barkod "
-                                "and coalesce(OBRISANO, 0) = 0 order by ID");
-    exists.setParam("barkod", intBarkod);
-    Value itemId = firstValue(exists);
+    Value itemId = received->value("ITEM_ID");
+    received->close();
     if (itemId.isNull()) {
-        reopen(m_item, "id", -1);
+        // The item buffer: rows saved by earlier bookings stay in it and are not written again.
+        if (!m_item.isActive() || m_item.hasChanges())
+            reopen(m_item, "id", -1);
         m_item.append();
-        set(m_item, "ID", con.generateId("SP_GEN_TBALA_MG_ID"));
+        set(m_item, "ID", takeId(con, "SP_GEN_TBALA_MG_ID", m_spareItemId));
         set(m_item, "DATUM_PRIJEMA", now);
         set(m_item, "OBRISANO", 0);
         set(m_item, "BRBARKODA", c.field("BARKOD").value());
@@ -670,7 +703,7 @@ QString CaseReceipt::prepareBooking(dbaccess::Connection &con, DataSet &c, const
     }
 
     m_lines.append();
-    set(m_lines, "ID", con.generateId("SP_GEN_MG_STAV_ID"));
+    set(m_lines, "ID", takeId(con, "SP_GEN_MG_STAV_ID", m_spareLineId));
     set(m_lines, "IDZG", listValue(m_header, "ID"));
     set(m_lines, "MAGACIN_STAV", SifraMagacinaGotovihProizvoda);
     set(m_lines, "SIFRA_MG", listValue(m_header, "SIFRA_MAGACINA"));
@@ -702,6 +735,12 @@ RuleResult CaseReceipt::saveAndBook(CaseRules &rules, dataset::Provider &casePro
     const NumberedSave s = saveNumbered(m_con,
         {{caseProvider, c}, {m_headerProvider, m_header}, {m_itemProvider, m_item}, {m_linesProvider, m_lines}},
         [&](dbaccess::Connection &con, bool &locked) {
+            // The IDs a booking may need are taken before the crop's lock; one left unused serves
+            // the next booking.
+            if (m_spareItemId.isNull())
+                m_spareItemId = con.generateId("SP_GEN_TBALA_MG_ID");
+            if (m_spareLineId.isNull())
+                m_spareLineId = con.generateId("SP_GEN_MG_STAV_ID");
             rules.stampCase(con, c, rights, sifraRadnika, locked);
             locked = locked || !isOpen(); // the day's receipt is taken under its lock
             notice = prepareBooking(con, c, now, sifraRadnika);

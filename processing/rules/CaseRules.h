@@ -169,12 +169,16 @@ private:
     // Inside a transaction: takes the day's receipt lock, then the day's header, appending one to the
     // header list when there is none; the header and its lines are shown.
     void takeDayReceipt(dbaccess::Connection &con, const QDate &day, const QDateTime &now, int sifraRadnika);
+    // The ID of the day's receipt header, null when there is none.
+    dbaccess::Value dayReceipt(dbaccess::Connection &con, const QDate &day);
     // Inside the booking's transaction: the item row and the receipt line the case still lacks are
     // appended to their lists; what the user is to be told afterwards comes back.
     QString prepareBooking(dbaccess::Connection &con, dataset::DataSet &c, const QDateTime &now,
                            int sifraRadnika);
     // Drops what a failed save appended to the header, item and line lists.
     void dropUnsaved();
+    // A generator's ID: the spare one taken before (which is then used up), else a new one.
+    dbaccess::Value takeId(dbaccess::Connection &con, const QString &procedure, dbaccess::Value &spare);
 
     dbaccess::Connection &m_con;
     dataset::DataSet &m_header;
@@ -185,6 +189,7 @@ private:
     dataset::Provider &m_itemProvider;
     Tell m_tell;
     bool m_taking = false; // a header appended inside a save is written by that save
+    dbaccess::Value m_spareItemId, m_spareLineId; // taken ahead of a booking, not yet used
 };
 
 // Called inside the booking's transaction once its rows are in their lists, before any is written

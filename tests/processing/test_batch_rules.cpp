@@ -290,7 +290,7 @@ void TestBatchRules::numberRetakenAtSave()
         m_db->exec(sql);
     QList<int> taken;
     setBatchNumberTakenHook([&](int n) {
-        QVERIFY(m_con->inTransaction()); // under the lock, before the row is written
+        QVERIFY(m_con->inTransaction()); // under the lock, before the commit
         taken << n;
     });
     dataset::Provider dsp("MG_ZG");
@@ -331,6 +331,11 @@ void TestBatchRules::retryRule_data()
         << int(Stage::Apply) << -913 << "" << conflict << true << 0 << false;
     QTest::newRow("another error at the lock")
         << int(Stage::Hook) << -902 << "08001" << "connection lost" << true << 0 << false;
+    // The wait on the lock ran out with the other saver still holding the row.
+    QTest::newRow("the lock's wait ran out")
+        << int(Stage::Hook) << -913 << "40001"
+        << "deadlock\n-read conflicts with concurrent update\n-concurrent transaction number is 812" << true << 0
+        << false;
 }
 
 void TestBatchRules::retryRule()

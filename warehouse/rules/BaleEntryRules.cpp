@@ -20,7 +20,23 @@ void set(DataSet &ds, const char *field, const Value &v)
 Value firstValue(dbaccess::Query &q)
 {
     q.open();
-    return q.next() ? q.value(0) : Value();
+    const Value v = q.next() ? q.value(0) : Value();
+    q.close();
+    return v;
+}
+
+std::shared_ptr<dbaccess::Query> numberQuery(dbaccess::Connection &con, const Value &podsortaId)
+{
+    auto q = con.preparedQuery("select max(BRBARKODA) as MAX_BR from TBALA_MG where PODSORTAID = :podsorta");
+    q->setParam("podsorta", podsortaId);
+    return q;
+}
+
+std::shared_ptr<dbaccess::Query> markQuery(dbaccess::Connection &con, const Value &podsortaId)
+{
+    auto q = con.preparedQuery("select OZNAKA from TSISTEMPODSORTA where PODSORTAID = :podsorta");
+    q->setParam("podsorta", podsortaId);
+    return q;
 }
 
 } // namespace
@@ -92,17 +108,13 @@ BaleWeight baleWeight(const BaleWeightInput &in)
 
 qint64 nextBaleNumber(dbaccess::Connection &con, const Value &podsortaId)
 {
-    dbaccess::Query q(con, "select max(BRBARKODA) as MAX_BR from TBALA_MG where PODSORTAID = :podsorta");
-    q.setParam("podsorta", podsortaId);
-    const Value v = firstValue(q);
+    const Value v = firstValue(*numberQuery(con, podsortaId));
     return v.isNull() ? 1 : v.toInt64() + 1;
 }
 
 QString subGradeMark(dbaccess::Connection &con, const Value &podsortaId)
 {
-    dbaccess::Query q(con, "select OZNAKA from TSISTEMPODSORTA where PODSORTAID = :podsorta");
-    q.setParam("podsorta", podsortaId);
-    const Value v = firstValue(q);
+    const Value v = firstValue(*markQuery(con, podsortaId));
     return v.isNull() ? QString() : v.toString();
 }
 
@@ -285,20 +297,21 @@ void BaleEntry::fillNewBale(DataSet &bale, const QDate &today, const Value &sort
 void BaleEntry::retakeNumber(dbaccess::Connection &con, DataSet &bale)
 {
     const Value podsorta = bale.field("PODSORTAID").value();
-    // The sub-grade's mark is read and the number's statement prepared before the lock, so that the
-    // row is held only while the number is read, the bale written and the save committed.
-    dbaccess::Query mark(con, "select OZNAKA from TSISTEMPODSORTA where PODSORTAID = :podsorta");
-    mark.setParam("podsorta", podsorta);
-    const Value oznaka = firstValue(mark);
-    dbaccess::Query lock(con, "update TSISTEMPODSORTA set PICKING = PICKING where PODSORTAID = :podsorta");
-    lock.setParam("podsorta", podsorta);
-    lock.prepare();
-    dbaccess::Query next(con, "select max(BRBARKODA) as MAX_BR from TBALA_MG where PODSORTAID = :podsorta");
-    next.setParam("podsorta", podsorta);
-    next.prepare();
-    // The first statement of the save that writes: savers of one sub-grade queue up on its row.
-    lock.exec();
-    const Value max = firstValue(next);
+    // The sub-grade's mark is read before the lock, so that the row is held only while the number
+    // is read, the bale written and the save committed; every statement is prepared once.
+    const Value oznaka = firstValue(*markQuery(con, podsorta));
+    // The lock and the number in one statement, the number read once the row is locked.
+    const std::shared_ptr<dbaccess::Query> lock = con.preparedQuery(
+        "update TSISTEMPODSORTA set PICKING = PICKING where PODSORTAID = :podsorta "
+        "returning (select max(BRBARKODA) from TBALA_MG where PODSORTAID = :podsorta)");
+    lock->setParam("podsorta", podsorta);
+    // The first statement of the save that writes: savers of one sub-grade queue up on its row, and
+    // the number read after it follows the last saver's.
+    Value max;
+    if (lockNumberingRow(*lock) > 0 && lock->next())
+        max = lock->value(0);
+    else // no such sub-grade row: nothing to lock, the number as it stands
+        max = firstValue(*numberQuery(con, podsorta));
     m_autoNumber = max.isNull() ? 1 : max.toInt64() + 1;
     m_autoBarkod = baleBarcode(baleToday().year(), oznaka.isNull() ? QString() : oznaka.toString(),
                                m_autoNumber);
