@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <map>
+#include <utility>
 
 using dataset::DataSet;
 using dbaccess::Query;
@@ -378,10 +379,23 @@ Value IntakeRules::countBale(Query &q)
 {
     // Another scale counting a bale of the same grower updates the same counter row: once it has
     // committed, the count is run again (within the bound of a lock wait).
+    // The next item's ID is taken in the same transaction: the engine writes both at one commit
+    // (a generator's page is written when the transaction that used it ends, read-only or not).
     ConflictRetry retry(m_con);
     for (;;) {
         try {
-            return firstValue(q); // the cursor's close commits the count
+            std::optional<dbaccess::Transaction> t;
+            if (!m_con.inTransaction())
+                t.emplace(m_con);
+            const Value v = firstValue(q);
+            if (t && !m_reservedItemId) {
+                const Value id = firstValue(m_q->itemId);
+                if (!id.isNull())
+                    m_reservedItemId = id.toInt();
+            }
+            if (t)
+                t->commit();
+            return v;
         } catch (const dbaccess::DbError &e) {
             if (isRetryableConflict(e.sqlState(), e.sqlCode(), e.text()) && retry.again())
                 continue;
@@ -434,6 +448,8 @@ PendingVacuum IntakeRules::pendingVacuum(const ScannedBale &bale)
 
 int IntakeRules::nextItemId()
 {
+    if (const std::optional<int> id = std::exchange(m_reservedItemId, std::nullopt))
+        return *id;
     Reads reads(m_con);
     const Value id = firstValue(m_q->itemId);
     reads.done();

@@ -169,8 +169,9 @@ public:
     // The same for several lists, read in one read-only transaction.
     void refresh(const std::vector<dataset::DataSet *> &lists);
 
-    // The next item's ID from SP_GEN_MG_STAV_ID, taken in a read-only transaction (a generator
-    // stands outside transactions).
+    // The next item's ID from SP_GEN_MG_STAV_ID: the one the grower's count took with it when there
+    // is one not used yet, else one taken now in a read-only transaction (a generator stands outside
+    // transactions).
     int nextItemId();
     // Writes a new item (a change of the items list) inside the save's transaction: the insert of its
     // non-null columns, prepared once per screen.
@@ -186,6 +187,7 @@ private:
     dbaccess::Connection &m_con;
     dataset::DataSet *m_origins;
     std::unique_ptr<Statements> m_q;
+    std::optional<int> m_reservedItemId; // taken with the grower's count, for the next item
 };
 
 // Why a scan stopped at the grower's counter that another workstation kept changing.

@@ -1175,11 +1175,11 @@ void TestIntake::roundTripsOfOneScan_data()
     QTest::addColumn<int>("transactions");
     QTest::addColumn<int>("writeTransactions");
     // Taken: the checks (bale, grade and origin, in production, per grower, per group, the pending
-    // vacuuming weight) read in one read-only transaction; the grower's counter; the item's ID; the
-    // item; the statistics, growers and groups in one read-only transaction; the batch's new quality
-    // index.
+    // vacuuming weight) read in one read-only transaction; the grower's counter with the item's ID;
+    // the item; the statistics, growers and groups in one read-only transaction; the batch's new
+    // quality index.
     QTest::newRow("a bale of the recipe's group, taken")
-        << QStringList{"T90021"} << "T90023" << "" << 13 << 6 << 3;
+        << QStringList{"T90021"} << "T90023" << "" << 13 << 5 << 3;
     // Refused at the third check: three reads in one read-only transaction, nothing written.
     QTest::newRow("a bale already in production")
         << QStringList{"T90021", "T90023"} << "T90021" << "Bala sa barkodom: T90021 je usla u proizvodnju!!" << 3
