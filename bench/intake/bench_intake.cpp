@@ -4,10 +4,10 @@
 // quantity control, the item saved, the statistics, growers and groups read again, and what the scan
 // left to the event loop (footers, the batch's quality index). The baseline is what a careful
 // programmer would send for the same result, bare through dbaccess on the same connection: the same
-// statements prepared once, the reads in read-only transactions, the writes (the grower's counter,
-// the item, the batch's quality index) in one read-write transaction each; it alternates with the
-// screen's scans so that both meet a batch of the same size. The screen's statements, prepares and
-// transactions per scan are counted too.
+// statements prepared once, the reads in read-only transactions, the writes (the grower's counter
+// with the item's ID, the item, the batch's quality index) in one read-write transaction each; it
+// alternates with the screen's scans so that both meet a batch of the same size. The screen's
+// statements, prepares and transactions per scan are counted too.
 #include "OD_DM.h"
 #include "OD_ObradaDuvanaVaga1.h"
 #include "OD_glavna.h"
@@ -136,8 +136,8 @@ static void fill(testsupport::TestDb &db)
     db.exec("set generator GEN_MG_ZG_ID to 100000");
     // Index statistics as a database in use has them (a fresh index of an empty table has none).
     for (const char *ix : {"IX_TBALA_MG_BARKOD", "IX_TBALA_MG_BALAID", "IX_TBALA_MG_BRBARKODA",
-             "IX_TBALA_MG_PODSORTAID", "IX_TBALA_MG_KOOPERANTID", "IX_MG_STAV_IDZG", "IX_MG_STAV_BARKOD",
-             "IX_MG_STAV_BALAID", "IX_MG_STAV_IDBALAMG", "IX_MG_STAV_KOOPERANTID", "IX_MG_ZG_DOK",
+             "IX_TBALA_MG_PODSORTAID", "IX_TBALA_MG_KOOPERANTID", "IX_MG_STAV_IDZG", "IX_MG_STAV_IDZG_KOD",
+             "IX_MG_STAV_BARKOD", "IX_MG_STAV_BALAID", "IX_MG_STAV_IDBALAMG", "IX_MG_STAV_KOOPERANTID", "IX_MG_ZG_DOK",
              "IX_MG_ZG_STATUS"})
         if (!staleStatistics)
             db.exec(QString("set statistics index %1").arg(ix));
@@ -262,15 +262,17 @@ struct BareScan
         reads->commit();
         reads.reset();
         step(6);
-        counter.setParam("komitent", kooperant);
-        first(counter);
-        step(5);
-
+        // The counter and the item's ID: one commit writes both.
+        int id_ = 0;
+        {
+            dbaccess::Transaction t(con);
+            counter.setParam("komitent", kooperant);
+            first(counter);
+            step(5);
+            id_ = first(itemId).toInt();
+            t.commit();
+        }
         const QDateTime now = QDateTime::currentDateTime();
-        reads.emplace(con, dbaccess::Isolation::ReadOnly);
-        const int id_ = first(itemId).toInt();
-        reads->commit();
-        reads.reset();
         step(7);
         {
             dbaccess::Transaction t(con, dbaccess::Isolation::RepeatableRead);

@@ -6,6 +6,7 @@
 #include "screentest.h"
 #include "scriptedinteraction.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using dataset::DataSet;
@@ -67,6 +68,8 @@ private slots:
     void qualityBounds_data();
     void qualityBounds();
     void newBatchCopy();
+    void listsReadAgainInPlace_data();
+    void listsReadAgainInPlace();
 
 private:
     IntakeBatch batch()
@@ -487,6 +490,73 @@ void TestIntakeRules::newBatchCopy()
                            "and VREME = '2026-03-12 10:00:00' and OPIS is null")
                        .arg(n.field("ID").asInt())),
         1);
+}
+
+void TestIntakeRules::listsReadAgainInPlace_data()
+{
+    // What other workstations write between two reads of batch 500's lists: the growers' order
+    // changes, a grower comes, one goes (his only item deleted), a bale changes grower, nothing.
+    QTest::addColumn<QStringList>("meanwhile");
+    QTest::newRow("a grower overtakes another") << QStringList{item(5003, 90003), item(5004, 90003)};
+    QTest::newRow("a new grower and a new grade")
+        << QStringList{item(5005, 90005, 500, "X22", 1, ""), item(5006, 90004, 500, "L11", 2)};
+    QTest::newRow("a grower's only item gone") << QStringList{"delete from MG_STAV where ID = 5002"};
+    QTest::newRow("a bale given another grower") << QStringList{"update TBALA_MG set KOOPERANTID = 1 where ID = 90001"};
+    QTest::newRow("nothing") << QStringList{};
+}
+
+// The statistics, growers and groups a scan reads again hold afterwards what a fresh read gives, row
+// for row, while their grids are told only of the rows that changed.
+void TestIntakeRules::listsReadAgainInPlace()
+{
+    QFETCH(QStringList, meanwhile);
+    exec(item(5001, 90001));
+    exec(item(5002, 90006));
+    const IntakeBatch b = batch();
+    DataSet stat, growers, groups;
+    defineStatistics(stat, &DM_OD->SC_OD);
+    defineBalesPerGrower(growers, &DM_OD->SC_OD);
+    defineBalesPerGroup(groups, &DM_OD->SC_OD);
+    const std::vector<DataSet *> lists{&stat, &growers, &groups};
+    const auto setParams = [&](DataSet &ds, bool statistics) {
+        if (statistics) {
+            ds.setParam("idzg", b.id);
+            ds.setParam("blend", b.idBlend);
+            ds.setParam("batch", b.brojBatchaText());
+        } else {
+            ds.setParam("id", b.id);
+        }
+    };
+    for (DataSet *ds : lists)
+        setParams(*ds, ds == &stat);
+    m_rules->refresh(lists); // closed: read
+    for (DataSet *ds : lists)
+        QVERIFY(ds->isActive() && !ds->isEmpty());
+    std::vector<std::unique_ptr<QSignalSpy>> resets;
+    for (DataSet *ds : lists)
+        resets.push_back(std::make_unique<QSignalSpy>(ds, &DataSet::rowsReset));
+    for (const QString &sql : meanwhile)
+        exec(sql);
+    m_rules->refresh(lists);
+    for (size_t i = 0; i < lists.size(); ++i) {
+        DataSet &held = *lists[i];
+        DataSet fresh;
+        fresh.setConnection(&DM_OD->SC_OD);
+        fresh.setSql(held.sql());
+        setParams(fresh, i == 0);
+        fresh.open();
+        QCOMPARE(held.recordCount(), fresh.recordCount());
+        QCOMPARE(held.fieldCount(), fresh.fieldCount());
+        for (int r = 0; r < fresh.recordCount(); ++r)
+            for (int c = 0; c < fresh.fieldCount(); ++c)
+                QVERIFY2(held.value(r, c) == fresh.value(r, c),
+                         qPrintable(QString("list %1 row %2 %3: %4, read afresh %5").arg(i).arg(r)
+                                        .arg(fresh.fieldDef(c).name, held.value(r, c).toString(),
+                                             fresh.value(r, c).toString())));
+        QVERIFY(!held.hasChanges());
+        QCOMPARE(held.currentRow(), 0);
+        QCOMPARE(resets[i]->count(), 0);
+    }
 }
 
 QTEST_MAIN(TestIntakeRules)
