@@ -93,10 +93,12 @@ void defineStatistics(DataSet &stat, dbaccess::Connection *con)
 void defineBalesPerGrower(DataSet &list, dbaccess::Connection *con)
 {
     list.setConnection(con);
-    list.setSql("select b.KOOPERANTID, k.KOMITENT, sum(s.IZLAZ_KOL) as BROJ_BALA "
+    // Summed per grower first, named afterwards: a name per grower, not per item.
+    list.setSql("select g.KOOPERANTID, k.KOMITENT, g.BROJ_BALA from "
+                "(select b.KOOPERANTID, sum(s.IZLAZ_KOL) as BROJ_BALA "
                 "from MG_STAV s inner join TBALA_MG b on b.ID = s.IDBALAMG and coalesce(b.OBRISANO, 0) = 0 "
-                "left join TBLKOMITENTI k on k.SIFRA_KOMITENTA = b.KOOPERANTID "
-                "where s.IDZG = :id group by b.KOOPERANTID, k.KOMITENT "
+                "where s.IDZG = :id group by b.KOOPERANTID) g "
+                "left join TBLKOMITENTI k on k.SIFRA_KOMITENTA = g.KOOPERANTID "
                 "order by 3 desc, 1, 2");
     list.setParam("id", -1);
 }

@@ -557,6 +557,20 @@ void TestIntakeRules::listsReadAgainInPlace()
         QCOMPARE(held.currentRow(), 0);
         QCOMPARE(resets[i]->count(), 0);
     }
+    // The growers, summed before they are named, are the rows of the plain grouping.
+    dbaccess::Query plain(DM_OD->SC_OD,
+        "select b.KOOPERANTID, k.KOMITENT, sum(s.IZLAZ_KOL) from MG_STAV s "
+        "inner join TBALA_MG b on b.ID = s.IDBALAMG and coalesce(b.OBRISANO, 0) = 0 "
+        "left join TBLKOMITENTI k on k.SIFRA_KOMITENTA = b.KOOPERANTID "
+        "where s.IDZG = 500 group by b.KOOPERANTID, k.KOMITENT order by 3 desc, 1, 2");
+    plain.open();
+    int r = 0;
+    for (; plain.next(); ++r) {
+        QVERIFY(r < growers.recordCount());
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(growers.value(r, c).toString(), plain.value(c).toString());
+    }
+    QCOMPARE(r, growers.recordCount());
 }
 
 QTEST_MAIN(TestIntakeRules)
