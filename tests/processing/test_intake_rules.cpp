@@ -70,6 +70,7 @@ private slots:
     void newBatchCopy();
     void listsReadAgainInPlace_data();
     void listsReadAgainInPlace();
+    void qualityIndexHeldByAnotherScale();
 
 private:
     IntakeBatch batch()
@@ -571,6 +572,44 @@ void TestIntakeRules::listsReadAgainInPlace()
             QCOMPARE(growers.value(r, c).toString(), plain.value(c).toString());
     }
     QCOMPARE(r, growers.recordCount());
+}
+
+// The batch's quality index through the screen's prepared update: while another scale holds the batch
+// row past the lock wait, the index is not written and the user is told why; the row keeps its old
+// index. Once the other scale is done, it is written.
+void TestIntakeRules::qualityIndexHeldByAnotherScale()
+{
+    dbaccess::ConnectionConfig cfg = m_fx->db().config();
+    cfg.lockTimeout = 1;
+    dbaccess::Connection station;
+    station.connect(cfg);
+    IntakeRules rules(station, nullptr);
+    DataSet z;
+    defineOpenedBatch(z, &station);
+    z.setParam("id", 500);
+    z.open();
+    dataset::Provider dsp("MG_ZG");
+    QCOMPARE(rules.saveQualityIndex(dsp, z, 0.97), QString());
+    QCOMPARE(m_fx->db().scalar("select FQI_INDEX from MG_ZG where ID = 500").toDouble(), 0.97);
+    {
+        dbaccess::Connection other;
+        other.connect(cfg);
+        dbaccess::Transaction held(other);
+        dbaccess::Query(other, "update MG_ZG set FQI_INDEX = 0.5 where ID = 500").exec();
+        const QString failed = rules.saveQualityIndex(dsp, z, 0.99);
+        QVERIFY2(failed.startsWith("Greska snimanja!! Podatak trenutno menja drugi korisnik. Pokušajte ponovo."),
+                 qPrintable(failed));
+        QCOMPARE(z.field("FQI_INDEX").asDouble(), 0.97);
+        QVERIFY(!z.hasChanges());
+        held.rollback();
+    }
+    QCOMPARE(rules.saveQualityIndex(dsp, z, 0.99), QString());
+    QCOMPARE(m_fx->db().scalar("select FQI_INDEX from MG_ZG where ID = 500").toDouble(), 0.99);
+    QVERIFY(!z.hasChanges());
+    // The batch row deleted meanwhile: nothing to write, and the user is told.
+    exec("delete from MG_ZG where ID = 500");
+    QVERIFY(rules.saveQualityIndex(dsp, z, 0.98).startsWith("Greska snimanja!! "));
+    QCOMPARE(z.field("FQI_INDEX").asDouble(), 0.99);
 }
 
 QTEST_MAIN(TestIntakeRules)
