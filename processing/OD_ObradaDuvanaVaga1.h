@@ -49,8 +49,9 @@ public:
     // Whether a batch is opened (its items are loaded).
     bool batchOpened() const { return m_opened; }
     // The batch's progress read again, in one read-only transaction: the statistics (and the complete
-    // mark), the bales per grower and, with groups, per group. Callable on its own whenever the
-    // database may have changed under the opened batch.
+    // mark), the bales per grower and, with groups, per group; the same batch's lists in place, so
+    // their grids redraw only the rows that changed. Callable on its own while a batch is opened,
+    // whenever the database may have changed under it; throws DbError.
     void reloadCounts(bool groups = true);
 
     dataset::DataSet cdsAktivniBatchevi;
