@@ -80,8 +80,8 @@ static QByteArray tpb(Isolation iso, const ConnectionConfig &cfg)
     return fbCall([&](Firebird::ThrowStatusWrapper *st) {
         Firebird::IUtil *util = master()->getUtilInterface();
         Firebird::IXpbBuilder *b = util->getXpbBuilder(st, Firebird::IXpbBuilder::TPB, nullptr, 0);
-        b->insertTag(st, isc_tpb_write);
-        if (iso == Isolation::ReadCommitted) {
+        b->insertTag(st, iso == Isolation::ReadOnly ? isc_tpb_read : isc_tpb_write);
+        if (iso == Isolation::ReadCommitted || iso == Isolation::ReadOnly) {
             b->insertTag(st, isc_tpb_read_committed);
             b->insertTag(st, isc_tpb_rec_version);
         } else if (iso == Isolation::ReadCommittedLatest) {
@@ -105,9 +105,30 @@ Firebird::ITransaction *ConnectionPrivate::begin(Isolation iso)
         throw DbError("Konekcija sa bazom nije otvorena.");
     const QByteArray b = tpb(iso, cfg);
     ++counts.transactions;
-    return serverCall(this, false, [&](Firebird::ThrowStatusWrapper *st) {
+    Firebird::ITransaction *t = serverCall(this, false, [&](Firebird::ThrowStatusWrapper *st) {
         return att->startTransaction(st, unsigned(b.size()), reinterpret_cast<const unsigned char *>(b.constData()));
     });
+    counters().transactions.fetch_add(1, std::memory_order_relaxed);
+    if (iso != Isolation::ReadOnly)
+        counters().writeTransactions.fetch_add(1, std::memory_order_relaxed);
+    return t;
+}
+
+Counters &counters()
+{
+    static Counters c;
+    return c;
+}
+
+StatementCounters statementCounters()
+{
+    const Counters &c = counters();
+    StatementCounters out;
+    out.prepared = c.prepared.load(std::memory_order_relaxed);
+    out.executed = c.executed.load(std::memory_order_relaxed);
+    out.transactions = c.transactions.load(std::memory_order_relaxed);
+    out.writeTransactions = c.writeTransactions.load(std::memory_order_relaxed);
+    return out;
 }
 
 bool isLockConflict(const QString &sqlState, int sqlCode)

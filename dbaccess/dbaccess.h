@@ -310,7 +310,23 @@ enum class Isolation {
     // row another transaction holds waits the same way and then goes on over the committed row,
     // without an update conflict, so writers of one row queue up on it.
     ReadCommittedLatest,
+    // Read committed, and reads only (a write in it fails). The engine takes such a transaction as
+    // committed from its start, so starting and ending it costs next to nothing, while a read-write
+    // one is written to the database at its commit: a run of reads belongs in one of these.
+    ReadOnly,
 };
+
+// What this process has asked of the server so far, over all connections: statements prepared and
+// run (a select's open, an exec), and transactions started (explicit ones and the one a statement
+// outside any runs in), of them read-write. Tests pin with them how many a piece of work needs.
+struct StatementCounters
+{
+    quint64 prepared = 0;
+    quint64 executed = 0;
+    quint64 transactions = 0;
+    quint64 writeTransactions = 0;
+};
+StatementCounters statementCounters();
 
 class Query;
 struct ConnectionPrivate;

@@ -60,6 +60,16 @@ void lockWaitingCall(F &&f)
 struct QueryPrivate;
 struct ConnectionPrivate;
 
+// The counts behind statementCounters().
+struct Counters
+{
+    std::atomic<quint64> prepared{0};
+    std::atomic<quint64> executed{0};
+    std::atomic<quint64> transactions{0};
+    std::atomic<quint64> writeTransactions{0};
+};
+Counters &counters();
+
 // Arms the bound (ServerTimeout, plus LockTimeout for a call that may wait on a row lock) on one call
 // to a server for its lifetime; nested ones leave it to the outermost. Embedded databases have none.
 class ServerWait

@@ -307,6 +307,7 @@ struct QueryPrivate
             return cd->att->prepare(st, tra, unsigned(text.size()), text.constData(), unsigned(cd->cfg.sqlDialect),
                                     Firebird::IStatement::PREPARE_PREFETCH_METADATA);
         });
+        counters().prepared.fetch_add(1, std::memory_order_relaxed);
         fbCall([&](ThrowStatusWrapper *st) {
             stmtType = stmt->getType(st);
             inMeta = stmt->getInputMetadata(st);
@@ -654,6 +655,7 @@ struct QueryPrivate
         closeCursor(true);
         execRowValid = false;
         affected = 0;
+        counters().executed.fetch_add(1, std::memory_order_relaxed);
         Firebird::ITransaction *tra = transaction();
         curTra = tra;
         std::vector<unsigned char> inBuf;

@@ -83,7 +83,7 @@ TODObradaVagaI::TODObradaVagaI(QWidget *owner)
     cdsZaglavlje.setFetchInSlices(200);
 
     cdsObradaStavke.setOnNewRecord([this](DataSet &ds) {
-        setIntakeItemDefaults(ds, *m_con, m_batch, processingNow(), dayStart());
+        setIntakeItemDefaults(ds, m_rules.nextItemId(), m_batch, processingNow(), dayStart());
     });
     cdsObradaStavke.setAfterPost([this](DataSet &) {
         if (!m_takingBale)
@@ -94,8 +94,15 @@ TODObradaVagaI::TODObradaVagaI(QWidget *owner)
             netMassCorrected(*f.dataSet());
     });
     cdsObradaStavke.setAfterDelete([this](DataSet &) { QTimer::singleShot(0, this, [this] { itemChanged(); }); });
-    // Adding needs the insert right, changing and deleting theirs: the save's per-row guard.
-    m_itemGuard.install(dspObradaStavke);
+    // Adding needs the insert right, changing and deleting theirs: the save's per-row guard. The
+    // scanned bale's item is written by the rules' insert, prepared once for the screen.
+    dspObradaStavke.setBeforeUpdateRecord([this](const dataset::Change &c) {
+        const dataset::Provider::Action a = m_itemGuard.check(c);
+        if (a != dataset::Provider::Action::Apply || !m_takingBale || c.kind != dataset::UpdateKind::Insert)
+            return a;
+        m_rules.writeItem(c);
+        return dataset::Provider::Action::Skip;
+    });
     cdsAktivniBatchevi.setOnFieldChange([this](dataset::Field &f) {
         if (f.name() == "AKTIVAN")
             QTimer::singleShot(0, this, [this] { saveAktivan(); });
@@ -450,8 +457,6 @@ void TODObradaVagaI::openBatch(const Value &id)
     m_batch = intakeBatch(cdsObrada);
     m_autoNumber = 0;
     loadItems();
-    loadStatistics(cdsStatistika, m_batch);
-    statisticsFooterChanged(); // the mark holds for the very next scan
     reloadCounts(true);
     m_opened = true;
 }
@@ -469,13 +474,23 @@ void TODObradaVagaI::loadItems()
 
 void TODObradaVagaI::reloadCounts(bool groups)
 {
-    for (DataSet *ds : {&cdsBaleProizvodjaca, &cdsBrojBalaGrupe}) {
-        if (ds == &cdsBrojBalaGrupe && !groups)
-            continue;
-        ds->close();
-        ds->setParam("id", m_batch.id);
-        m_rules.reload(*ds);
+    cdsStatistika.setParam("idzg", m_batch.id);
+    cdsStatistika.setParam("blend", m_batch.idBlend);
+    cdsStatistika.setParam("batch", m_batch.brojBatchaText());
+    std::vector<DataSet *> lists{&cdsStatistika, &cdsBaleProizvodjaca};
+    if (groups)
+        lists.push_back(&cdsBrojBalaGrupe);
+    for (DataSet *ds : lists)
+        if (ds != &cdsStatistika)
+            ds->setParam("id", m_batch.id);
+    // Another batch's lists are read anew; the same batch's in place (a scan changes a row or two).
+    if (m_countsOf != m_batch.id.toString()) {
+        for (DataSet *ds : {&cdsStatistika, &cdsBaleProizvodjaca, &cdsBrojBalaGrupe})
+            ds->close();
+        m_countsOf = m_batch.id.toString();
     }
+    m_rules.refresh(lists);
+    statisticsFooterChanged(); // the mark holds for the very next scan
 }
 
 void TODObradaVagaI::cxGridBatchDblClick()
@@ -532,8 +547,6 @@ void TODObradaVagaI::cxBarkodKeyPress()
             setBaleColour(QColor());
             PrikaziPoruku("Greska prilikom snimanja podatka o bali sa barkodom: " + barkod, kRefusalColour);
         }
-        loadStatistics(cdsStatistika, m_batch, &m_rules);
-        statisticsFooterChanged(); // the mark holds for the very next scan
         reloadCounts(true);
     } catch (const std::exception &e) {
         setBaleColour(QColor());
@@ -586,8 +599,6 @@ void TODObradaVagaI::itemChanged()
         if (cdsObradaStavke.hasChanges())
             cdsObradaStavke.cancelUpdates();
         loadItems();
-        loadStatistics(cdsStatistika, m_batch);
-        statisticsFooterChanged(); // the mark holds for the very next scan
         reloadCounts(false);
     } catch (const std::exception &e) {
         pinkError("Greska!! ", e);
@@ -613,7 +624,7 @@ void TODObradaVagaI::baleFooterChanged()
         return; // already written
     try {
         // The bale is taken already: a failure here is about the batch's index only.
-        const QString failed = saveQualityIndex(*m_con, dspObrada, cdsObrada, *fqi);
+        const QString failed = m_rules.saveQualityIndex(dspObrada, cdsObrada, *fqi);
         if (!failed.isEmpty())
             interaction().information(failed);
     } catch (const std::exception &e) {
@@ -728,8 +739,6 @@ void TODObradaVagaI::cxNoviBatchClick()
             m_autoNumber = 0;
             // Scans go into the new batch from now on.
             loadItems();
-            loadStatistics(cdsStatistika, m_batch);
-            statisticsFooterChanged(); // the mark holds for the very next scan
             reloadCounts(true);
             m_opened = true;
         }
@@ -779,10 +788,8 @@ void TODObradaVagaI::cxReklasiranjeClick()
         screen->PravoDelete = PravoDelete;
         execModalAndFree(screen);
         if (m_opened) {
-            loadStatistics(cdsStatistika, m_batch);
-            statisticsFooterChanged(); // the mark holds for the very next scan
-            loadItems();
             reloadCounts(false);
+            loadItems();
         }
     } catch (const std::exception &e) {
         pinkError("Greska!! ", e);

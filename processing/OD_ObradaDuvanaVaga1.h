@@ -48,6 +48,11 @@ public:
     QColor baleGridColour() const { return m_baleColour; }
     // Whether a batch is opened (its items are loaded).
     bool batchOpened() const { return m_opened; }
+    // The batch's progress read again, in one read-only transaction: the statistics (and the complete
+    // mark), the bales per grower and, with groups, per group; the same batch's lists in place, so
+    // their grids redraw only the rows that changed. Callable on its own while a batch is opened,
+    // whenever the database may have changed under it; throws DbError.
+    void reloadCounts(bool groups = true);
 
     dataset::DataSet cdsAktivniBatchevi;
     dataset::Provider dspAktivniBatchevi{"MG_ZG"};
@@ -100,7 +105,6 @@ private:
     void reloadBatches();
     void openBatch(const dbaccess::Value &id);
     void loadItems();
-    void reloadCounts(bool groups);
     bool takeBale(const QString &barkod, const IntakeVerdict &v, double weight);
     void itemChanged();
     // Writes and saves a correction still standing in the bale grid; false when there was none.
@@ -119,6 +123,7 @@ private:
     // The items the user may add, change and delete; the intake reloads them itself.
     SaveGuard m_itemGuard{this, &cdsObradaStavke, false};
     IntakeBatch m_batch;
+    QString m_countsOf; // the batch whose statistics and counts the lists hold
     bool m_opened = false;
     bool m_complete = false;
     bool m_filtered = false;     // the items' status filter, on from the first double-click

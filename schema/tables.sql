@@ -164,6 +164,8 @@ create index IX_MG_STAV_BARKOD on MG_STAV (BARKOD);
 create index IX_MG_STAV_BALAID on MG_STAV (BALAID);
 create index IX_MG_STAV_IDBALAMG on MG_STAV (IDBALAMG);
 create index IX_MG_STAV_KOOPERANTID on MG_STAV (KOOPERANTID);
+-- A batch's items of one grade: the batch statistics count them per recipe line at every scan.
+create index IX_MG_STAV_IDZG_KOD on MG_STAV (IDZG, KOD);
 
 create table OD_BLEND (
   ID integer not null primary key,

@@ -140,8 +140,18 @@ DataGrid::DataGrid(DataSet *ds, const QString &objectName, QWidget *parent)
         updateEmptyText();
         scheduleSummaries();
     });
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
-        fitColumns();
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        // A few rows added (a new item) can widen the columns only by their own texts; a slice of a
+        // long list is measured by the sample of the whole.
+        if (last - first < 50) {
+            std::vector<int> rows;
+            for (int vr = first; vr <= last; ++vr)
+                if (const int r = m_model->dataRow(vr); r >= 0)
+                    rows.push_back(r);
+            fitColumns(rows);
+        } else {
+            fitColumns();
+        }
         updateEmptyText();
         scheduleSummaries();
     });

@@ -2,9 +2,12 @@
 // is a real Enter in "BARKOD" of the screen with a batch opened by double-click (weights from outside),
 // timed end to end, from the key until the screen is idle again: the bale's lookup, the checks under
 // quantity control, the item saved, the statistics, growers and groups read again, and what the scan
-// left to the event loop (footers, the batch's quality index). The baseline runs the same statements
-// bare through dbaccess, prepared once, on the same connection, alternating with the screen's scans
-// so that both meet a batch of the same size.
+// left to the event loop (footers, the batch's quality index). The baseline is what a careful
+// programmer would send for the same result, bare through dbaccess on the same connection: the same
+// statements prepared once, the reads in read-only transactions, the writes (the grower's counter
+// with the item's ID, the item, the batch's quality index) in one read-write transaction each; it
+// alternates with the screen's scans so that both meet a batch of the same size. The screen's
+// statements, prepares and transactions per scan are counted too.
 #include "OD_DM.h"
 #include "OD_ObradaDuvanaVaga1.h"
 #include "OD_glavna.h"
@@ -21,8 +24,10 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 using dbaccess::Query;
@@ -131,8 +136,8 @@ static void fill(testsupport::TestDb &db)
     db.exec("set generator GEN_MG_ZG_ID to 100000");
     // Index statistics as a database in use has them (a fresh index of an empty table has none).
     for (const char *ix : {"IX_TBALA_MG_BARKOD", "IX_TBALA_MG_BALAID", "IX_TBALA_MG_BRBARKODA",
-             "IX_TBALA_MG_PODSORTAID", "IX_TBALA_MG_KOOPERANTID", "IX_MG_STAV_IDZG", "IX_MG_STAV_BARKOD",
-             "IX_MG_STAV_BALAID", "IX_MG_STAV_IDBALAMG", "IX_MG_STAV_KOOPERANTID", "IX_MG_ZG_DOK",
+             "IX_TBALA_MG_PODSORTAID", "IX_TBALA_MG_KOOPERANTID", "IX_MG_STAV_IDZG", "IX_MG_STAV_IDZG_KOD",
+             "IX_MG_STAV_BARKOD", "IX_MG_STAV_BALAID", "IX_MG_STAV_IDBALAMG", "IX_MG_STAV_KOOPERANTID", "IX_MG_ZG_DOK",
              "IX_MG_ZG_STATUS"})
         if (!staleStatistics)
             db.exec(QString("set statistics index %1").arg(ix));
@@ -182,6 +187,8 @@ struct BareScan
         , statistics(c, f->cdsStatistika.sql())
         , growers(c, f->cdsBaleProizvodjaca.sql())
         , groups(c, f->cdsBrojBalaGrupe.sql())
+        , itemId(c, "select ID from SP_GEN_MG_STAV_ID")
+        , fqiIndex(c, "update MG_ZG set FQI_INDEX = :fqi where ID = :id")
     {
     }
 
@@ -202,7 +209,7 @@ struct BareScan
 
     // Milliseconds per step of the last scans, for "--steps".
     static constexpr const char *kSteps[] = {"lookup", "grade", "production", "grower", "group", "counter",
-        "vacuum", "id", "insert", "statistics", "growers", "groups"};
+        "vacuum", "id", "insert", "statistics", "growers", "groups", "fqi"};
     std::vector<std::vector<double>> steps{std::size(kSteps)};
     QElapsedTimer lap;
     void step(int i)
@@ -215,6 +222,7 @@ struct BareScan
     void scan(const QString &barkod, const IntakeBatch &b)
     {
         lap.start();
+        std::optional<dbaccess::Transaction> reads(std::in_place, con, dbaccess::Isolation::ReadOnly);
         bale.setParam("barkod", barkod);
         bale.open();
         if (!bale.next())
@@ -249,19 +257,26 @@ struct BareScan
             first(group);
         }
         step(4);
-        counter.setParam("komitent", kooperant);
-        first(counter);
-        step(5);
         vacuum.setParam("brbarkoda", brBarkoda);
         first(vacuum);
+        reads->commit();
+        reads.reset();
         step(6);
-
+        // The counter and the item's ID: one commit writes both.
+        int id_ = 0;
+        {
+            dbaccess::Transaction t(con);
+            counter.setParam("komitent", kooperant);
+            first(counter);
+            step(5);
+            id_ = first(itemId).toInt();
+            t.commit();
+        }
         const QDateTime now = QDateTime::currentDateTime();
-        const int itemId = con.generateId("SP_GEN_MG_STAV_ID");
         step(7);
         {
             dbaccess::Transaction t(con, dbaccess::Isolation::RepeatableRead);
-            insert.setParam("id", itemId);
+            insert.setParam("id", id_);
             insert.setParam("idzg", b.id);
             insert.setParam("mg", b.sifraMagacina);
             insert.setParam("ulaz", dbaccess::Decimal::fromDouble(0, 4));
@@ -291,6 +306,7 @@ struct BareScan
         }
         step(8);
 
+        reads.emplace(con, dbaccess::Isolation::ReadOnly);
         statistics.setParam("idzg", b.id);
         statistics.setParam("blend", b.idBlend);
         statistics.setParam("batch", b.brojBatchaText());
@@ -301,11 +317,32 @@ struct BareScan
         step(10);
         groups.setParam("id", b.id);
         readAll(groups);
+        reads->commit();
+        reads.reset();
         step(11);
+        // The batch's quality index, written when its two decimals change (as the screen does, over
+        // the items it took itself).
+        if (!neto.isNull() && !fqi.isNull()) {
+            sumKoef += neto.toDouble() * fqi.toDouble();
+            sumNeto += neto.toDouble();
+        }
+        const std::optional<double> index = qualityIndex(sumKoef, sumNeto);
+        if (index && (!written || std::abs(*written - *index) > 1e-9)) {
+            dbaccess::Transaction t(con, dbaccess::Isolation::RepeatableRead);
+            fqiIndex.setParam("fqi", *index);
+            fqiIndex.setParam("id", b.id);
+            fqiIndex.exec();
+            t.commit();
+            written = index;
+        }
+        step(12);
     }
 
+    double sumKoef = 0, sumNeto = 0;
+    std::optional<double> written;
     dbaccess::Connection &con;
-    Query bale, grade, production, grower, group, counter, vacuum, insert, statistics, growers, groups;
+    Query bale, grade, production, grower, group, counter, vacuum, insert, statistics, growers, groups, itemId,
+        fqiIndex;
 };
 
 int main(int argc, char **argv)
@@ -362,11 +399,13 @@ int main(int argc, char **argv)
         // Free bales follow the ones already in production; the screen takes one, the baseline the next.
         int next = kItems + 1;
         std::vector<double> screen, deferred, endToEnd, base;
+        dbaccess::StatementCounters asked; // the screen's, over the timed scans
         for (int k = 0; k < kWarmUp + kScans; ++k) {
             const QString mine = barcodeOf(next++);
             if (!f->cxBarkod->hasFocus())
                 f->cxBarkod->setFocus(Qt::OtherFocusReason);
             QTest::keyClicks(f->cxBarkod, mine);
+            const dbaccess::StatementCounters c0 = dbaccess::statementCounters();
             QElapsedTimer t;
             t.start();
             QTest::keyClick(f->cxBarkod, Qt::Key_Return);
@@ -374,6 +413,13 @@ int main(int argc, char **argv)
             // What the scan left for the event loop: the footers summed, the batch's quality index.
             untilIdle();
             const double whole = t.nsecsElapsed() / 1e6;
+            const dbaccess::StatementCounters c1 = dbaccess::statementCounters();
+            if (k >= kWarmUp) {
+                asked.executed += c1.executed - c0.executed;
+                asked.prepared += c1.prepared - c0.prepared;
+                asked.transactions += c1.transactions - c0.transactions;
+                asked.writeTransactions += c1.writeTransactions - c0.writeTransactions;
+            }
             const double later = whole - ms;
             if (!ui.calls().empty()) {
                 std::fprintf(stderr, "scan %s refused: %s\n", qPrintable(mine),
@@ -407,6 +453,9 @@ int main(int argc, char **argv)
         std::printf("RATE scan_bare_statements %.2f ms\n", tb);
         std::printf("RATE scan_end_to_end_slowest %.2f ms\n", *std::max_element(endToEnd.begin(), endToEnd.end()));
         std::printf("RATIO scan_end_to_end_vs_bare_statements %.3f\n", te / tb);
+        std::printf("per scan: %.2f statements run, %.2f prepared, %.2f transactions (%.2f read-write)\n",
+                    double(asked.executed) / kScans, double(asked.prepared) / kScans,
+                    double(asked.transactions) / kScans, double(asked.writeTransactions) / kScans);
         if (QCoreApplication::arguments().contains(QStringLiteral("--steps"))) {
             for (size_t i = 0; i < bare.steps.size(); ++i)
                 std::printf("  bare %-10s %.2f ms\n", BareScan::kSteps[i], median(bare.steps[i]));

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <map>
+#include <utility>
 
 using dataset::DataSet;
 using dbaccess::Query;
@@ -92,10 +93,12 @@ void defineStatistics(DataSet &stat, dbaccess::Connection *con)
 void defineBalesPerGrower(DataSet &list, dbaccess::Connection *con)
 {
     list.setConnection(con);
-    list.setSql("select b.KOOPERANTID, k.KOMITENT, sum(s.IZLAZ_KOL) as BROJ_BALA "
+    // Summed per grower first, named afterwards: a name per grower, not per item.
+    list.setSql("select g.KOOPERANTID, k.KOMITENT, g.BROJ_BALA from "
+                "(select b.KOOPERANTID, sum(s.IZLAZ_KOL) as BROJ_BALA "
                 "from MG_STAV s inner join TBALA_MG b on b.ID = s.IDBALAMG and coalesce(b.OBRISANO, 0) = 0 "
-                "left join TBLKOMITENTI k on k.SIFRA_KOMITENTA = b.KOOPERANTID "
-                "where s.IDZG = :id group by b.KOOPERANTID, k.KOMITENT "
+                "where s.IDZG = :id group by b.KOOPERANTID) g "
+                "left join TBLKOMITENTI k on k.SIFRA_KOMITENTA = g.KOOPERANTID "
                 "order by 3 desc, 1, 2");
     list.setParam("id", -1);
 }
@@ -205,12 +208,16 @@ struct IntakeRules::Statements
               "where BRBARKODA = :brbarkoda and STATUS = 0 and coalesce(DELETED, 0) = 0 "
               "and (INT_KLASA = :int_klasa or INT_KLASA is null) "
               "order by case when INT_KLASA is null then 1 else 0 end, VREME, ID")
+        , itemId(con, "select ID from SP_GEN_MG_STAV_ID")
+        , qualityIndex(con, "update MG_ZG set FQI_INDEX = :fqi where ID = :id")
     {
     }
 
-    Query bale, gradeOrigin, grade, production, grower, group, counter, vacuum;
+    Query bale, gradeOrigin, grade, production, grower, group, counter, vacuum, itemId, qualityIndex;
     // The reloaded lists' statements, by list.
     std::map<const DataSet *, std::unique_ptr<Query>> lists;
+    // The item's insert, by the columns it writes (a bale without a group or index writes fewer).
+    std::map<QString, std::unique_ptr<Query>> inserts;
 };
 
 IntakeRules::IntakeRules(dbaccess::Connection &con, DataSet *origins)
@@ -229,6 +236,28 @@ Value firstValue(Query &q)
     q.close();
     return v;
 }
+
+// Reads in one read-only transaction, which costs the engine next to nothing to start and end (a
+// statement outside any transaction runs in a read-write one of its own, written at its commit).
+// Inside a transaction the connection already holds, the reads are part of that one.
+class Reads
+{
+public:
+    explicit Reads(dbaccess::Connection &con)
+    {
+        if (!con.inTransaction())
+            m_t.emplace(con, dbaccess::Isolation::ReadOnly);
+    }
+    void done()
+    {
+        if (m_t)
+            m_t->commit();
+        m_t.reset();
+    }
+
+private:
+    std::optional<dbaccess::Transaction> m_t;
+};
 } // namespace
 
 bool IntakeRules::isScan(const QString &text)
@@ -236,7 +265,12 @@ bool IntakeRules::isScan(const QString &text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return false;
-    return !dataset::parseNumber(t, nullptr) || findBale(t).has_value();
+    if (!dataset::parseNumber(t, nullptr))
+        return true;
+    Reads reads(m_con);
+    const bool bale = findBale(t).has_value();
+    reads.done();
+    return bale;
 }
 
 std::optional<IntakeMessage> unreadWeightRefusal(const IntakeParams &params, double w,
@@ -347,10 +381,23 @@ Value IntakeRules::countBale(Query &q)
 {
     // Another scale counting a bale of the same grower updates the same counter row: once it has
     // committed, the count is run again (within the bound of a lock wait).
+    // The next item's ID is taken in the same transaction: the engine writes both at one commit
+    // (a generator's page is written when the transaction that used it ends, read-only or not).
     ConflictRetry retry(m_con);
     for (;;) {
         try {
-            return firstValue(q); // the cursor's close commits the count
+            std::optional<dbaccess::Transaction> t;
+            if (!m_con.inTransaction())
+                t.emplace(m_con);
+            const Value v = firstValue(q);
+            if (t && !m_reservedItemId) {
+                const Value id = firstValue(m_q->itemId);
+                if (!id.isNull())
+                    m_reservedItemId = id.toInt();
+            }
+            if (t)
+                t->commit();
+            return v;
         } catch (const dbaccess::DbError &e) {
             if (isRetryableConflict(e.sqlState(), e.sqlCode(), e.text()) && retry.again())
                 continue;
@@ -401,19 +448,139 @@ PendingVacuum IntakeRules::pendingVacuum(const ScannedBale &bale)
     return v;
 }
 
-void IntakeRules::reload(DataSet &list)
+int IntakeRules::nextItemId()
+{
+    if (const std::optional<int> id = std::exchange(m_reservedItemId, std::nullopt))
+        return *id;
+    Reads reads(m_con);
+    const Value id = firstValue(m_q->itemId);
+    reads.done();
+    if (id.isNull())
+        throw dbaccess::DbError("SP_GEN_MG_STAV_ID nije vratila ID.");
+    return id.toInt();
+}
+
+void IntakeRules::writeItem(const dataset::Change &item)
+{
+    // The statement the provider would write for the row (its non-null columns of the table), but
+    // prepared once for the screen.
+    const DataSet &ds = *item.dataSet;
+    QStringList cols;
+    QStringList marks;
+    std::vector<Value> values;
+    for (size_t i = 0; i < item.newValues.size(); ++i) {
+        const dataset::FieldDef &f = ds.fieldDef(int(i));
+        if (!f.writeBack || f.origin.isEmpty() || f.relation.compare("MG_STAV", Qt::CaseInsensitive) != 0
+            || item.newValues[i].isNull())
+            continue;
+        cols << f.origin.toUpper();
+        marks << QStringLiteral(":p%1").arg(values.size());
+        values.push_back(item.newValues[i]);
+    }
+    const QString sql = "insert into MG_STAV (" + cols.join(", ") + ") values (" + marks.join(", ") + ")";
+    std::unique_ptr<Query> &q = m_q->inserts[sql];
+    if (!q)
+        q = std::make_unique<Query>(m_con, sql);
+    for (size_t i = 0; i < values.size(); ++i)
+        q->setParam(QStringLiteral("p%1").arg(i), values[i]);
+    q->exec();
+}
+
+Query &IntakeRules::statement(DataSet &list)
 {
     std::unique_ptr<Query> &q = m_q->lists[&list];
     if (!q || q->sql() != list.sql())
         q = std::make_unique<Query>(m_con, list.sql());
     for (const QString &name : q->paramNames())
         q->setParam(name, list.params().value(name));
-    q->open();
+    return *q;
+}
+
+void IntakeRules::reload(DataSet &list)
+{
+    Query &q = statement(list);
+    q.open();
     try {
-        list.loadFrom(*q); // reads every row; the cursor closes at the end
+        list.loadFrom(q); // reads every row; the cursor closes at the end
     } catch (...) {
-        q->close();
+        q.close();
         throw;
+    }
+}
+
+void IntakeRules::refresh(const std::vector<DataSet *> &lists)
+{
+    Reads reads(m_con);
+    for (DataSet *list : lists)
+        refresh(*list);
+    reads.done();
+}
+
+void IntakeRules::refresh(DataSet &list)
+{
+    const bool inPlace = list.isActive() && !list.hasChanges() && !list.isEditing() && !list.isFiltered();
+    if (!inPlace) {
+        list.close();
+        reload(list);
+        return;
+    }
+    Query &q = statement(list);
+    std::vector<std::vector<Value>> rows;
+    q.open();
+    try {
+        std::vector<Value> row;
+        while (q.next()) {
+            q.fetchRow(row);
+            rows.push_back(row);
+        }
+    } catch (...) {
+        q.close();
+        throw;
+    }
+    const int n = q.columnCount();
+    bool sameShape = list.fieldCount() == n;
+    for (int c = 0; sameShape && c < n; ++c)
+        sameShape = list.fieldDef(c).kind == dataset::FieldKind::Data
+                    && list.fieldDef(c).name.compare(q.columns()[size_t(c)].name, Qt::CaseInsensitive) == 0;
+    if (!sameShape) {
+        list.close();
+        reload(list);
+        return;
+    }
+    // Row by row as read: the cells that differ are set, rows are added or taken off at the end; the
+    // list then holds what a reload would, and its grid redraws the rows that changed.
+    try {
+        const int held = list.recordCount();
+        const int read = int(rows.size());
+        for (int r = 0; r < read; ++r) {
+            if (r < held) {
+                bool differs = false;
+                for (int c = 0; c < n && !differs; ++c)
+                    differs = !(list.value(r, c) == rows[size_t(r)][size_t(c)]);
+                if (!differs)
+                    continue;
+                list.moveTo(r);
+                list.edit();
+            } else {
+                list.append();
+            }
+            for (int c = 0; c < n; ++c)
+                if (r >= held || !(list.value(r, c) == rows[size_t(r)][size_t(c)]))
+                    list.field(c).setValue(rows[size_t(r)][size_t(c)]);
+            list.post();
+        }
+        while (list.recordCount() > read) {
+            list.last();
+            list.deleteRecord();
+        }
+        list.mergeChangeLog();
+        list.first();
+    } catch (...) {
+        // Whatever the list would not take this way, it takes from a reload.
+        if (list.isEditing())
+            list.cancel();
+        list.close();
+        reload(list);
     }
 }
 
@@ -429,6 +596,10 @@ IntakeVerdict IntakeRules::check(const QString &barkod, const IntakeBatch *batch
         return refuse(completeText(*batch), kRefusalColour);
     if (!batch)
         return refuse(noBatchText(), kNoticeColour);
+    // Everything up to the grower's counter only reads: one read-only transaction. The counter
+    // writes and commits on its own; the pending vacuuming weight, read here too, serves only a bale
+    // that also passes the counter.
+    Reads reads(m_con);
     const std::optional<ScannedBale> found = findBale(barkod);
     if (found && found->blokada)
         return refuse("Bala sa barkodom: " + barkod + " JE BLOKIRANA!!", kRefusalColour);
@@ -453,10 +624,13 @@ IntakeVerdict IntakeRules::check(const QString &barkod, const IntakeBatch *batch
         if (ofTheGroup && batch->brojBalaGrupe > 0 && groupBales(*batch, bale.grupaFqi) >= batch->brojBalaGrupe)
             return refuse("Broj BALA za GRUPU je dostignut!!" + kNovaLinija + "Uzmite balu iz druge grupe!! ",
                 kRefusalColour);
+    }
+    v.vacuum = pendingVacuum(bale);
+    reads.done();
+    if (batch->kontrolaKol) {
         if ((v.refusal = inspection(bale, params.kontBlProiz)))
             return v;
     }
-    v.vacuum = pendingVacuum(bale);
     return v;
 }
 
@@ -465,7 +639,12 @@ IntakeVerdict IntakeRules::check(const QString &barkod, const IntakeBatch *batch
 void setIntakeItemDefaults(DataSet &item, dbaccess::Connection &con, const IntakeBatch &b, const QDateTime &now,
                            const QTime &dayStart)
 {
-    item.field("ID").setValue(con.generateId("SP_GEN_MG_STAV_ID"));
+    setIntakeItemDefaults(item, con.generateId("SP_GEN_MG_STAV_ID"), b, now, dayStart);
+}
+
+void setIntakeItemDefaults(DataSet &item, int id, const IntakeBatch &b, const QDateTime &now, const QTime &dayStart)
+{
+    item.field("ID").setValue(id);
     item.field("IDZG").setValue(b.id);
     item.field("IZLAZ_KOL_ALT").setValue(dbaccess::Decimal::fromDouble(0, 4));
     item.field("IZLAZ_KOL").setValue(dbaccess::Decimal::fromDouble(1, 4));
@@ -576,6 +755,39 @@ QString saveQualityIndex(dbaccess::Connection &con, dataset::Provider &provider,
         if (dbaccess::isLockConflict(r.sqlState, r.sqlCode))
             return "Greska snimanja!! Podatak trenutno menja drugi korisnik. Pokušajte ponovo.\n\n" + r.reason;
         return "Greska snimanja!! " + r.reason;
+    }
+}
+
+QString IntakeRules::saveQualityIndex(dataset::Provider &provider, DataSet &batch, double fqi)
+{
+    // Only the index to write: the one update, prepared once. Anything else pending on the batch row
+    // goes the provider's way with it.
+    if (batch.hasChanges() || batch.isEditing() || m_con.inTransaction())
+        return ::saveQualityIndex(m_con, provider, batch, fqi);
+    batch.edit();
+    batch.field("FQI_INDEX").setValue(fqi);
+    batch.post();
+    Query &q = m_q->qualityIndex;
+    ConflictRetry retry(m_con);
+    for (;;) {
+        try {
+            dbaccess::Transaction t(m_con, dbaccess::Isolation::RepeatableRead);
+            q.setParam("fqi", fqi);
+            q.setParam("id", batch.field("ID").value());
+            q.exec();
+            if (q.rowsAffected() == 0)
+                throw dbaccess::DbError("Zapis nije pronađen: izmenio ga je ili obrisao drugi korisnik.");
+            t.commit();
+            batch.mergeChangeLog();
+            return {};
+        } catch (const dbaccess::DbError &e) {
+            if (isRetryableConflict(e.sqlState(), e.sqlCode(), e.text()) && retry.again())
+                continue;
+            batch.cancelUpdates();
+            if (e.isLockConflict())
+                return "Greska snimanja!! Podatak trenutno menja drugi korisnik. Pokušajte ponovo.\n\n" + e.text();
+            return "Greska snimanja!! " + e.text();
+        }
     }
 }
 

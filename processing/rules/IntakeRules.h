@@ -162,13 +162,32 @@ public:
     // reload (and again only when its SQL changed): every scan reloads the statistics, the bales per
     // grower and per group, and preparing them anew each time would cost more than reading them.
     void reload(dataset::DataSet &list);
+    // Reads an open list again in place: the rows that differ from what it holds are set, rows are
+    // added or taken off at its end, so that its grid redraws only what changed; afterwards it holds
+    // what a reload would, on its first row. A closed list (or one with changes of its own) is loaded.
+    void refresh(dataset::DataSet &list);
+    // The same for several lists, read in one read-only transaction.
+    void refresh(const std::vector<dataset::DataSet *> &lists);
+
+    // The next item's ID from SP_GEN_MG_STAV_ID: the one the grower's count took with it when there
+    // is one not used yet, else one taken now in a read-only transaction (a generator stands outside
+    // transactions).
+    int nextItemId();
+    // Writes a new item (a change of the items list) inside the save's transaction: the insert of its
+    // non-null columns, prepared once per screen.
+    void writeItem(const dataset::Change &item);
+    // saveQualityIndex (below) through an update prepared once, when the index is all the batch row
+    // has to write.
+    QString saveQualityIndex(dataset::Provider &provider, dataset::DataSet &batch, double fqi);
 
 private:
     dbaccess::Value countBale(dbaccess::Query &q);
+    dbaccess::Query &statement(dataset::DataSet &list); // the list's, with its params
     struct Statements;
     dbaccess::Connection &m_con;
     dataset::DataSet *m_origins;
     std::unique_ptr<Statements> m_q;
+    std::optional<int> m_reservedItemId; // taken with the grower's count, for the next item
 };
 
 // Why a scan stopped at the grower's counter that another workstation kept changing.
@@ -179,6 +198,9 @@ QString counterBusyText();
 // The values every new item starts with.
 void setIntakeItemDefaults(dataset::DataSet &item, dbaccess::Connection &con, const IntakeBatch &b,
                            const QDateTime &now, const QTime &dayStart);
+// The same with the item's ID already taken (IntakeRules::nextItemId).
+void setIntakeItemDefaults(dataset::DataSet &item, int id, const IntakeBatch &b, const QDateTime &now,
+                           const QTime &dayStart);
 // The scanned bale and its weight written into the new item: the scale's weight w with four
 // decimals, or the open vacuuming record's weight when there is one.
 void fillIntakeItem(dataset::DataSet &item, const IntakeBatch &b, const QString &barkod,

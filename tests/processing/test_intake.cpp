@@ -32,6 +32,9 @@
 #include <QTableView>
 #include <QClipboard>
 #include <QTest>
+#include <QAbstractEventDispatcher>
+
+#include <cmath>
 
 using testsupport::ProgramFixture;
 
@@ -148,6 +151,8 @@ private slots:
     void tickIsSavedAtOnce();
     void overviewIzmeni_data();
     void overviewIzmeni();
+    void roundTripsOfOneScan_data();
+    void roundTripsOfOneScan();
 
 private:
     TODObradaVagaI *screen(bool rights = true);
@@ -1156,6 +1161,78 @@ void TestIntake::overviewIzmeni()
     scan(f, "T90011");
     QCOMPARE(m_ui->texts("popup"), QStringList());
     QCOMPARE(m_fx->count("select count(*) from MG_STAV where IDZG = 1 and BARKOD = 'T90011'"), 1);
+}
+
+void TestIntake::roundTripsOfOneScan_data()
+{
+    // The scans before the one counted (they prepare the screen's statements), the one counted, the
+    // pop-up it gives (empty: taken), and what it asked of the server: statements run, transactions,
+    // of them read-write (each of those is written to the database at its end).
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("barkod");
+    QTest::addColumn<QString>("popup");
+    QTest::addColumn<int>("executed");
+    QTest::addColumn<int>("transactions");
+    QTest::addColumn<int>("writeTransactions");
+    // Taken: the checks (bale, grade and origin, in production, per grower, per group, the pending
+    // vacuuming weight) read in one read-only transaction; the grower's counter with the item's ID;
+    // the item; the statistics, growers and groups in one read-only transaction; the batch's new
+    // quality index.
+    QTest::newRow("a bale of the recipe's group, taken")
+        << QStringList{"T90021"} << "T90023" << "" << 13 << 5 << 3;
+    // Refused at the third check: three reads in one read-only transaction, nothing written.
+    QTest::newRow("a bale already in production")
+        << QStringList{"T90021", "T90023"} << "T90021" << "Bala sa barkodom: T90021 je usla u proizvodnju!!" << 3
+        << 1 << 0;
+}
+
+// What one scan on an open screen asks of the server: its statements are prepared once for the
+// screen, its reads share read-only transactions, and only what must be written is.
+void TestIntake::roundTripsOfOneScan()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, barkod);
+    QFETCH(QString, popup);
+    QFETCH(int, executed);
+    QFETCH(int, transactions);
+    QFETCH(int, writeTransactions);
+    auto *f = screen();
+    m_ui->answerYes();
+    openByDoubleClick(f);
+    const auto untilIdle = [] {
+        QCoreApplication::sendPostedEvents();
+        while (QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
+            QCoreApplication::sendPostedEvents();
+    };
+    for (const QString &b : before) {
+        scan(f, b);
+        QTRY_VERIFY(!f->cdsObrada.hasChanges()); // the quality index written
+        untilIdle();
+    }
+    QTRY_VERIFY(f->cxBarkod->hasFocus());
+    m_ui->clear();
+    const double fqiBefore = f->cdsObrada.field("FQI_INDEX").asDouble();
+    const int itemsBefore = f->cdsObradaStavke.recordCount();
+    // Nothing but the screen talks to the server from here to the second count.
+    const dbaccess::StatementCounters c0 = dbaccess::statementCounters();
+    QTest::keyClicks(f->cxBarkod, barkod);
+    QTest::keyClick(f->cxBarkod, Qt::Key_Return);
+    if (popup.isEmpty())
+        QTRY_VERIFY(std::abs(f->cdsObrada.field("FQI_INDEX").asDouble() - fqiBefore) > 1e-9
+                    && !f->cdsObrada.hasChanges());
+    untilIdle();
+    const dbaccess::StatementCounters c1 = dbaccess::statementCounters();
+    QCOMPARE(m_ui->texts("popup"), popup.isEmpty() ? QStringList() : QStringList{popup});
+    QCOMPARE(int(c1.prepared - c0.prepared), 0);
+    QCOMPARE(int(c1.executed - c0.executed), executed);
+    QCOMPARE(int(c1.transactions - c0.transactions), transactions);
+    QCOMPARE(int(c1.writeTransactions - c0.writeTransactions), writeTransactions);
+    // And the scan did what it does.
+    QCOMPARE(f->cdsObradaStavke.recordCount(), itemsBefore + (popup.isEmpty() ? 1 : 0));
+    QCOMPARE(items(), itemsBefore + (popup.isEmpty() ? 1 : 0));
+    QCOMPARE(m_fx->db().scalar("select FQI_INDEX from MG_ZG where ID = 1").toDouble(),
+             f->cdsObrada.field("FQI_INDEX").asDouble());
+    QCOMPARE(f->cdsStatistika.field("KOM_BALA").asInt(), items());
 }
 
 QTEST_MAIN(TestIntake)

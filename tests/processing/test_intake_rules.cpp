@@ -6,6 +6,7 @@
 #include "screentest.h"
 #include "scriptedinteraction.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using dataset::DataSet;
@@ -67,6 +68,9 @@ private slots:
     void qualityBounds_data();
     void qualityBounds();
     void newBatchCopy();
+    void listsReadAgainInPlace_data();
+    void listsReadAgainInPlace();
+    void qualityIndexHeldByAnotherScale();
 
 private:
     IntakeBatch batch()
@@ -487,6 +491,125 @@ void TestIntakeRules::newBatchCopy()
                            "and VREME = '2026-03-12 10:00:00' and OPIS is null")
                        .arg(n.field("ID").asInt())),
         1);
+}
+
+void TestIntakeRules::listsReadAgainInPlace_data()
+{
+    // What other workstations write between two reads of batch 500's lists: the growers' order
+    // changes, a grower comes, one goes (his only item deleted), a bale changes grower, nothing.
+    QTest::addColumn<QStringList>("meanwhile");
+    QTest::newRow("a grower overtakes another") << QStringList{item(5003, 90003), item(5004, 90003)};
+    QTest::newRow("a new grower and a new grade")
+        << QStringList{item(5005, 90005, 500, "X22", 1, ""), item(5006, 90004, 500, "L11", 2)};
+    QTest::newRow("a grower's only item gone") << QStringList{"delete from MG_STAV where ID = 5002"};
+    QTest::newRow("a bale given another grower") << QStringList{"update TBALA_MG set KOOPERANTID = 1 where ID = 90001"};
+    QTest::newRow("nothing") << QStringList{};
+}
+
+// The statistics, growers and groups a scan reads again hold afterwards what a fresh read gives, row
+// for row, while their grids are told only of the rows that changed.
+void TestIntakeRules::listsReadAgainInPlace()
+{
+    QFETCH(QStringList, meanwhile);
+    exec(item(5001, 90001));
+    exec(item(5002, 90006));
+    const IntakeBatch b = batch();
+    DataSet stat, growers, groups;
+    defineStatistics(stat, &DM_OD->SC_OD);
+    defineBalesPerGrower(growers, &DM_OD->SC_OD);
+    defineBalesPerGroup(groups, &DM_OD->SC_OD);
+    const std::vector<DataSet *> lists{&stat, &growers, &groups};
+    const auto setParams = [&](DataSet &ds, bool statistics) {
+        if (statistics) {
+            ds.setParam("idzg", b.id);
+            ds.setParam("blend", b.idBlend);
+            ds.setParam("batch", b.brojBatchaText());
+        } else {
+            ds.setParam("id", b.id);
+        }
+    };
+    for (DataSet *ds : lists)
+        setParams(*ds, ds == &stat);
+    m_rules->refresh(lists); // closed: read
+    for (DataSet *ds : lists)
+        QVERIFY(ds->isActive() && !ds->isEmpty());
+    std::vector<std::unique_ptr<QSignalSpy>> resets;
+    for (DataSet *ds : lists)
+        resets.push_back(std::make_unique<QSignalSpy>(ds, &DataSet::rowsReset));
+    for (const QString &sql : meanwhile)
+        exec(sql);
+    m_rules->refresh(lists);
+    for (size_t i = 0; i < lists.size(); ++i) {
+        DataSet &held = *lists[i];
+        DataSet fresh;
+        fresh.setConnection(&DM_OD->SC_OD);
+        fresh.setSql(held.sql());
+        setParams(fresh, i == 0);
+        fresh.open();
+        QCOMPARE(held.recordCount(), fresh.recordCount());
+        QCOMPARE(held.fieldCount(), fresh.fieldCount());
+        for (int r = 0; r < fresh.recordCount(); ++r)
+            for (int c = 0; c < fresh.fieldCount(); ++c)
+                QVERIFY2(held.value(r, c) == fresh.value(r, c),
+                         qPrintable(QString("list %1 row %2 %3: %4, read afresh %5").arg(i).arg(r)
+                                        .arg(fresh.fieldDef(c).name, held.value(r, c).toString(),
+                                             fresh.value(r, c).toString())));
+        QVERIFY(!held.hasChanges());
+        QCOMPARE(held.currentRow(), 0);
+        QCOMPARE(resets[i]->count(), 0);
+    }
+    // The growers, summed before they are named, are the rows of the plain grouping.
+    dbaccess::Query plain(DM_OD->SC_OD,
+        "select b.KOOPERANTID, k.KOMITENT, sum(s.IZLAZ_KOL) from MG_STAV s "
+        "inner join TBALA_MG b on b.ID = s.IDBALAMG and coalesce(b.OBRISANO, 0) = 0 "
+        "left join TBLKOMITENTI k on k.SIFRA_KOMITENTA = b.KOOPERANTID "
+        "where s.IDZG = 500 group by b.KOOPERANTID, k.KOMITENT order by 3 desc, 1, 2");
+    plain.open();
+    int r = 0;
+    for (; plain.next(); ++r) {
+        QVERIFY(r < growers.recordCount());
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(growers.value(r, c).toString(), plain.value(c).toString());
+    }
+    QCOMPARE(r, growers.recordCount());
+}
+
+// The batch's quality index through the screen's prepared update: while another scale holds the batch
+// row past the lock wait, the index is not written and the user is told why; the row keeps its old
+// index. Once the other scale is done, it is written.
+void TestIntakeRules::qualityIndexHeldByAnotherScale()
+{
+    dbaccess::ConnectionConfig cfg = m_fx->db().config();
+    cfg.lockTimeout = 1;
+    dbaccess::Connection station;
+    station.connect(cfg);
+    IntakeRules rules(station, nullptr);
+    DataSet z;
+    defineOpenedBatch(z, &station);
+    z.setParam("id", 500);
+    z.open();
+    dataset::Provider dsp("MG_ZG");
+    QCOMPARE(rules.saveQualityIndex(dsp, z, 0.97), QString());
+    QCOMPARE(m_fx->db().scalar("select FQI_INDEX from MG_ZG where ID = 500").toDouble(), 0.97);
+    {
+        dbaccess::Connection other;
+        other.connect(cfg);
+        dbaccess::Transaction held(other);
+        dbaccess::Query(other, "update MG_ZG set FQI_INDEX = 0.5 where ID = 500").exec();
+        const QString failed = rules.saveQualityIndex(dsp, z, 0.99);
+        QVERIFY2(failed.startsWith("Greska snimanja!! Podatak trenutno menja drugi korisnik. Pokušajte ponovo."),
+                 qPrintable(failed));
+        QCOMPARE(z.field("FQI_INDEX").asDouble(), 0.97);
+        QVERIFY(!z.hasChanges());
+        held.rollback();
+    }
+    QCOMPARE(rules.saveQualityIndex(dsp, z, 0.99), QString());
+    QCOMPARE(m_fx->db().scalar("select FQI_INDEX from MG_ZG where ID = 500").toDouble(), 0.99);
+    QVERIFY(!z.hasChanges());
+    // The batch row deleted meanwhile: nothing to write, and the user is told.
+    exec("delete from MG_ZG where ID = 500");
+    QVERIFY(rules.saveQualityIndex(dsp, z, 0.98).startsWith("Greska snimanja!! "));
+    QCOMPARE(z.field("FQI_INDEX").asDouble(), 0.99);
 }
 
 QTEST_MAIN(TestIntakeRules)
