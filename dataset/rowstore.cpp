@@ -2,6 +2,10 @@
 
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dataset {
 
 using dbaccess::Decimal;
@@ -51,6 +55,8 @@ void RowStore::clear()
         c.bytes.clear();
         c.garbage = 0;
         setAscii(c, true);
+        for (QString &t : c.spare)
+            t = QString();
         c.any.clear();
         c.nulls.clear();
     }
@@ -65,6 +71,8 @@ void RowStore::release()
         c.bytes.release();
         c.garbage = 0;
         setAscii(c, true);
+        for (QString &t : c.spare)
+            t = QString();
         c.any = {};
         c.nulls.release();
     }
@@ -212,6 +220,113 @@ RowStore::Rep RowStore::repOf(const Column &c)
     default: return Rep::Any;
     }
 }
+
+namespace {
+
+// Widens `n` ASCII bytes.
+void widen(char16_t *dst, const char *src, qsizetype n)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_unpacklo_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i + 8), _mm_unpackhi_epi8(b, zero));
+    }
+    if (i + 8 <= n) {
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_unpacklo_epi8(b, zero));
+        i += 8;
+    }
+#endif
+    for (; i < n; ++i)
+        dst[i] = char16_t(uchar(src[i]));
+}
+
+// UTF-8 to UTF-16 the way QString::fromUtf8 reads it; the units written (at most n), or -1 where
+// it would do more (a malformed sequence, a byte order mark at the start).
+qsizetype fromUtf8(char16_t *dst, const char *src, qsizetype n)
+{
+    const uchar *p = reinterpret_cast<const uchar *>(src);
+    const uchar *end = p + n;
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        return -1;
+    char16_t *out = dst;
+    auto cont = [](uchar b) { return (b & 0xC0) == 0x80; };
+    while (p < end) {
+        const uchar b = *p;
+        if (b < 0x80) {
+            *out++ = b;
+            ++p;
+        } else if (b >= 0xC2 && b < 0xE0 && end - p >= 2 && cont(p[1])) {
+            *out++ = char16_t((b & 0x1F) << 6 | (p[1] & 0x3F));
+            p += 2;
+        } else if ((b & 0xF0) == 0xE0 && end - p >= 3 && cont(p[1]) && cont(p[2])) {
+            const char32_t u = char32_t(b & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))
+                return -1;
+            *out++ = char16_t(u);
+            p += 3;
+        } else if ((b & 0xF8) == 0xF0 && end - p >= 4 && cont(p[1]) && cont(p[2]) && cont(p[3])) {
+            const char32_t u = char32_t(b & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12
+                               | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+            if (u < 0x10000 || u > 0x10FFFF)
+                return -1;
+            *out++ = char16_t(0xD7C0 + (u >> 10));
+            *out++ = char16_t(0xDC00 | (u & 0x3FF));
+            p += 4;
+        } else {
+            return -1;
+        }
+    }
+    return out - dst;
+}
+
+} // namespace
+
+QString RowStore::decode(const Column &c, const char *p, qsizetype len)
+{
+    const bool ascii = c.rep == Rep::Ascii;
+    if (len <= kSpareLen) {
+        for (int k = 0; k < kSpares; ++k) {
+            QString &s = c.spare[(c.nextSpare + k) % kSpares];
+            // Only a string nobody else holds is written over; one much larger than the text is
+            // not handed out again, so a reader that keeps it keeps little more than the text.
+            if (!s.isDetached() || s.capacity() > 2 * len + 32)
+                continue;
+            s.resize(len);
+            char16_t *dst = reinterpret_cast<char16_t *>(s.data());
+            if (ascii) {
+                widen(dst, p, len);
+            } else {
+                const qsizetype n = fromUtf8(dst, p, len);
+                if (n < 0)
+                    break;
+                s.resize(n);
+            }
+            c.nextSpare = quint8((c.nextSpare + k + 1) % kSpares);
+            return s;
+        }
+    }
+    QString s = ascii ? QString::fromLatin1(p, len) : QString::fromUtf8(p, len);
+    if (len <= kSpareLen) {
+        c.spare[c.nextSpare] = s;
+        c.nextSpare = quint8((c.nextSpare + 1) % kSpares);
+    }
+    return s;
+}
+
+Value RowStore::text(const Column &c, size_t at)
+{
+    const quint64 span = quint64(c.word[at]);
+    const qsizetype len = qsizetype(span & quint64(kMaxLen));
+    if (len == 0)
+        return Value(QStringLiteral(""));
+    return Value(decode(c, c.bytes.data() + size_t(span >> kLenBits), len));
+}
+
+Value RowStore::whole(const Column &c, size_t at) { return c.any[at]; }
 
 void RowStore::setAscii(Column &c, bool ascii)
 {

@@ -226,7 +226,7 @@ public:
     int columnCount() const { return int(m_cols.size()); }
 
     // Kept inline: a grid, a sort or an export reads every cell through here.
-    dbaccess::Value get(int row, int col) const { return cell(m_cols[size_t(col)], size_t(row)); }
+    Q_ALWAYS_INLINE dbaccess::Value get(int row, int col) const { return cell(m_cols[size_t(col)], size_t(row)); }
     bool isNull(int row, int col) const { return m_cols[size_t(col)].nulls.test(size_t(row)); }
     void set(int row, int col, const dbaccess::Value &v);
 
@@ -249,6 +249,8 @@ private:
         Text,   // UTF-8 bytes in `bytes`, each cell's offset << 24 | length in `word`
         Any     // whole Values
     };
+    static constexpr int kSpares = 2;
+    static constexpr qsizetype kSpareLen = 1024; // a longer text gets a string of its own
     // How a cell is read back, one dispatch per read: the field's type within its kind, and for
     // texts whether the column holds only ASCII.
     enum class Rep : quint8 { SmallInt, Integer, Boolean, Date, Time, BigInt, Decimal, Double, Timestamp,
@@ -266,6 +268,8 @@ private:
         bool ascii = true;  // no text put since the last clear had a byte above 0x7F (rep Ascii)
         std::vector<dbaccess::Value> any;
         BitArray nulls;
+        mutable QString spare[kSpares]; // strings handed out by the last reads
+        mutable quint8 nextSpare = 0;
     };
     static constexpr int kLenBits = 24;
     static constexpr qint64 kMaxLen = (qint64(1) << kLenBits) - 1;
@@ -275,7 +279,14 @@ private:
     // Where cell `at`'s next `len` bytes of text go: its old place when they fit there, else the end.
     static char *textSlot(Column &c, size_t at, size_t len);
     static dbaccess::Value cell(const Column &c, size_t at);
+    // Out of line, so that the reads of numbers stay small enough to inline.
     static dbaccess::Value text(const Column &c, size_t at);
+    static dbaccess::Value whole(const Column &c, size_t at);
+    // A text cell's bytes as a QString. A reader mostly drops the text before it reads the next one;
+    // the column keeps the strings it handed out last and writes the next text into one nobody
+    // holds any more, so such a reader allocates nothing. (Reads are not safe from several threads
+    // at once.)
+    static QString decode(const Column &c, const char *p, qsizetype len);
     static Rep repOf(const Column &c);
     static void setAscii(Column &c, bool ascii);
     static void compact(Column &c);
@@ -287,18 +298,7 @@ private:
     int m_rows = 0;
 };
 
-inline dbaccess::Value RowStore::text(const Column &c, size_t at)
-{
-    const quint64 span = quint64(c.word[at]);
-    const qsizetype len = qsizetype(span & quint64(kMaxLen));
-    if (len == 0)
-        return dbaccess::Value(QStringLiteral(""));
-    const char *p = c.bytes.data() + size_t(span >> kLenBits);
-    // Plain ASCII widens without the UTF-8 decoder's checks.
-    return dbaccess::Value(c.rep == Rep::Ascii ? QString::fromLatin1(p, len) : QString::fromUtf8(p, len));
-}
-
-inline dbaccess::Value RowStore::cell(const Column &c, size_t at)
+Q_ALWAYS_INLINE dbaccess::Value RowStore::cell(const Column &c, size_t at)
 {
     using dbaccess::Value;
     if (c.nulls.count() && c.nulls.test(at))
@@ -316,7 +316,7 @@ inline dbaccess::Value RowStore::cell(const Column &c, size_t at)
         return Value::timestamp(qint32(c.word[at] >> 32), int(quint32(quint64(c.word[at]))));
     case Rep::Ascii:
     case Rep::Utf8: return text(c, at);
-    case Rep::Any: return c.any[at];
+    case Rep::Any: return whole(c, at);
     }
     return Value();
 }
