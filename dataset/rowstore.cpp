@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <QVarLengthArray>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -54,9 +56,7 @@ void RowStore::clear()
         c.word.clear();
         c.bytes.clear();
         c.garbage = 0;
-        setAscii(c, true);
-        for (QString &t : c.spare)
-            t = QString();
+        resetText(c);
         c.any.clear();
         c.nulls.clear();
     }
@@ -70,9 +70,7 @@ void RowStore::release()
         c.word.release();
         c.bytes.release();
         c.garbage = 0;
-        setAscii(c, true);
-        for (QString &t : c.spare)
-            t = QString();
+        resetText(c);
         c.any = {};
         c.nulls.release();
     }
@@ -176,7 +174,7 @@ void RowStore::put(Column &c, size_t at, const Value &v)
         break;
     case Type::Text: {
         const QString s = v.toString();
-        const ushort *u = s.utf16();
+        const char16_t *u = reinterpret_cast<const char16_t *>(s.utf16());
         const size_t n = size_t(s.size());
         size_t plain = 0;
         while (plain < n && u[plain] < 0x80)
@@ -186,9 +184,7 @@ void RowStore::put(Column &c, size_t at, const Value &v)
             for (size_t i = 0; i < n; ++i)
                 dst[i] = char(u[i]);
         } else {
-            setAscii(c, false);
-            const QByteArray b = s.toUtf8();
-            std::memcpy(textSlot(c, at, size_t(b.size())), b.constData(), size_t(b.size()));
+            putUnits(c, at, u, n);
         }
         break;
     }
@@ -202,7 +198,7 @@ RowStore::Rep RowStore::repOf(const Column &c)
 {
     switch (c.kind) {
     case Kind::Any: return Rep::Any;
-    case Kind::Text: return c.ascii ? Rep::Ascii : Rep::Utf8;
+    case Kind::Text: return c.ascii ? Rep::Ascii : (c.utf8 ? Rep::Utf8 : Rep::Narrow);
     case Kind::Int32:
     case Kind::Word:
         break;
@@ -242,6 +238,23 @@ void widen(char16_t *dst, const char *src, qsizetype n)
 #endif
     for (; i < n; ++i)
         dst[i] = char16_t(uchar(src[i]));
+}
+
+bool plainAscii(QByteArrayView t)
+{
+    const char *p = t.data();
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ull)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (uchar(p[i]) >= 0x80)
+            return false;
+    return true;
 }
 
 // UTF-8 to UTF-16 the way QString::fromUtf8 reads it; the units written (at most n), or -1 where
@@ -287,7 +300,22 @@ qsizetype fromUtf8(char16_t *dst, const char *src, qsizetype n)
 
 QString RowStore::decode(const Column &c, const char *p, qsizetype len)
 {
-    const bool ascii = c.rep == Rep::Ascii;
+    // Ascii and Narrow: a unit per byte; Utf8: at most a unit per byte.
+    auto fill = [&](char16_t *dst) -> qsizetype {
+        switch (c.rep) {
+        case Rep::Ascii:
+            widen(dst, p, len);
+            return len;
+        case Rep::Narrow: {
+            const char16_t *w = c.wide.get();
+            for (qsizetype i = 0; i < len; ++i)
+                dst[i] = w[uchar(p[i])];
+            return len;
+        }
+        default:
+            return fromUtf8(dst, p, len);
+        }
+    };
     if (len <= kSpareLen) {
         for (int k = 0; k < kSpares; ++k) {
             QString &s = c.spare[(c.nextSpare + k) % kSpares];
@@ -296,20 +324,22 @@ QString RowStore::decode(const Column &c, const char *p, qsizetype len)
             if (!s.isDetached() || s.capacity() > 2 * len + 32)
                 continue;
             s.resize(len);
-            char16_t *dst = reinterpret_cast<char16_t *>(s.data());
-            if (ascii) {
-                widen(dst, p, len);
-            } else {
-                const qsizetype n = fromUtf8(dst, p, len);
-                if (n < 0)
-                    break;
+            const qsizetype n = fill(reinterpret_cast<char16_t *>(s.data()));
+            if (n < 0)
+                break;
+            if (n != len)
                 s.resize(n);
-            }
             c.nextSpare = quint8((c.nextSpare + k + 1) % kSpares);
             return s;
         }
     }
-    QString s = ascii ? QString::fromLatin1(p, len) : QString::fromUtf8(p, len);
+    QString s;
+    if (c.rep == Rep::Utf8) {
+        s = QString::fromUtf8(p, len);
+    } else {
+        s = QString(len, Qt::Uninitialized);
+        fill(reinterpret_cast<char16_t *>(s.data()));
+    }
     if (len <= kSpareLen) {
         c.spare[c.nextSpare] = s;
         c.nextSpare = quint8((c.nextSpare + 1) % kSpares);
@@ -328,6 +358,97 @@ Value RowStore::text(const Column &c, size_t at)
 
 Value RowStore::whole(const Column &c, size_t at) { return c.any[at]; }
 
+void RowStore::resetText(Column &c)
+{
+    c.utf8 = false;
+    c.wide.reset();
+    c.narrowOf.reset();
+    c.narrowLow.reset();
+    c.wideCount = 0;
+    for (QString &t : c.spare)
+        t = QString();
+    setAscii(c, true);
+}
+
+int RowStore::addNarrow(Column &c, char16_t u)
+{
+    if (!c.wide) {
+        c.wide.reset(new char16_t[256]);
+        for (int i = 0; i < 256; ++i)
+            c.wide[size_t(i)] = char16_t(i < 0x80 ? i : 0xFFFD);
+        c.narrowOf.reset(new quint32[256]());
+        c.narrowLow.reset(new uchar[0x800]());
+    }
+    // 256 slots for at most 128 units: a probe ends within a few steps.
+    for (size_t h = (u * 40503u) >> 8 & 255;; h = (h + 1) & 255) {
+        const quint32 e = c.narrowOf[h];
+        if (e == 0) {
+            if (c.wideCount == 128)
+                return -1;
+            const int b = 0x80 + c.wideCount++;
+            c.wide[size_t(b)] = u;
+            c.narrowOf[h] = quint32(u) << 8 | quint32(b);
+            if (u < 0x800)
+                c.narrowLow[u] = uchar(b);
+            return b;
+        }
+        if (e >> 8 == u)
+            return int(e & 0xFF);
+    }
+}
+
+void RowStore::putUnits(Column &c, size_t at, const char16_t *u, size_t n)
+{
+    if (c.ascii)
+        setAscii(c, false);
+    if (!c.utf8) {
+        QVarLengthArray<char, 256> b(static_cast<qsizetype>(n));
+        size_t i = 0;
+        for (; i < n; ++i) {
+            const int x = u[i] < 0x80 ? int(u[i]) : narrowByte(c, u[i]);
+            if (x < 0)
+                break;
+            b[qsizetype(i)] = char(x);
+        }
+        if (i == n) {
+            if (n)
+                std::memcpy(textSlot(c, at, n), b.data(), n);
+            return;
+        }
+        toUtf8(c);
+    }
+    const QByteArray b = QStringView(u, qsizetype(n)).toUtf8();
+    std::memcpy(textSlot(c, at, size_t(b.size())), b.constData(), size_t(b.size()));
+}
+
+void RowStore::toUtf8(Column &c)
+{
+    PodArray<char> packed;
+    packed.reserve(c.bytes.size() - c.garbage + c.bytes.size() / 4);
+    for (size_t i = 0; i < c.word.size(); ++i) {
+        const quint64 span = quint64(c.word[i]);
+        const size_t len = size_t(span & quint64(kMaxLen));
+        const size_t off = packed.size();
+        if (len) {
+            const QByteArray b = decode(c, c.bytes.data() + size_t(span >> kLenBits), qsizetype(len)).toUtf8();
+            std::memcpy(packed.extend(size_t(b.size())), b.constData(), size_t(b.size()));
+            c.word[i] = qint64(quint64(off) << kLenBits | quint64(b.size()));
+        } else {
+            c.word[i] = qint64(quint64(off) << kLenBits);
+        }
+    }
+    c.bytes = std::move(packed);
+    c.garbage = 0;
+    c.utf8 = true;
+    c.wide.reset();
+    c.narrowOf.reset();
+    c.narrowLow.reset();
+    c.wideCount = 0;
+    for (QString &t : c.spare)
+        t = QString();
+    c.rep = repOf(c);
+}
+
 void RowStore::setAscii(Column &c, bool ascii)
 {
     c.ascii = ascii;
@@ -344,6 +465,9 @@ void RowStore::toAny(Column &c)
     c.word.release();
     c.bytes.release();
     c.garbage = 0;
+    c.wide.reset();
+    c.narrowOf.reset();
+    c.narrowLow.reset();
     c.kind = Kind::Any;
     c.rep = Rep::Any;
 }
@@ -424,13 +548,18 @@ void RowStore::appendRow(const Value *values, const QByteArrayView *texts, int n
         if (texts && texts[i].data()) {
             const QByteArrayView t = texts[i];
             c.nulls.set(at, false);
-            if (t.size()) {
-                if (c.ascii)
-                    for (const char ch : t)
-                        if (uchar(ch) >= 0x80) {
-                            setAscii(c, false);
-                            break;
-                        }
+            if (t.size() && !c.utf8 && !plainAscii(t)) {
+                // Beyond ASCII: the units into the column's table (decoded the way QString does).
+                QVarLengthArray<char16_t, 256> u(t.size());
+                qsizetype k = fromUtf8(u.data(), t.data(), t.size());
+                if (k < 0) {
+                    const QString s = QString::fromUtf8(t);
+                    u.resize(s.size());
+                    std::memcpy(u.data(), s.utf16(), size_t(s.size()) * 2);
+                    k = s.size();
+                }
+                putUnits(c, at, u.data(), size_t(k));
+            } else if (t.size()) {
                 std::memcpy(textSlot(c, at, size_t(t.size())), t.data(), size_t(t.size()));
             }
         } else if (!values[i].isNull()) {

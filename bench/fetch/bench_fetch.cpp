@@ -156,7 +156,28 @@ int main(int argc, char **argv)
     con.execute(QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
                                "insert into BENCH_NAMES values (:i, 'Đorđević Šćepan ' || :i); i = i + 1; "
                                "end end").arg(kRows));
-    std::vector<double> au, pu;
+    std::vector<double> au, pu, fu, bu;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        {
+            dbaccess::Query q(con, "select NAZIV from BENCH_NAMES order by ID");
+            q.open();
+            std::vector<dbaccess::Value> row;
+            qint64 n = 0;
+            while (q.next()) {
+                q.fetchRow(row);
+                n += row[0].toString().size();
+            }
+            if (n == 0)
+                std::fprintf(stderr, "bare fetch read nothing\n");
+        }
+        bu.push_back(t.nsecsElapsed() / 1e9);
+        t.restart();
+        dataset::DataSet ds(&con, "select NAZIV from BENCH_NAMES order by ID");
+        ds.open();
+        fu.push_back(t.nsecsElapsed() / 1e9);
+    }
     {
         dataset::DataSet ds(&con, "select NAZIV from BENCH_NAMES order by ID");
         ds.open();
@@ -234,6 +255,8 @@ int main(int argc, char **argv)
                     ta, tp, kRows);
         std::printf("RATE dataset_access_text_utf8 %.1f ns/cell\n", ta);
         std::printf("RATIO dataset_access_text_utf8_vs_packed_layout %.3f\n", ta / tp);
+        std::printf("names: bare fetch %.3f s, dataset %.3f s (median of 3)\n", median(bu), median(fu));
+        std::printf("RATIO dataset_vs_bare_fetch_names %.3f\n", median(fu) / median(bu));
     }
     return 0;
 }

@@ -660,6 +660,10 @@ private slots:
             case 4: opis = QString(""); break;
             case 5: opis = QStringLiteral("x%1").arg(i); break;
             }
+            // Past the middle, a text of more distinct letters than a column keeps a byte for.
+            if (i == 333)
+                for (char16_t u = 0x0400; u < 0x0400 + 300; ++u)
+                    opis += QChar(u);
             want.emplace_back(kod, opis);
         }
         {
@@ -712,6 +716,25 @@ private slots:
         }
         QVERIFY(!ds.value(4, 2).toString().isNull());
         QCOMPARE(ds.value(4, 2).toString(), QString(""));
+
+        // The codes, plain so far, get letters beyond ASCII by edits, then more distinct ones than
+        // fit a byte each; every cell still reads what was put there.
+        ds.setKeyFields("ID");
+        for (int r = 0; r < ds.recordCount(); r += 7) {
+            QString kod = QStringLiteral("Ž%1").arg(r);
+            if (r == 301)
+                for (char16_t u = 0x0370; u < 0x0370 + 140; ++u)
+                    kod += QChar(u);
+            ds.moveTo(r);
+            ds.edit();
+            ds.field("KOD").setValue(kod);
+            ds.post();
+            want[size_t(r)].first = kod;
+        }
+        for (int r = 0; r < ds.recordCount(); ++r) {
+            QCOMPARE(ds.value(r, 1).toString(), want[size_t(r)].first);
+            QCOMPARE(ds.value(r, 2).toString(), want[size_t(r)].second);
+        }
     }
 
     void calculatedAndLookupFields()
