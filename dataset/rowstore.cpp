@@ -542,12 +542,11 @@ void RowStore::appendRow(const Value *values, const QByteArrayView *texts, int n
         case Kind::Text: c.word.push_back(0); break;
         case Kind::Any: c.any.emplace_back(); break;
         }
-        c.nulls.push_back(true);
-        if (int(i) >= n)
-            continue;
-        if (texts && texts[i].data()) {
+        const bool text = int(i) < n && texts && texts[i].data();
+        const bool value = !text && int(i) < n && !values[i].isNull();
+        c.nulls.push_back(!text && !value);
+        if (text) {
             const QByteArrayView t = texts[i];
-            c.nulls.set(at, false);
             if (t.size() && !c.utf8 && !plainAscii(t)) {
                 // Beyond ASCII: the units into the column's table (decoded the way QString does).
                 QVarLengthArray<char16_t, 256> u(t.size());
@@ -562,7 +561,7 @@ void RowStore::appendRow(const Value *values, const QByteArrayView *texts, int n
             } else if (t.size()) {
                 std::memcpy(textSlot(c, at, size_t(t.size())), t.data(), size_t(t.size()));
             }
-        } else if (!values[i].isNull()) {
+        } else if (value) {
             setCell(c, at, values[i]);
         }
     }

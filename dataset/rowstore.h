@@ -161,8 +161,11 @@ public:
     {
         if ((m_n & 63) == 0)
             m_w.push_back(0);
+        if (on) {
+            m_w[m_n >> 6] |= quint64(1) << (m_n & 63);
+            ++m_set;
+        }
         ++m_n;
-        set(m_n - 1, on);
     }
     void insert(size_t pos, bool on)
     {
