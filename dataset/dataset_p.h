@@ -109,7 +109,7 @@ struct DataSetPrivate
     int visibleCount() const { return useView ? int(view.size()) : rowCount(); }
     int storageOf(int row) const { return useView ? view[size_t(row)] : row; }
     int visibleOf(int storage) const; // -1 when filtered out
-    Value cell(int storage, int field) const { return store.get(storage, field); }
+    Q_ALWAYS_INLINE Value cell(int storage, int field) const { return store.get(storage, field); }
     // The current row's field: the calc or filter row, the edit buffer, or the stored row.
     Value currentValue(int field) const;
     int storageById(quint64 id) const;

@@ -1,7 +1,8 @@
 #pragma once
 // The rows of a DataSet, column by column: each column keeps its cells in one typed array (32-bit
-// integers, 64-bit words, or texts as UTF-8 in one byte buffer with a span per cell) and its nulls
-// in a bit vector, so a million rows of a few plain columns take little more than the bare values.
+// integers, 64-bit words, or texts in one byte buffer with a span per cell: a byte per letter while
+// the column uses at most 128 letters beyond ASCII, else UTF-8) and its nulls in a bit vector, so a
+// million rows of a few plain columns take little more than the bare values.
 // A column whose cells do not fit its type (a lookup field of another type, a decimal of another
 // scale, a blob) keeps whole Values instead.
 
@@ -13,6 +14,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <vector>
@@ -159,8 +161,11 @@ public:
     {
         if ((m_n & 63) == 0)
             m_w.push_back(0);
+        if (on) {
+            m_w[m_n >> 6] |= quint64(1) << (m_n & 63);
+            ++m_set;
+        }
         ++m_n;
-        set(m_n - 1, on);
     }
     void insert(size_t pos, bool on)
     {
@@ -226,7 +231,7 @@ public:
     int columnCount() const { return int(m_cols.size()); }
 
     // Kept inline: a grid, a sort or an export reads every cell through here.
-    dbaccess::Value get(int row, int col) const { return cell(m_cols[size_t(col)], size_t(row)); }
+    Q_ALWAYS_INLINE dbaccess::Value get(int row, int col) const { return cell(m_cols[size_t(col)], size_t(row)); }
     bool isNull(int row, int col) const { return m_cols[size_t(col)].nulls.test(size_t(row)); }
     void set(int row, int col, const dbaccess::Value &v);
 
@@ -246,13 +251,15 @@ private:
     enum class Kind : quint8 {
         Int32,  // SmallInt, Integer, Boolean; Date as its day, Time as its milliseconds
         Word,   // BigInt, Decimal units, Double bits, Timestamp as day << 32 | milliseconds
-        Text,   // UTF-8 bytes in `bytes`, each cell's offset << 24 | length in `word`
+        Text,   // bytes in `bytes` (see Column), each cell's offset << 24 | length in `word`
         Any     // whole Values
     };
+    static constexpr int kSpares = 2;
+    static constexpr qsizetype kSpareLen = 1024; // a longer text gets a string of its own
     // How a cell is read back, one dispatch per read: the field's type within its kind, and for
-    // texts whether the column holds only ASCII.
+    // texts how the column holds them (see Column).
     enum class Rep : quint8 { SmallInt, Integer, Boolean, Date, Time, BigInt, Decimal, Double, Timestamp,
-                              Ascii, Utf8, Any };
+                              Ascii, Narrow, Utf8, Any };
     struct Column
     {
         Kind kind = Kind::Any;
@@ -263,9 +270,20 @@ private:
         PodArray<qint64> word;
         PodArray<char> bytes;
         size_t garbage = 0; // bytes of texts since replaced or erased
-        bool ascii = true;  // no text put since the last clear had a byte above 0x7F (rep Ascii)
+        // A text column holds its texts a byte per UTF-16 unit while they use at most 128 units
+        // beyond ASCII (the letters of a language or two): a byte from 0x80 up is the unit
+        // `wide[byte]` (the first 128 entries are ASCII itself), `narrowOf` the way back. The 129th
+        // such unit turns the column to UTF-8 for good.
+        bool ascii = true;  // no byte above 0x7F since the last clear (rep Ascii)
+        bool utf8 = false;  // the bytes are UTF-8 (rep Utf8), else one per unit (rep Narrow)
+        std::unique_ptr<char16_t[]> wide;   // 256 entries, once a unit beyond ASCII is met
+        std::unique_ptr<quint32[]> narrowOf; // open addressing: unit << 8 | byte, 0 empty
+        std::unique_ptr<uchar[]> narrowLow;  // the byte of a unit below 0x800 at once, 0 none yet
+        int wideCount = 0;                   // units beyond ASCII in `wide`
         std::vector<dbaccess::Value> any;
         BitArray nulls;
+        mutable QString spare[kSpares]; // strings handed out by the last reads
+        mutable quint8 nextSpare = 0;
     };
     static constexpr int kLenBits = 24;
     static constexpr qint64 kMaxLen = (qint64(1) << kLenBits) - 1;
@@ -275,9 +293,28 @@ private:
     // Where cell `at`'s next `len` bytes of text go: its old place when they fit there, else the end.
     static char *textSlot(Column &c, size_t at, size_t len);
     static dbaccess::Value cell(const Column &c, size_t at);
+    // Out of line, so that the reads of numbers stay small enough to inline.
     static dbaccess::Value text(const Column &c, size_t at);
+    static dbaccess::Value whole(const Column &c, size_t at);
+    // A text cell's bytes as a QString. A reader mostly drops the text before it reads the next one;
+    // the column keeps the strings it handed out last and writes the next text into one nobody
+    // holds any more, so such a reader allocates nothing. (Reads are not safe from several threads
+    // at once.)
+    static QString decode(const Column &c, const char *p, qsizetype len);
     static Rep repOf(const Column &c);
     static void setAscii(Column &c, bool ascii);
+    static void resetText(Column &c);
+    // The byte of a unit beyond ASCII, added to the column's table when new; -1 when it is full.
+    static int narrowByte(Column &c, char16_t u)
+    {
+        if (u < 0x800 && c.narrowLow && c.narrowLow[u])
+            return c.narrowLow[u];
+        return addNarrow(c, u);
+    }
+    static int addNarrow(Column &c, char16_t u);
+    // Cell `at` set to `n` units that hold one beyond ASCII, into the table or as UTF-8.
+    static void putUnits(Column &c, size_t at, const char16_t *u, size_t n);
+    static void toUtf8(Column &c); // every text of the column again as UTF-8
     static void compact(Column &c);
     void toAny(Column &c);
     void setCell(Column &c, size_t at, const dbaccess::Value &v);
@@ -287,18 +324,7 @@ private:
     int m_rows = 0;
 };
 
-inline dbaccess::Value RowStore::text(const Column &c, size_t at)
-{
-    const quint64 span = quint64(c.word[at]);
-    const qsizetype len = qsizetype(span & quint64(kMaxLen));
-    if (len == 0)
-        return dbaccess::Value(QStringLiteral(""));
-    const char *p = c.bytes.data() + size_t(span >> kLenBits);
-    // Plain ASCII widens without the UTF-8 decoder's checks.
-    return dbaccess::Value(c.rep == Rep::Ascii ? QString::fromLatin1(p, len) : QString::fromUtf8(p, len));
-}
-
-inline dbaccess::Value RowStore::cell(const Column &c, size_t at)
+Q_ALWAYS_INLINE dbaccess::Value RowStore::cell(const Column &c, size_t at)
 {
     using dbaccess::Value;
     if (c.nulls.count() && c.nulls.test(at))
@@ -315,8 +341,9 @@ inline dbaccess::Value RowStore::cell(const Column &c, size_t at)
     case Rep::Timestamp:
         return Value::timestamp(qint32(c.word[at] >> 32), int(quint32(quint64(c.word[at]))));
     case Rep::Ascii:
+    case Rep::Narrow:
     case Rep::Utf8: return text(c, at);
-    case Rep::Any: return c.any[at];
+    case Rep::Any: return whole(c, at);
     }
     return Value();
 }

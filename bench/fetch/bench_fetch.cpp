@@ -1,7 +1,8 @@
 // Fetching a million rows into a DataSet against a bare dbaccess cursor over the same query, and
 // reading every cell of the fetched rows back through DataSet::value (what a grid, a sort or an
 // export does) against the same Values built from a packed layout (numbers in arrays, texts in one
-// UTF-8 buffer with offsets).
+// UTF-8 buffer with offsets): the whole row, the text column and the number columns apart, and a
+// column of names with letters beyond ASCII.
 #include "dataset/dataset.h"
 #include "testsupport.h"
 #include "../benchrows.h"
@@ -149,6 +150,77 @@ int main(int argc, char **argv)
         b.push_back(bare());
         c.push_back(cached());
     }
+    // A text column with letters beyond ASCII (the names of a plant's growers), read the same way:
+    // through DataSet::value against QString::fromUtf8 over the packed bytes.
+    con.execute("create table BENCH_NAMES (ID integer not null primary key, NAZIV varchar(40))");
+    con.execute(QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
+                               "insert into BENCH_NAMES values (:i, 'Đorđević Šćepan ' || :i); i = i + 1; "
+                               "end end").arg(kRows));
+    std::vector<double> au, pu, fu, bu;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        {
+            dbaccess::Query q(con, "select NAZIV from BENCH_NAMES order by ID");
+            q.open();
+            std::vector<dbaccess::Value> row;
+            qint64 n = 0;
+            while (q.next()) {
+                q.fetchRow(row);
+                n += row[0].toString().size();
+            }
+            if (n == 0)
+                std::fprintf(stderr, "bare fetch read nothing\n");
+        }
+        bu.push_back(t.nsecsElapsed() / 1e9);
+        t.restart();
+        dataset::DataSet ds(&con, "select NAZIV from BENCH_NAMES order by ID");
+        ds.open();
+        fu.push_back(t.nsecsElapsed() / 1e9);
+    }
+    {
+        dataset::DataSet ds(&con, "select NAZIV from BENCH_NAMES order by ID");
+        ds.open();
+        std::vector<char> bytes;
+        std::vector<quint32> ends;
+        for (int r = 0; r < ds.recordCount(); ++r) {
+            const QByteArray u8 = ds.value(r, 0).toString().toUtf8();
+            bytes.insert(bytes.end(), u8.begin(), u8.end());
+            ends.push_back(quint32(bytes.size()));
+        }
+        auto names = [&]() {
+            QElapsedTimer t;
+            t.start();
+            qint64 sum = 0;
+            for (int r = 0; r < ds.recordCount(); ++r)
+                sum += ds.value(r, 0).toString().size();
+            const double s = t.nsecsElapsed() / 1e9;
+            if (sum == 0)
+                std::fprintf(stderr, "dataset access read nothing\n");
+            return s;
+        };
+        auto packedNames = [&]() {
+            QElapsedTimer t;
+            t.start();
+            qint64 sum = 0;
+            for (size_t r = 0; r < ends.size(); ++r) {
+                const quint32 from = r ? ends[r - 1] : 0;
+                const qsizetype n = qsizetype(ends[r] - from);
+                sum += dbaccess::Value(QString::fromUtf8(bytes.data() + from, n)).toString().size();
+            }
+            const double s = t.nsecsElapsed() / 1e9;
+            if (sum == 0)
+                std::fprintf(stderr, "packed access read nothing\n");
+            return s;
+        };
+        names();
+        packedNames();
+        for (int i = 0; i < 5; ++i) {
+            au.push_back(names());
+            pu.push_back(packedNames());
+        }
+    }
+
     // part 0: every cell, 1: the text column, 2: the number columns.
     std::vector<double> a[3], p[3];
     {
@@ -176,6 +248,15 @@ int main(int argc, char **argv)
                     names[part], ta, tp, cells[part]);
         std::printf("RATE dataset_access%s %.1f ns/cell\n", names[part], ta);
         std::printf("RATIO dataset_access%s_vs_packed_layout %.3f\n", names[part], ta / tp);
+    }
+    {
+        const double ta = median(au) * 1e9 / kRows, tp = median(pu) * 1e9 / kRows;
+        std::printf("dataset access_text_utf8 %.1f ns/cell, packed layout %.1f ns/cell (median of 5, %d cells)\n",
+                    ta, tp, kRows);
+        std::printf("RATE dataset_access_text_utf8 %.1f ns/cell\n", ta);
+        std::printf("RATIO dataset_access_text_utf8_vs_packed_layout %.3f\n", ta / tp);
+        std::printf("names: bare fetch %.3f s, dataset %.3f s (median of 3)\n", median(bu), median(fu));
+        std::printf("RATIO dataset_vs_bare_fetch_names %.3f\n", median(fu) / median(bu));
     }
     return 0;
 }

@@ -638,6 +638,105 @@ private slots:
         QCOMPARE(*seen.rbegin(), 2999);
     }
 
+    // A text read back is what a bare cursor reads and stays so, whatever the reader does next:
+    // kept while other cells of the column are read (short and long, ASCII and beyond, one starting
+    // with a byte order mark, letters outside the basic plane), changed by the reader, or dropped
+    // and read again.
+    void textsReadBackStayAsRead()
+    {
+        m_db->exec("create table T_RD (ID integer not null primary key, KOD varchar(10), OPIS varchar(2000))");
+        const QString bom = QString(QChar(0xFEFF)) + QStringLiteral("Bala");
+        const QString leaf = QStringLiteral("list ") + QString::fromUcs4(U"\U0001F342") + QStringLiteral(" ć");
+        const QString longText = QStringLiteral("Đurđevdan ") + QString(1500, QChar('w'));
+        std::vector<std::pair<QString, QString>> want;
+        for (int i = 0; i < 600; ++i) {
+            const QString kod = QStringLiteral("K%1").arg(i % 37);
+            QString opis;
+            switch (i % 6) {
+            case 0: opis = QStringLiteral("Šumadija %1").arg(i); break;
+            case 1: opis = bom; break;
+            case 2: opis = leaf; break;
+            case 3: opis = longText.left(1000 + i); break;
+            case 4: opis = QString(""); break;
+            case 5: opis = QStringLiteral("x%1").arg(i); break;
+            }
+            // Past the middle, a text of more distinct letters than a column keeps a byte for.
+            if (i == 333)
+                for (char16_t u = 0x0400; u < 0x0400 + 300; ++u)
+                    opis += QChar(u);
+            want.emplace_back(kod, opis);
+        }
+        {
+            dbaccess::Transaction t(con());
+            dbaccess::Query q(con(), "insert into T_RD values (:id, :kod, :opis)");
+            for (int i = 0; i < int(want.size()); ++i) {
+                q.setParam("id", i);
+                q.setParam("kod", want[size_t(i)].first);
+                q.setParam("opis", want[size_t(i)].second);
+                q.exec();
+            }
+            t.commit();
+        }
+        // As a bare cursor reads them (a leading byte order mark goes, as everywhere in the layer).
+        {
+            dbaccess::Query q(con(), "select KOD, OPIS from T_RD order by ID");
+            q.open();
+            for (size_t i = 0; q.next(); ++i)
+                want[i] = {q.value(0).toString(), q.value(1).toString()};
+        }
+        QCOMPARE(want[1].second, QStringLiteral("Bala"));
+        DataSet ds(&con(), "select ID, KOD, OPIS from T_RD order by ID");
+        ds.open();
+        QCOMPARE(ds.recordCount(), int(want.size()));
+        std::vector<Value> keptKod, keptOpis;
+        for (int r = 0; r < ds.recordCount(); ++r) {
+            // Every other cell dropped at once, the rest kept.
+            QCOMPARE(ds.value(r, 1).toString(), want[size_t(r)].first);
+            QCOMPARE(ds.value(r, 2).toString(), want[size_t(r)].second);
+            if (r % 2) {
+                keptKod.push_back(ds.value(r, 1));
+                keptOpis.push_back(ds.value(r, 2));
+            }
+        }
+        for (size_t k = 0; k < keptKod.size(); ++k) {
+            QCOMPARE(keptKod[k].toString(), want[2 * k + 1].first);
+            QCOMPARE(keptOpis[k].toString(), want[2 * k + 1].second);
+        }
+        // A reader that changes the text it got changes nothing stored, nor a text it keeps.
+        for (int r = 0; r < 40; ++r) {
+            QString a = ds.value(r, 1).toString();
+            const Value kept = ds.value(r, 1);
+            a.append(QStringLiteral("+izmena"));
+            a[0] = QChar('Z');
+            QCOMPARE(kept.toString(), want[size_t(r)].first);
+            QCOMPARE(ds.value(r, 1).toString(), want[size_t(r)].first);
+            QString b = ds.value(r, 2).toString();
+            b.truncate(1);
+            QCOMPARE(ds.value(r, 2).toString(), want[size_t(r)].second);
+        }
+        QVERIFY(!ds.value(4, 2).toString().isNull());
+        QCOMPARE(ds.value(4, 2).toString(), QString(""));
+
+        // The codes, plain so far, get letters beyond ASCII by edits, then more distinct ones than
+        // fit a byte each; every cell still reads what was put there.
+        ds.setKeyFields("ID");
+        for (int r = 0; r < ds.recordCount(); r += 7) {
+            QString kod = QStringLiteral("Ž%1").arg(r);
+            if (r == 301)
+                for (char16_t u = 0x0370; u < 0x0370 + 140; ++u)
+                    kod += QChar(u);
+            ds.moveTo(r);
+            ds.edit();
+            ds.field("KOD").setValue(kod);
+            ds.post();
+            want[size_t(r)].first = kod;
+        }
+        for (int r = 0; r < ds.recordCount(); ++r) {
+            QCOMPARE(ds.value(r, 1).toString(), want[size_t(r)].first);
+            QCOMPARE(ds.value(r, 2).toString(), want[size_t(r)].second);
+        }
+    }
+
     void calculatedAndLookupFields()
     {
         DataSet groups(&con(), "select ID, OPIS from T_GRP");
