@@ -4,7 +4,9 @@
 // vesk-test-scale) scans bales into the batch the wall shows, one after another. Only the server's
 // events bring them: each bale shows within a second of the other scale's commit, the figures shown
 // are the ones the rules read on a connection of their own, and no poll runs. Then a case packed, a
-// bale sent to vacuuming and a batch's status changed by another workstation show the same way.
+// bale sent to vacuuming, a bale's data deleted and a batch's status changed by another workstation
+// show the same way; and the wall reads again on the word of every table the database's event
+// triggers tell of.
 //
 // Demo batch 1 (recipe VA-01: L11 and X21 of origin 1, L12 of origin 2) is fed this working day;
 // demo bales 1, 7 and 13 are L11 of origin 1 of growers 1, 7 and 13.
@@ -20,6 +22,7 @@
 #include "xsession.h"
 #include "VeskScreens.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,7 +30,11 @@
 #include <QScreen>
 #include <QTableWidget>
 
+#include <QFile>
+#include <QRegularExpression>
+
 #include <chrono>
+#include <functional>
 
 using testsupport::ProgramFixture;
 using testsupport::TestDb;
@@ -112,6 +119,11 @@ private:
     QString readScaleLine(int ms);
     // Nothing polls: events are live, polling is off and the wall's timer is stopped.
     bool nothingPolls();
+    static bool failures(xsession::Driver &d) { return !d.failures().isEmpty(); }
+    // Writes of another workstation to the tables the wall reads, each shown by the event alone.
+    void writesElsewhereShow(dbaccess::Connection &other, QStringList &told, QStringList &shownMs);
+    // The tables the database's event triggers tell of: each one's word reads the wall again.
+    void everyTriggerTableReads();
 
     xsession::Driver m_driver;
     std::unique_ptr<TestDb> m_db;
@@ -266,7 +278,14 @@ void TestWallLiveSession::wallShowsEachBaleOfAnotherScale()
     for (int id : kBales)
         barcodes << barcode(id);
 
+    // Another workstation's connection, and the tables the line told this program of.
+    dbaccess::Connection other;
+    other.connect(m_db->config());
+    QStringList told;
+    const QMetaObject::Connection spy = connect(&LineEvents::instance(), &LineEvents::changed, this,
+                                                [&told](const QString &t) { told << t; });
     QList<qint64> shownAfterMs;
+    QStringList writesShownMs;
     m_driver.runScript([&] {
         const WId main = m_driver.ask<WId>([] { return fmGlavna->winId(); });
         if (!m_driver.xdo({"windowfocus", "--sync", QString::number(main)}) || !openFromTheMenu())
@@ -324,11 +343,17 @@ void TestWallLiveSession::wallShowsEachBaleOfAnotherScale()
             if (!nothingPolls())
                 m_driver.fail("the wall screen polled while events were live");
         }
+        if (!failures(m_driver))
+            writesElsewhereShow(other, told, writesShownMs);
+        if (!failures(m_driver))
+            everyTriggerTableReads();
         m_driver.xdo({"key", "Escape"});
         if (!m_driver.waitFor([] { return modal().isEmpty() && !wall(); }))
             m_driver.fail("Esc did not close the wall screen: " + m_driver.ask<QString>([] { return modal(); }));
     });
+    disconnect(spy);
     QVERIFY2(m_driver.failures().isEmpty(), qPrintable(m_driver.failures().join("\n")));
+    qInfo("other writes shown after: %s", qPrintable(writesShownMs.join(", ")));
     QCOMPARE(shownAfterMs.size(), kBales.size());
     qInfo("bales shown after %s ms of the other scale's commit", qPrintable([&] {
         QStringList s;
@@ -341,6 +366,104 @@ void TestWallLiveSession::wallShowsEachBaleOfAnotherScale()
         QVERIFY2(ms < 1000, qPrintable(QString("shown after %1 ms").arg(ms)));
     QCOMPARE(m_db->scalar("select count(*) from MG_STAV where IDZG = 1 and coalesce(DELETED, 0) = 0").toInt(),
              int(kBales.size()));
+}
+
+void TestWallLiveSession::writesElsewhereShow(dbaccess::Connection &other, QStringList &told, QStringList &shownMs)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString obrada = "timestamp '" + workingDay(now, m_dayStart).toString("yyyy-MM-dd hh:mm:ss") + "'";
+    const qint64 caseId = other.generateId("SP_GEN_OD_OBRADA_GP_ID");
+    const QString batchCell = m_driver.ask<QString>([] { return cell(wall()->tblBatchevi, 0, 0); });
+    struct Write
+    {
+        QString table;
+        QString sql;
+        std::function<bool()> shown;
+    };
+    const QList<Write> writes{
+        // RS2 packs a case: its grade's hour, and the case review's blocked case.
+        {"OD_OBRADA_GP",
+         "insert into OD_OBRADA_GP (ID, BARKOD, INT_BARKOD, CASE_NO, GRADE, BATCH_NO, NETO, TARA, BRUTO, DATUM, "
+         "DATUM_OBRADE, DATUM_ETIKETE, DELETED, IDZG, BLOKIRAJ) values (" + QString::number(caseId) + ", 4711, "
+         "'26K04711', 1, 'VAL1', '1', 200, 15, 215, current_timestamp, " + obrada + ", " + obrada + ", 0, 1, 1)",
+         [] {
+             return wall()->lblRs2->text().contains("VAL1: 1") && wall()->tblBlokirane->rowCount() == 1
+                    && cell(wall()->tblBlokirane, 0, 0) == QLatin1String("4711");
+         }},
+        // A bale sent to vacuuming.
+        {"OD_VAKUMIRANJE",
+         "insert into OD_VAKUMIRANJE (ID, BRBARKODA, INT_KLASA, TEZINA, VREME, SIFRA_RADNIKA, DELETED, STATUS) "
+         "values (9901, 4712, 'L11', 38.5, current_timestamp, 1, 0, 0)",
+         [] {
+             for (int r = 0; r < wall()->tblVakumiranje->rowCount(); ++r)
+                 if (cell(wall()->tblVakumiranje, r, 0) == QLatin1String("4712"))
+                     return true;
+             return false;
+         }},
+        // A scanned bale's data deleted: RS1's hours no longer count it.
+        {"TBALA_MG", QString("update TBALA_MG set OBRISANO = 1 where ID = %1").arg(kBales.last()),
+         [] { return wall()->view().rs1.total() == double(kBales.size() - 1); }},
+        // The batch's status changed at another workstation.
+        {"MG_ZG", "update MG_ZG set STATUS = 10 where ID = 1",
+         [batchCell] { return cell(wall()->tblBatchevi, 0, 0) != batchCell; }},
+    };
+    for (const Write &w : writes) {
+        m_driver.ask<bool>([&] {
+            told.clear();
+            return true;
+        });
+        QElapsedTimer t;
+        try {
+            dbaccess::Query q(other, w.sql);
+            q.exec(); // auto-commit: committed when it returns
+            t.start();
+        } catch (const std::exception &e) {
+            m_driver.fail(w.table + ": " + dbaccess::errorText(e));
+            return;
+        }
+        if (!m_driver.waitFor([&] { return w.shown(); }, 30000)) {
+            m_driver.fail("the wall did not show the write to " + w.table);
+            return;
+        }
+        shownMs << w.table + " " + QString::number(t.elapsed()) + " ms";
+        if (!m_driver.ask<bool>([&] { return told.contains(w.table); }))
+            m_driver.fail("the line did not tell of " + w.table + ": " + m_driver.ask<QString>([&] { return told.join(' '); }));
+        if (!nothingPolls())
+            m_driver.fail("the wall screen polled after the write to " + w.table);
+    }
+}
+
+void TestWallLiveSession::everyTriggerTableReads()
+{
+    // The tables of the triggers the database has, as its schema creates them.
+    QFile f(QString::fromLocal8Bit(qgetenv("VESK_SOURCE_DIR")) + "/schema/events.sql");
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_driver.fail("no schema/events.sql");
+        return;
+    }
+    QStringList triggered;
+    const QRegularExpression re(R"(create trigger VESK\$EV_(\w+) for (\w+))",
+                                QRegularExpression::CaseInsensitiveOption);
+    for (auto it = re.globalMatch(QString::fromUtf8(f.readAll())); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(1).toUpper() != m.captured(2).toUpper())
+            m_driver.fail("trigger VESK$EV_" + m.captured(1) + " is on " + m.captured(2));
+        triggered << m.captured(2).toUpper();
+    }
+    QStringList listened = LineEvents::tables();
+    triggered.sort();
+    listened.sort();
+    if (triggered.isEmpty() || triggered != listened)
+        m_driver.fail("the triggers tell of " + triggered.join(' ') + ", the program listens for " + listened.join(' '));
+    for (const QString &table : triggered) {
+        const int before = m_driver.ask<int>([] { return wall()->refreshCount(); });
+        m_driver.ask<bool>([&] {
+            LineEvents::instance().notifyLocal(table); // what the listener emits for the table's event
+            return true;
+        });
+        if (!m_driver.waitFor([before] { return wall()->refreshCount() > before; }, 10000))
+            m_driver.fail("the wall did not read again on the word of " + table);
+    }
 }
 
 int main(int argc, char **argv)
