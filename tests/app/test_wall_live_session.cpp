@@ -104,11 +104,13 @@ class TestWallLiveSession : public QObject
 
 private slots:
     void initTestCase();
-    void init();
     void cleanup();
     void wallShowsEachBaleOfAnotherScale();
+    void wallPollsOnlyWhileEventsAreNotHeard();
 
 private:
+    // The program on a database of the run's server, its batch 1 fed this working day.
+    void startOnServer(bool polling);
     bool openFromTheMenu();
     bool click(const QPoint &global);
     // The other scale: started and its batch opened (on the user-interface thread, whose loop reads
@@ -130,6 +132,7 @@ private:
     std::unique_ptr<ProgramFixture> m_fx;
     std::unique_ptr<QProcess> m_scale;
     QTime m_dayStart;
+    dbaccess::ConnectionConfig m_cfg;
 };
 
 void TestWallLiveSession::initTestCase()
@@ -142,7 +145,7 @@ void TestWallLiveSession::initTestCase()
     }
 }
 
-void TestWallLiveSession::init()
+void TestWallLiveSession::startOnServer(bool polling)
 {
     m_db = std::make_unique<TestDb>(TestDb::Demo, TestDb::Server);
     m_dayStart = m_db->scalar("select START_RADNI_DAN from SYSTEM_OD").toTime();
@@ -150,8 +153,9 @@ void TestWallLiveSession::init()
     m_db->exec("update MG_ZG set STATUS = 20, DATUM_OBRADE = timestamp '" + day.toString("yyyy-MM-dd hh:mm:ss")
                + "' where ID = 1");
     dbaccess::ConnectionConfig cfg = m_db->config();
-    cfg.livePolling = false;
+    cfg.livePolling = polling;
     cfg.liveEvents = true;
+    m_cfg = cfg;
     ProgramFixture::Options o;
     o.attachTo = cfg;
     o.showMain = false;
@@ -262,6 +266,7 @@ void TestWallLiveSession::wallShowsEachBaleOfAnotherScale()
 {
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"),
              qPrintable(QGuiApplication::platformName()));
+    startOnServer(false);
     // Events are heard before anything is scanned.
     QTRY_VERIFY_WITH_TIMEOUT(LineEvents::instance().live(), 30000);
     QVERIFY2(LineEvents::instance().reason().isEmpty(), qPrintable(LineEvents::instance().reason()));
@@ -464,6 +469,60 @@ void TestWallLiveSession::everyTriggerTableReads()
         if (!m_driver.waitFor([before] { return wall()->refreshCount() > before; }, 10000))
             m_driver.fail("the wall did not read again on the word of " + table);
     }
+}
+
+// With polling on ([Live] Polling=True, as a plant runs): the wall does not poll while events are
+// heard, polls once they are lost, stops when polling is switched off, and once events are heard
+// again reads what it missed and stops polling.
+void TestWallLiveSession::wallPollsOnlyWhileEventsAreNotHeard()
+{
+    startOnServer(true);
+    QTRY_VERIFY_WITH_TIMEOUT(LineEvents::instance().live(), 30000);
+    QVERIFY(LineEvents::instance().polling());
+    const dbaccess::ConnectionConfig cfg = m_cfg;
+    m_driver.runScript([&] {
+        const WId main = m_driver.ask<WId>([] { return fmGlavna->winId(); });
+        if (!m_driver.xdo({"windowfocus", "--sync", QString::number(main)}) || !openFromTheMenu())
+            return;
+        const auto polls = [this] { return m_driver.ask<bool>([] { return wall()->tmProzivka.isActive(); }); };
+        if (polls())
+            m_driver.fail("the wall polls while events are heard");
+        // The listener gone, as when the server's event channel is lost.
+        m_driver.ask<bool>([] {
+            LineEvents::instance().stop();
+            return true;
+        });
+        if (!m_driver.ask<bool>([] { return LineEvents::instance().shouldPoll(); }) || !polls())
+            m_driver.fail("the wall does not poll while no events arrive");
+        else if (m_driver.ask<int>([] { return wall()->tmProzivka.interval(); }) != TfmPregledLinije::kPollMs)
+            m_driver.fail("the wall polls at another interval");
+        m_driver.ask<bool>([] {
+            LineEvents::instance().setPolling(false);
+            return true;
+        });
+        if (polls())
+            m_driver.fail("the wall polls with polling switched off");
+        m_driver.ask<bool>([] {
+            LineEvents::instance().setPolling(true);
+            return true;
+        });
+        if (!polls())
+            m_driver.fail("the wall does not poll again with polling switched on");
+        // Heard again: what was written meanwhile is read, and the polling stops.
+        const int before = m_driver.ask<int>([] { return wall()->refreshCount(); });
+        m_driver.ask<bool>([&] {
+            LineEvents::instance().start(cfg, &DM_OD->SC_OD);
+            return true;
+        });
+        if (!m_driver.waitFor([before] {
+                return LineEvents::instance().live() && !wall()->tmProzivka.isActive() && wall()->refreshCount() > before;
+            }, 30000))
+            m_driver.fail("the wall did not stop polling once events were heard again");
+        m_driver.xdo({"key", "Escape"});
+        if (!m_driver.waitFor([] { return modal().isEmpty() && !wall(); }))
+            m_driver.fail("Esc did not close the wall screen: " + m_driver.ask<QString>([] { return modal(); }));
+    });
+    QVERIFY2(m_driver.failures().isEmpty(), qPrintable(m_driver.failures().join("\n")));
 }
 
 int main(int argc, char **argv)
