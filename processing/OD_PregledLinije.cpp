@@ -206,6 +206,7 @@ TfmPregledLinije::TfmPregledLinije(QWidget *owner)
     connect(&tmProzivka, &QTimer::timeout, this, [this] { Osvezi(); });
     connect(&LineEvents::instance(), &LineEvents::changed, this, [this] { lineChanged(); });
     connect(&LineEvents::instance(), &LineEvents::liveChanged, this, [this] { liveChanged(); });
+    connect(&LineEvents::instance(), &LineEvents::pollingChanged, this, [this] { liveChanged(); });
 }
 
 TfmPregledLinije::~TfmPregledLinije() = default;
@@ -235,7 +236,8 @@ void TfmPregledLinije::lineChanged()
 
 void TfmPregledLinije::liveChanged()
 {
-    if (LineEvents::instance().live())
+    // Polling only while no events arrive and polling is not switched off ([Live] Polling=False).
+    if (!LineEvents::instance().shouldPoll())
         tmProzivka.stop();
     else if (!tmProzivka.isActive())
         tmProzivka.start();

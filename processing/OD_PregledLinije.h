@@ -3,7 +3,8 @@
 // type. RS1's bales and RS2's cases per hour against the day before, the batches at RS1 against their
 // recipes with the limits near their end, the vacuuming queue, what RS1 refuses now, and the cases
 // still blocked. The figures come from lineview::LineViewRules; the screen reads them again shortly
-// after the line writes (LineEvents), and every few seconds while no events arrive. Esc closes it.
+// after the line writes (LineEvents), and every few seconds while no events arrive (unless polling
+// is switched off, [Live] Polling=False). Esc closes it.
 
 #include "LineViewRules.h"
 #include "OD_OsnovnaPrazna.h"

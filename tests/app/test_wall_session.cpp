@@ -4,9 +4,10 @@
 // in the batch's grade and in RS1's bales of the shift, shortly after the line tells it; a case
 // packed elsewhere shows in RS2's hours and among the blocked cases; Esc closes it.
 //
-// The other writer is a second connection of this process, and the line tells the screen through
-// LineEvents::notifyLocal (what the program's own saves do). Where the database's events reach the
-// program, only tellTheLine() changes: the screen must then show the bale without it.
+// The other writer is a second connection of this process on an embedded database, where no events
+// can be had, and the line tells the screen through LineEvents::notifyLocal (what the program's own
+// saves do). The same wall on the run's server, told by the database's events of another scale's
+// scans with polling switched off, is test_wall_live_session.
 #include "BatchRules.h"
 #include "LineEvents.h"
 #include "LineViewRules.h"
