@@ -121,7 +121,9 @@ TODObradaVagaI::TODObradaVagaI(QWidget *owner)
     connect(&m_colourTimer, &QTimer::timeout, this, [this] { setBaleColour(QColor()); });
     // Another scale's scan into this batch shows in the statistics and the growers at once.
     connect(&LineEvents::instance(), &LineEvents::changed, this, [this](const QString &table) {
-        if (table != QLatin1String("MG_STAV") || !m_opened || m_takingBale)
+        // Another scale's scans, or the recipe's planned bales changed elsewhere.
+        const bool counts = table == QLatin1String("MG_STAV") || table == QLatin1String("OD_BLEND_STAVKE");
+        if (!counts || !m_opened || m_takingBale)
             return;
         try {
             loadStatistics(cdsStatistika, m_batch, &m_rules);

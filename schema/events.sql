@@ -69,4 +69,18 @@ begin
   post_event 'VESK$OD_STATUS_MERENJA';
 end^
 
+create trigger VESK$EV_OD_BLEND for OD_BLEND
+active after insert or update or delete position 32000
+as
+begin
+  post_event 'VESK$OD_BLEND';
+end^
+
+create trigger VESK$EV_OD_BLEND_STAVKE for OD_BLEND_STAVKE
+active after insert or update or delete position 32000
+as
+begin
+  post_event 'VESK$OD_BLEND_STAVKE';
+end^
+
 set term ; ^

@@ -49,7 +49,7 @@ LineEvents &LineEvents::instance()
 QStringList LineEvents::tables()
 {
     return {"MG_ZG", "MG_STAV", "TBALA_MG", "OD_OBRADA_GP", "OD_OBRADA_TP", "OD_VAKUMIRANJE", "TBALA_REKLAS",
-            "OD_PROCESSING", "OD_STATUS_MERENJA"};
+            "OD_PROCESSING", "OD_STATUS_MERENJA", "OD_BLEND", "OD_BLEND_STAVKE"};
 }
 
 LineEvents::LineEvents()
