@@ -10,7 +10,8 @@
 // statements, prepares and transactions per scan are counted too. The database keeps the history of
 // changes (its triggers write a row for every item saved and every batch changed), as a plant's does;
 // then the screen's scans run again in rounds with those triggers switched off and on in turn, on
-// the same database and the same growing batch, for what the history costs a scan.
+// the same database and the same growing batch, the program attached anew each round (an attachment
+// keeps the triggers it found), for what the history costs a scan the operator waits for.
 #include "HistoryRules.h"
 #include "OD_DM.h"
 #include "OD_ObradaDuvanaVaga1.h"
