@@ -7,7 +7,12 @@
 // statements prepared once, the reads in read-only transactions, the writes (the grower's counter
 // with the item's ID, the item, the batch's quality index) in one read-write transaction each; it
 // alternates with the screen's scans so that both meet a batch of the same size. The screen's
-// statements, prepares and transactions per scan are counted too.
+// statements, prepares and transactions per scan are counted too. The database keeps the history of
+// changes (its triggers write a row for every item saved and every batch changed), as a plant's does;
+// then the screen's scans run again in rounds with those triggers switched off and on in turn, on
+// the same database and the same growing batch, the program attached anew each round (an attachment
+// keeps the triggers it found), for what the history costs a scan the operator waits for.
+#include "HistoryRules.h"
 #include "OD_DM.h"
 #include "OD_ObradaDuvanaVaga1.h"
 #include "OD_glavna.h"
@@ -28,6 +33,7 @@
 #include <cstdio>
 #include <iterator>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using dbaccess::Query;
@@ -38,6 +44,11 @@ static int kItems = 500000;
 static const int kItemsPerBatch = 250;
 static int kScans = 300;
 static const int kWarmUp = 20;
+// The rounds with and without the history: pairs of rounds, scans a round, the first ones of a round
+// not timed (the first statements after the switch).
+static int kHistoryPairs = 6;
+static int kHistoryScans = 30;
+static const int kHistorySettle = 2;
 // The bench's recipe and the opened batch.
 static const int kRecipe = 100;
 static const int kBatch = 90000;
@@ -357,22 +368,26 @@ int main(int argc, char **argv)
         kBales /= 10;
         kItems /= 10;
         kScans = 100;
+        kHistoryPairs = 3;
+        kHistoryScans = 20;
     }
     staleStatistics = QCoreApplication::arguments().contains(QStringLiteral("--stale-statistics"));
     ScriptedInteraction ui;
-    testsupport::ProgramFixture::Options o;
-    QElapsedTimer fillTime;
-    o.prepare = [&](testsupport::TestDb &db) {
+    // One database for every run of the program below.
+    testsupport::TestDb db(testsupport::TestDb::Demo);
+    {
         std::printf("filling %d bales, %d items...\n", kBales, kItems);
         std::fflush(stdout);
+        QElapsedTimer fillTime;
         fillTime.start();
         fill(db);
         std::printf("filled in %.1f s\n", fillTime.nsecsElapsed() / 1e9);
         std::fflush(stdout);
-    };
-    int rc = 0;
-    {
-        testsupport::ProgramFixture fx(o);
+    }
+    testsupport::ProgramFixture::Options o;
+    o.attachTo = db.config();
+    // The screen shown and the bench's batch opened in it, as the operator does.
+    auto openScreen = [&]() -> TODObradaVagaI * {
         setScaleReader({});
         auto *f = createForm<TODObradaVagaI>(fmGlavna);
         f->PravoInsert = f->PravoUpdate = f->PravoDelete = true;
@@ -380,7 +395,7 @@ int main(int argc, char **argv)
         f->activateWindow();
         if (!QTest::qWaitForWindowActive(f)) {
             std::fprintf(stderr, "the screen did not become active\n");
-            return 1;
+            return nullptr;
         }
         // The bench's batch heads the list (highest batch number): opened by a double-click, Yes.
         ui.answerYes();
@@ -390,29 +405,48 @@ int main(int argc, char **argv)
         QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, cell.center());
         if (!f->batchOpened() || f->cdsObrada.field("ID").asInt() != kBatch) {
             std::fprintf(stderr, "the bench's batch was not opened\n");
-            return 1;
+            return nullptr;
         }
         ui.clear();
+        return f;
+    };
+    auto closeScreen = [&](TODObradaVagaI *f) {
+        ui.answerYes(); // "Kraj "
+        f->close();
+        delete f;
+        ui.clear();
+    };
+    // One scan on the screen: the barcode typed, Enter, until the event loop is idle. Returns the
+    // handler's and the whole time in ms.
+    auto screenScan = [&](TODObradaVagaI *f, const QString &mine) {
+        if (!f->cxBarkod->hasFocus())
+            f->cxBarkod->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(f->cxBarkod, mine);
+        QElapsedTimer t;
+        t.start();
+        QTest::keyClick(f->cxBarkod, Qt::Key_Return);
+        const double ms = t.nsecsElapsed() / 1e6;
+        // What the scan left for the event loop: the footers summed, the batch's quality index.
+        untilIdle();
+        return std::pair<double, double>(ms, t.nsecsElapsed() / 1e6);
+    };
+    // Free bales follow the ones already in production; the screen takes one, the baseline the next.
+    int next = kItems + 1;
+    int rc = 0;
+    {
+        testsupport::ProgramFixture fx(o);
+        TODObradaVagaI *f = openScreen();
+        if (!f)
+            return 1;
         const IntakeBatch batch = intakeBatch(f->cdsObrada);
         BareScan bare(DM_OD->SC_OD, f);
 
-        // Free bales follow the ones already in production; the screen takes one, the baseline the next.
-        int next = kItems + 1;
         std::vector<double> screen, deferred, endToEnd, base;
         dbaccess::StatementCounters asked; // the screen's, over the timed scans
         for (int k = 0; k < kWarmUp + kScans; ++k) {
             const QString mine = barcodeOf(next++);
-            if (!f->cxBarkod->hasFocus())
-                f->cxBarkod->setFocus(Qt::OtherFocusReason);
-            QTest::keyClicks(f->cxBarkod, mine);
             const dbaccess::StatementCounters c0 = dbaccess::statementCounters();
-            QElapsedTimer t;
-            t.start();
-            QTest::keyClick(f->cxBarkod, Qt::Key_Return);
-            const double ms = t.nsecsElapsed() / 1e6;
-            // What the scan left for the event loop: the footers summed, the batch's quality index.
-            untilIdle();
-            const double whole = t.nsecsElapsed() / 1e6;
+            const auto [ms, whole] = screenScan(f, mine);
             const dbaccess::StatementCounters c1 = dbaccess::statementCounters();
             if (k >= kWarmUp) {
                 asked.executed += c1.executed - c0.executed;
@@ -427,7 +461,8 @@ int main(int argc, char **argv)
                 return 1;
             }
             const QString theirs = barcodeOf(next++);
-            t.restart();
+            QElapsedTimer t;
+            t.start();
             bare.scan(theirs, batch);
             const double bareMs = t.nsecsElapsed() / 1e6;
             if (k >= kWarmUp) {
@@ -437,15 +472,15 @@ int main(int argc, char **argv)
                 base.push_back(bareMs);
             }
         }
-        const int items = fx.count(QString("select count(*) from MG_STAV where IDZG = %1").arg(kBatch));
+        const int items = db.scalar(QString("select count(*) from MG_STAV where IDZG = %1").arg(kBatch)).toInt();
         if (items != 2 * (kWarmUp + kScans) || f->cdsObradaStavke.recordCount() != kWarmUp + kScans) {
             std::fprintf(stderr, "%d items in the batch, %d in the screen's list\n", items,
                          f->cdsObradaStavke.recordCount());
             rc = 1;
         }
         const double ts = median(screen), td = median(deferred), te = median(endToEnd), tb = median(base);
-        std::printf("%d bales, %d items: scan end to end %.2f ms (the handler %.2f ms, then the event loop "
-                    "%.2f ms), bare statements %.2f ms (median of %d scans)\n",
+        std::printf("%d bales, %d items, the history kept: scan end to end %.2f ms (the handler %.2f ms, then "
+                    "the event loop %.2f ms), bare statements %.2f ms (median of %d scans)\n",
                     kBales, kItems, te, ts, td, tb, kScans);
         std::printf("RATE scan_end_to_end %.2f ms\n", te);
         std::printf("RATE scan_handler %.2f ms\n", ts);
@@ -460,9 +495,62 @@ int main(int argc, char **argv)
             for (size_t i = 0; i < bare.steps.size(); ++i)
                 std::printf("  bare %-10s %.2f ms\n", BareScan::kSteps[i], median(bare.steps[i]));
         }
-        ui.answerYes(); // "Kraj "
-        f->close();
-        delete f;
+
+        closeScreen(f);
+    }
+
+    // The history's triggers switched off and on in turn; each round the program attaches anew (an
+    // attachment keeps the triggers it found), opens the screen and the batch and scans.
+    auto historyOn = [&](bool on) {
+        dbaccess::Connection ddl;
+        ddl.connect(db.config());
+        for (const QString &table : history::auditedTables())
+            ddl.execute(QString("alter trigger VESK_IST_%1 %2").arg(table, on ? "active" : "inactive"));
+        ddl.disconnect();
+    };
+    const auto historyRows = [&] { return db.scalar("select count(*) from VESK_ISTORIJA").toInt(); };
+    std::vector<double> with, without, withHandler, withoutHandler;
+    int keptWith = 0, keptWithout = 0; // history rows the rounds wrote
+    for (int pass = 0; pass < kHistoryPairs && rc == 0; ++pass) {
+        for (bool on : {false, true}) {
+            historyOn(on);
+            const int before = historyRows();
+            testsupport::ProgramFixture fx(o);
+            TODObradaVagaI *f = openScreen();
+            if (!f)
+                return 1;
+            for (int k = 0; k < kHistorySettle + kHistoryScans; ++k) {
+                const QString mine = barcodeOf(next++);
+                const auto [ms, whole] = screenScan(f, mine);
+                if (!ui.calls().empty()) {
+                    std::fprintf(stderr, "scan %s refused: %s\n", qPrintable(mine), qPrintable(ui.texts().join("; ")));
+                    return 1;
+                }
+                if (k < kHistorySettle)
+                    continue;
+                (on ? with : without).push_back(whole);
+                (on ? withHandler : withoutHandler).push_back(ms);
+            }
+            closeScreen(f);
+            (on ? keptWith : keptWithout) += historyRows() - before;
+        }
+    }
+    historyOn(true);
+    const int roundScans = kHistoryPairs * (kHistorySettle + kHistoryScans);
+    if (keptWithout != 0 || keptWith < roundScans) {
+        std::fprintf(stderr, "the history kept %d rows over %d scans with its triggers, %d without\n",
+                     keptWith, roundScans, keptWithout);
+        rc = 1;
+    }
+    if (!with.empty() && !without.empty()) {
+        const double hw = median(with), ho = median(without);
+        std::printf("history kept / not kept, %d rounds of %d scans each in turn: scan end to end %.2f / %.2f "
+                    "ms, the handler %.2f / %.2f ms; %.2f history rows a scan\n",
+                    kHistoryPairs, kHistoryScans, hw, ho, median(withHandler), median(withoutHandler),
+                    double(keptWith) / roundScans);
+        std::printf("RATE scan_end_to_end_with_history %.2f ms\n", hw);
+        std::printf("RATE scan_end_to_end_without_history %.2f ms\n", ho);
+        std::printf("RATIO intake_scan_history_vs_without %.3f\n", hw / ho);
     }
     return rc;
 }

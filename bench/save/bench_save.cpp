@@ -3,11 +3,13 @@
 // Then what the history of changes costs: scans (one bale item a transaction, as the scale saves),
 // a recipe saved again and again as its screen saves it, and one list of thousands of changed rows,
 // all through the save core, on the demo database with its history triggers against the same with
-// them switched off.
+// them switched off. The plant's own case last: a recipe saved and scans written over TCP to a
+// private Firebird server, with the history against without.
 #include "HistoryRules.h"
 #include "dataset/dataset.h"
 #include "dataset/provider.h"
 #include "dbaccess/dbaccess.h"
+#include "privateserver.h"
 #include "savecore/save.h"
 #include "testsupport.h"
 
@@ -15,6 +17,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <vector>
 
@@ -115,6 +118,109 @@ static double listSave(dbaccess::Connection &con, int round)
     return s;
 }
 
+// Switches the history's triggers of every audited table on or off.
+static std::function<void(bool)> switcher(testsupport::TestDb &db)
+{
+    return [config = db.config()](bool on) {
+        dbaccess::Connection ddl;
+        ddl.connect(config);
+        for (const QString &t : history::auditedTables())
+            ddl.execute(QString("alter trigger VESK_IST_%1 %2").arg(t, on ? "active" : "inactive"));
+        ddl.disconnect();
+    };
+}
+
+static void fillList(testsupport::TestDb &db)
+{
+    dbaccess::Connection fill;
+    fill.connect(db.config());
+    fill.execute(QString("execute block as declare i integer = 0; begin while (i < %1) do begin "
+                  "insert into MG_STAV (ID, IDZG, MAGACIN_STAV, IZLAZ_KOL, IZLAZ_KOL_ALT, KOD, BALAID, IDBALAMG, "
+                  "BARKOD, DELETED, STATUS) values (:i + 1, 1, 10, 1, 40, 'L11', 100001 + :i, :i + 1, "
+                  "'YYA' || lpad(:i + 1, 5, '0'), 0, 40); i = i + 1; end end").arg(kListRows));
+    fill.disconnect();
+}
+
+// The history: each round once with the triggers and once without, on one database.
+static void historyCost()
+{
+    testsupport::TestDb demo(testsupport::TestDb::Demo);
+    const auto historyOn = switcher(demo);
+    // The list the save core writes: kListRows items of batch 1 (the scans go to batch 2).
+    historyOn(false);
+    fillList(demo);
+    std::vector<double> scanWith, scanWithout, saveWith, saveWithout, recipeWith, recipeWithout;
+    int round = 0;
+    for (int pass = 0; pass < 6; ++pass) {
+        for (bool on : {true, false}) {
+            historyOn(on);
+            // A connection takes the triggers as they are when it attaches.
+            dbaccess::Connection c;
+            c.connect(demo.config());
+            history::setRecorder(c, 1, "admin", "BENCH");
+            const double sc = scans(c, round++);
+            const double sv = listSave(c, round);
+            const double rc = recipeSaves(c, round);
+            c.disconnect();
+            if (pass == 0)
+                continue; // warming the engine and the file
+            (on ? scanWith : scanWithout).push_back(sc);
+            (on ? saveWith : saveWithout).push_back(sv);
+            (on ? recipeWith : recipeWithout).push_back(rc);
+        }
+    }
+    const double sw = median(scanWith), so = median(scanWithout);
+    const double vw = median(saveWith), vo = median(saveWithout);
+    const double rw = median(recipeWith), ro = median(recipeWithout);
+    std::printf("scans: with history %.3f s, without %.3f s; recipe saves: with %.3f s, without %.3f s; "
+                "one list of %d rows: with %.3f s, without %.3f s (median of 5; %d scans, %d recipe saves)\n",
+                sw, so, rw, ro, kListRows, vw, vo, kScans, kRecipeSaves);
+    std::printf("RATIO scan_history_vs_without %.3f\n", sw / so);
+    std::printf("RATIO save_history_vs_without %.3f\n", rw / ro);
+    // The worst case: thousands of rows changed in one save, where the triggers' own inserts weigh.
+    std::printf("RATIO bulk_save_history_vs_without %.3f\n", vw / vo);
+    std::printf("RATE recipe_save_with_history %.0f saves/s\n", kRecipeSaves / rw);
+    std::printf("RATE scan_with_history %.0f scans/s\n", kScans / sw);
+    std::printf("RATE save_with_history %.0f rows/s\n", kListRows / vw);
+}
+
+// The same on the private server, as the plant runs: the recipe saved through the save core and
+// scans, the triggers on and off in turn.
+static void historyCostOnServer()
+{
+    testsupport::TestDb demo(testsupport::TestDb::Demo, testsupport::TestDb::Server);
+    const auto historyOn = switcher(demo);
+    std::vector<double> scanWith, scanWithout, recipeWith, recipeWithout;
+    int round = 0;
+    for (int pass = 0; pass < 6; ++pass) {
+        for (bool on : {true, false}) {
+            historyOn(on);
+            dbaccess::Connection c;
+            c.connect(demo.config());
+            history::setRecorder(c, 1, "admin", "BENCH");
+            const double sc = scans(c, round++);
+            const double rc = recipeSaves(c, round);
+            c.disconnect();
+            if (pass == 0)
+                continue;
+            (on ? scanWith : scanWithout).push_back(sc);
+            (on ? recipeWith : recipeWithout).push_back(rc);
+        }
+    }
+    historyOn(true);
+    const double sw = median(scanWith), so = median(scanWithout);
+    const double rw = median(recipeWith), ro = median(recipeWithout);
+    std::printf("on the private server: scans with history %.3f s, without %.3f s; recipe saves: with %.3f s, "
+                "without %.3f s (median of 5; %d scans, %d recipe saves)\n",
+                sw, so, rw, ro, kScans, kRecipeSaves);
+    std::printf("RATIO server_scan_history_vs_without %.3f\n", sw / so);
+    std::printf("RATIO server_save_history_vs_without %.3f\n", rw / ro);
+    std::printf("RATE server_scan_with_history %.2f ms\n", sw * 1e3 / kScans);
+    std::printf("RATE server_scan_without_history %.2f ms\n", so * 1e3 / kScans);
+    std::printf("RATE server_recipe_save_with_history %.2f ms\n", rw * 1e3 / kRecipeSaves);
+    std::printf("RATE server_recipe_save_without_history %.2f ms\n", ro * 1e3 / kRecipeSaves);
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -164,58 +270,13 @@ int main(int argc, char **argv)
     std::printf("RATE hand_over_cost %.1f us/statement\n", (tp - ti) * 1e6 / (2 * kRows));
     con.disconnect();
 
-    // The history: each round once with the triggers and once without, on one database.
-    testsupport::TestDb demo(testsupport::TestDb::Demo);
-    auto historyOn = [&](bool on) {
-        dbaccess::Connection ddl;
-        ddl.connect(demo.config());
-        for (const QString &t : history::auditedTables())
-            ddl.execute(QString("alter trigger VESK_IST_%1 %2").arg(t, on ? "active" : "inactive"));
-        ddl.disconnect();
-    };
-    // The list the save core writes: kListRows items of batch 1 (the scans go to batch 2).
-    historyOn(false);
-    {
-        dbaccess::Connection fill;
-        fill.connect(demo.config());
-        fill.execute(QString("execute block as declare i integer = 0; begin while (i < %1) do begin "
-                      "insert into MG_STAV (ID, IDZG, MAGACIN_STAV, IZLAZ_KOL, IZLAZ_KOL_ALT, KOD, BALAID, IDBALAMG, "
-                      "BARKOD, DELETED, STATUS) values (:i + 1, 1, 10, 1, 40, 'L11', 100001 + :i, :i + 1, "
-                      "'YYA' || lpad(:i + 1, 5, '0'), 0, 40); i = i + 1; end end").arg(kListRows));
-        fill.disconnect();
+    historyCost();
+    // The plant's case: the database on a server, every statement a round trip.
+    const QString noServer = testsupport::PrivateServer::unavailableReason();
+    if (!noServer.isEmpty()) {
+        std::printf("no private server: %s\n", qPrintable(noServer));
+        return 0;
     }
-    std::vector<double> scanWith, scanWithout, saveWith, saveWithout, recipeWith, recipeWithout;
-    int round = 0;
-    for (int pass = 0; pass < 6; ++pass) {
-        for (bool on : {true, false}) {
-            historyOn(on);
-            // A connection takes the triggers as they are when it attaches.
-            dbaccess::Connection c;
-            c.connect(demo.config());
-            history::setRecorder(c, 1, "admin", "BENCH");
-            const double sc = scans(c, round++);
-            const double sv = listSave(c, round);
-            const double rc = recipeSaves(c, round);
-            c.disconnect();
-            if (pass == 0)
-                continue; // warming the engine and the file
-            (on ? scanWith : scanWithout).push_back(sc);
-            (on ? saveWith : saveWithout).push_back(sv);
-            (on ? recipeWith : recipeWithout).push_back(rc);
-        }
-    }
-    const double sw = median(scanWith), so = median(scanWithout);
-    const double vw = median(saveWith), vo = median(saveWithout);
-    const double rw = median(recipeWith), ro = median(recipeWithout);
-    std::printf("scans: with history %.3f s, without %.3f s; recipe saves: with %.3f s, without %.3f s; "
-                "one list of %d rows: with %.3f s, without %.3f s (median of 5; %d scans, %d recipe saves)\n",
-                sw, so, rw, ro, kListRows, vw, vo, kScans, kRecipeSaves);
-    std::printf("RATIO scan_history_vs_without %.3f\n", sw / so);
-    std::printf("RATIO save_history_vs_without %.3f\n", rw / ro);
-    // The worst case: thousands of rows changed in one save, where the triggers' own inserts weigh.
-    std::printf("RATIO bulk_save_history_vs_without %.3f\n", vw / vo);
-    std::printf("RATE recipe_save_with_history %.0f saves/s\n", kRecipeSaves / rw);
-    std::printf("RATE scan_with_history %.0f scans/s\n", kScans / sw);
-    std::printf("RATE save_with_history %.0f rows/s\n", kListRows / vw);
+    historyCostOnServer();
     return 0;
 }
