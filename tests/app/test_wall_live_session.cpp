@@ -112,7 +112,6 @@ private:
     // The program on a database of the run's server, its batch 1 fed this working day.
     void startOnServer(bool polling);
     bool openFromTheMenu();
-    bool click(const QPoint &global);
     // The other scale: started and its batch opened (on the user-interface thread, whose loop reads
     // its answers).
     bool startScale();
@@ -181,40 +180,10 @@ void TestWallLiveSession::cleanup()
     m_db.reset();
 }
 
-bool TestWallLiveSession::click(const QPoint &global)
-{
-    return m_driver.xdo({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())})
-           && m_driver.xdo({"click", "1"});
-}
-
 bool TestWallLiveSession::openFromTheMenu()
 {
-    const QPoint top = m_driver.ask<QPoint>([] {
-        for (QAction *a : fmGlavna->menuBar()->actions())
-            if (a->text() == menus::Izvestaji)
-                return fmGlavna->menuBar()->mapToGlobal(fmGlavna->menuBar()->actionGeometry(a).center());
-        return QPoint();
-    });
-    if (top.isNull() || !click(top)) {
-        m_driver.fail("no menu Izvestaji to click");
-        return false;
-    }
-    QPoint entry;
-    if (!m_driver.waitFor([&] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible())
-                return false;
-            for (QAction *a : menu->actions())
-                if (a->text() == QLatin1String("Pregled linije") && a->isEnabled()) {
-                    entry = menu->mapToGlobal(menu->actionGeometry(a).center());
-                    return true;
-                }
-            return false;
-        })) {
-        m_driver.fail("the menu Izvestaji did not offer \"Pregled linije\"");
-        return false;
-    }
-    if (!click(entry))
+    // "     Izvestaji     " in the menu bar, then "Pregled linije" in its menu.
+    if (!m_driver.clickMenuEntry([] { return fmGlavna->menuBar(); }, menus::Izvestaji, "Pregled linije"))
         return false;
     if (!m_driver.waitFor([] { return modal() == QLatin1String("fmPregledLinije") && wall()->refreshCount() > 0; })) {
         m_driver.fail("the wall screen did not open: modal '" + m_driver.ask<QString>([] { return modal(); }) + "'");

@@ -69,7 +69,6 @@ private slots:
 
 private:
     bool openFromTheMenu();
-    bool click(const QPoint &global);
     // A bale taken into the demo batch by another workstation: its item written and committed.
     void scanElsewhere(int bale);
     // A case packed at RS2 by another workstation, blocked as every new case is.
@@ -105,41 +104,10 @@ void TestWallSession::cleanup()
     m_fx.reset();
 }
 
-bool TestWallSession::click(const QPoint &global)
-{
-    return m_driver.xdo({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())})
-           && m_driver.xdo({"click", "1"});
-}
-
 bool TestWallSession::openFromTheMenu()
 {
     // "     Izvestaji     " in the menu bar, then "Pregled linije" in its menu.
-    const QPoint top = m_driver.ask<QPoint>([] {
-        for (QAction *a : fmGlavna->menuBar()->actions())
-            if (a->text() == menus::Izvestaji)
-                return fmGlavna->menuBar()->mapToGlobal(fmGlavna->menuBar()->actionGeometry(a).center());
-        return QPoint();
-    });
-    if (top.isNull() || !click(top)) {
-        m_driver.fail("no menu Izvestaji to click");
-        return false;
-    }
-    QPoint entry;
-    if (!m_driver.waitFor([&] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible())
-                return false;
-            for (QAction *a : menu->actions())
-                if (a->text() == QLatin1String("Pregled linije")) {
-                    entry = menu->mapToGlobal(menu->actionGeometry(a).center());
-                    return true;
-                }
-            return false;
-        })) {
-        m_driver.fail("the menu Izvestaji did not show \"Pregled linije\"");
-        return false;
-    }
-    if (!click(entry))
+    if (!m_driver.clickMenuEntry([] { return fmGlavna->menuBar(); }, menus::Izvestaji, "Pregled linije"))
         return false;
     if (!m_driver.waitFor([] { return modal() == QLatin1String("fmPregledLinije") && wall()->refreshCount() > 0; })) {
         m_driver.fail("the wall screen did not open: modal '" + m_driver.ask<QString>([] { return modal(); }) + "'");

@@ -6,6 +6,8 @@
 // boxes and screens too, so the driver can see a box and answer it).
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStringList>
@@ -146,6 +148,43 @@ public:
             return false;
         }
         return true;
+    }
+    // A mouse click at a point of the screen, through the X server.
+    bool click(const QPoint &global)
+    {
+        return xdo({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())})
+               && xdo({"click", "1"});
+    }
+    // Clicks `menu` in the menu bar `bar` gives, then its enabled entry `entry` once the menu shows.
+    bool clickMenuEntry(const std::function<QMenuBar *()> &bar, const QString &menu, const QString &entry)
+    {
+        const QPoint top = ask<QPoint>([&] {
+            QMenuBar *b = bar();
+            for (QAction *a : b->actions())
+                if (a->text() == menu)
+                    return b->mapToGlobal(b->actionGeometry(a).center());
+            return QPoint();
+        });
+        if (top.isNull() || !click(top)) {
+            fail("no menu " + menu.trimmed() + " to click");
+            return false;
+        }
+        QPoint at;
+        if (!waitFor([&] {
+                auto *m = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                if (!m || !m->isVisible())
+                    return false;
+                for (QAction *a : m->actions())
+                    if (a->text() == entry && a->isEnabled()) {
+                        at = m->mapToGlobal(m->actionGeometry(a).center());
+                        return true;
+                    }
+                return false;
+            })) {
+            fail("the menu " + menu.trimmed() + " did not offer \"" + entry + "\"");
+            return false;
+        }
+        return click(at);
     }
     // Types a text, then presses a key, as a scanner or a quick typist does.
     bool type(const QString &text, const QString &then = QStringLiteral("Return"))
